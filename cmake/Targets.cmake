@@ -1,0 +1,73 @@
+# Project-wide compile options, applied to every target through these helpers.
+add_library(redzone_options INTERFACE)
+target_include_directories(redzone_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(redzone_options INTERFACE -Wall -Wextra -Wpedantic)
+if(REDZONE_WERROR)
+  target_compile_options(redzone_options INTERFACE -Werror)
+endif()
+target_compile_definitions(redzone_options INTERFACE
+  REDZONE_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
+  REDZONE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+if(REDZONE_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND _san -fno-sanitize=function)
+  endif()
+  target_compile_options(redzone_options INTERFACE ${_san})
+  target_link_options(redzone_options INTERFACE ${_san})
+endif()
+
+# redzone_library(<name> SOURCES ... [DEPS ...]) -> target redzone_<name>
+function(redzone_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(redzone_${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(redzone_${name} PUBLIC redzone_options ${ARG_DEPS})
+endfunction()
+
+# redzone_executable(<name> SOURCES ... [DEPS ...])
+function(redzone_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS})
+endfunction()
+
+# redzone_test(<name> SOURCES ... [DEPS ...]): a GoogleTest binary whose
+# cases CTest lists one by one. Tests run from the source tree root so
+# fixtures resolve as tests/fixtures/...
+function(redzone_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    REDZONE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 120)
+endfunction()
+
+# redzone_bench(<name> SOURCES ... [DEPS ...])
+function(redzone_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# redzone_fuzz(<name> SOURCES ...): the code under test is compiled into the
+# fuzzer itself, since Debian's libraries are not instrumented.
+function(redzone_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS})
+endfunction()
+
+# Adds every listed subfolder that has a CMakeLists.txt, in order.
+macro(redzone_subdirs)
+  foreach(_dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      add_subdirectory(${_dir})
+    endif()
+  endforeach()
+endmacro()
