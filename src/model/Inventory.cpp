@@ -1,6 +1,7 @@
 #include "model/Inventory.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace GameStruct {
 
@@ -26,10 +27,10 @@ void FillConsumableSlot(const Inventory& inv, std::array<int32_t, 2>& slots, con
 }
 
 // Takes count units off a stack; false when the stack holds fewer. Computed
-// in 64 bits so a hostile count cannot overflow.
+// in 64 bits: a (negative) count that would overflow the stack is refused too.
 bool TakeUnits(Item& stack, int32_t count) {
   const int64_t left = static_cast<int64_t>(stack.Count) - count;
-  if (left < 0) return false;
+  if (left < 0 || left > std::numeric_limits<int32_t>::max()) return false;
   stack.Count = static_cast<int32_t>(left);
   return true;
 }
