@@ -1,0 +1,67 @@
+#pragma once
+
+// The lookup service: a plain-text TCP service that tells clients where the
+// game server is. Queries carry no terminator; each known query gets one
+// answer in one write, anything else ends the connection, and a connection
+// that stays idle past the timeout is dropped.
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace RedzoneServer {
+
+struct LookupAnswers {
+  std::string address;  // empty: the local address the client reached
+  uint16_t port = 0;
+  std::string testAddress;  // empty: as address
+  uint16_t testPort = 0;
+};
+
+class LookupService {
+ public:
+  // Binds at once (throws asio::system_error when it cannot).
+  LookupService(asio::io_context& io, const std::string& bindAddress, uint16_t port,
+                LookupAnswers answers, std::chrono::milliseconds idleTimeout);
+  ~LookupService();
+  LookupService(const LookupService&) = delete;
+  LookupService& operator=(const LookupService&) = delete;
+
+  void Start();
+  // Stops accepting; open connections end at their next step or time-out.
+  void Stop();
+  uint16_t Port() const { return port_; }
+
+  // The answer to one query, or nullopt when text is no query. local is the
+  // address the connection arrived on.
+  static std::optional<std::string> Answer(const LookupAnswers& answers, std::string_view query,
+                                           const asio::ip::address& local);
+
+  // Splits queries off the front of pending. Returns the number of leading
+  // bytes that form the next whole query (0: wait for more) or -1 when pending
+  // can no longer become one.
+  static int NextQuery(std::string_view pending);
+
+ private:
+  class Connection;
+  void Accept();
+
+  // What connections still need after the service is gone.
+  struct Shared {
+    LookupAnswers answers;
+    std::chrono::milliseconds idleTimeout;
+    std::atomic<bool> alive{true};
+  };
+
+  asio::io_context& io_;
+  asio::ip::tcp::acceptor acceptor_;
+  uint16_t port_ = 0;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace RedzoneServer

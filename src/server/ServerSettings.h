@@ -1,0 +1,66 @@
+#pragma once
+
+// The server's settings: built-in defaults, then a TOML file, then the
+// command line, each overriding the one before.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace RedzoneServer {
+
+struct LobbySettings {
+  int chatHistory = 50;           // recent lines kept per channel
+  int chatMaxLength = 100;        // code points of one line
+  int chatChannelSize = 100;      // players per channel before a new one opens
+  int matchWaitSeconds = 20;      // a queue this old starts with whoever waits
+  int matchMinPlayers = 2;        // real players a match needs without bots
+  int matchSizeSurvival = 20;     // a full queue starts at once
+  int matchSizeTeam = 20;
+  int matchSizeZombie = 12;
+  int roomStartSeconds = 10;      // members of a started room have this long to answer
+};
+
+struct ServerSettings {
+  std::string bind = "127.0.0.1";
+  uint16_t lookupPort = 16000;
+  uint16_t port = 16001;               // 0: any free port
+  std::optional<uint16_t> testPort;    // the endpoint of the test queries; default: port
+  std::string advertise;               // address the lookup answers; default: the one reached
+  std::filesystem::path db;
+  std::filesystem::path log;           // empty: stderr
+  std::filesystem::path data;          // the XML tables (Data/...)
+  int ioThreads = 2;
+  int heartbeatSeconds = 5;            // a client silent for three intervals is dropped
+  int lookupTimeoutMs = 3000;          // a lookup connection idle this long is dropped
+  LobbySettings lobby;
+};
+
+// The default database file: $XDG_DATA_HOME/redzone-server/redzone.db, or
+// ~/.local/share/redzone-server/redzone.db.
+std::filesystem::path DefaultDatabasePath();
+
+// The default folder of the tables next to the installed program or the
+// source tree.
+std::filesystem::path DefaultDataPath();
+
+// Reads a TOML file into settings; throws std::runtime_error with a message
+// naming the file and the bad key.
+void ApplyTomlFile(const std::filesystem::path& file, ServerSettings& settings);
+
+struct ParsedArgs {
+  ServerSettings settings;
+};
+struct ExitNow {
+  int code = 0;
+  std::string output;  // help or version text, or the error
+};
+
+// Command line and the file it names. Help, version and errors come back as
+// ExitNow.
+std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* argv);
+
+}  // namespace RedzoneServer

@@ -1,0 +1,305 @@
+#include "server/SqliteStorage.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <limits>
+#include <system_error>
+
+namespace RedzoneServer {
+
+class SqliteStorage::Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+      throw StorageError(std::string("prepare: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Bind parameters from 1 in order, then reset for reuse.
+  Statement& Start() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    next_ = 1;
+    return *this;
+  }
+  Statement& Bind(std::string_view text) {
+    Check(sqlite3_bind_text(stmt_, next_++, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, next_++, value));
+    return *this;
+  }
+  // true while a row is available.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const int ext = sqlite3_extended_errcode(db_);
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    if ((ext & 0xFF) == SQLITE_CONSTRAINT) throw ConstraintError(message);
+    throw StorageError(message);
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string Text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+  }
+
+  class ConstraintError : public StorageError {
+   public:
+    using StorageError::StorageError;
+  };
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) throw StorageError(std::string("bind: ") + sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int next_ = 1;
+};
+
+namespace {
+
+int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int32_t ClampInt32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// Each step lifts the schema by one version.
+const char* const kMigrations[] = {
+    // 0 -> 1
+    "CREATE TABLE accounts("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  guid_hash TEXT NOT NULL UNIQUE,"
+    "  name TEXT NOT NULL,"
+    "  name_key TEXT NOT NULL UNIQUE,"
+    "  exp INTEGER NOT NULL DEFAULT 0,"
+    "  created INTEGER NOT NULL);"
+    "CREATE INDEX accounts_by_exp ON accounts(exp DESC, id);"
+    "CREATE TABLE mode_results("
+    "  account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    "  mode INTEGER NOT NULL,"
+    "  plays INTEGER NOT NULL DEFAULT 0,"
+    "  wins INTEGER NOT NULL DEFAULT 0,"
+    "  kills INTEGER NOT NULL DEFAULT 0,"
+    "  PRIMARY KEY(account_id, mode));"
+    "CREATE INDEX mode_results_by_rank ON mode_results(mode, wins DESC, kills DESC, account_id);"
+    "CREATE TABLE chat_reports("
+    "  id INTEGER PRIMARY KEY,"
+    "  reporter_id INTEGER NOT NULL REFERENCES accounts(id),"
+    "  reported_name TEXT NOT NULL,"
+    "  reported_key TEXT NOT NULL,"
+    "  created INTEGER NOT NULL,"
+    "  UNIQUE(reporter_id, reported_key));",
+};
+static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
+
+}  // namespace
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) throw StorageError("cannot create " + file.parent_path().string() + ": " + ec.message());
+  }
+  const int rc = sqlite3_open_v2(file.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw StorageError("cannot open " + file.string() + ": " + message);
+  }
+  try {
+    sqlite3_busy_timeout(db_, 2000);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    Migrate();
+  } catch (...) {
+    statements_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+SqliteStorage::~SqliteStorage() {
+  statements_.clear();
+  if (db_) sqlite3_close(db_);
+}
+
+void SqliteStorage::Exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string message = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    throw StorageError(message);
+  }
+}
+
+void SqliteStorage::Migrate() {
+  auto& version = Prepare("PRAGMA user_version");
+  version.Start();
+  int64_t current = version.Step() ? version.Int(0) : 0;
+  version.Start();
+  if (current > kSchemaVersion)
+    throw StorageError("database schema " + std::to_string(current) +
+                       " is newer than this server (" + std::to_string(kSchemaVersion) + ")");
+  for (; current < kSchemaVersion; ++current) {
+    Exec("BEGIN IMMEDIATE");
+    try {
+      Exec(kMigrations[current]);
+      Exec(("PRAGMA user_version=" + std::to_string(current + 1)).c_str());
+      Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+}
+
+SqliteStorage::Statement& SqliteStorage::Prepare(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  return *it->second;
+}
+
+std::optional<Account> SqliteStorage::FindAccountByGuidHash(std::string_view guidHash) {
+  auto& st = Prepare("SELECT id, name, exp FROM accounts WHERE guid_hash = ?");
+  st.Start().Bind(guidHash);
+  if (!st.Step()) return std::nullopt;
+  Account a{ClampInt32(st.Int(0)), st.Text(1), ClampInt32(st.Int(2))};
+  st.Start();
+  return a;
+}
+
+std::optional<Account> SqliteStorage::FindAccountById(int32_t id) {
+  auto& st = Prepare("SELECT id, name, exp FROM accounts WHERE id = ?");
+  st.Start().Bind(int64_t{id});
+  if (!st.Step()) return std::nullopt;
+  Account a{ClampInt32(st.Int(0)), st.Text(1), ClampInt32(st.Int(2))};
+  st.Start();
+  return a;
+}
+
+std::optional<int32_t> SqliteStorage::FindAccountIdByNameKey(std::string_view nameKey) {
+  auto& st = Prepare("SELECT id FROM accounts WHERE name_key = ?");
+  st.Start().Bind(nameKey);
+  if (!st.Step()) return std::nullopt;
+  const auto id = ClampInt32(st.Int(0));
+  st.Start();
+  return id;
+}
+
+std::optional<Account> SqliteStorage::CreateAccount(std::string_view guidHash,
+                                                    std::string_view name,
+                                                    std::string_view nameKey) {
+  auto& st = Prepare(
+      "INSERT INTO accounts(guid_hash, name, name_key, exp, created) VALUES(?, ?, ?, 0, ?) "
+      "ON CONFLICT(name_key) DO NOTHING");
+  st.Start().Bind(guidHash).Bind(name).Bind(nameKey).Bind(UnixNow());
+  st.Run();
+  if (sqlite3_changes(db_) == 0) return std::nullopt;
+  const auto id = sqlite3_last_insert_rowid(db_);
+  if (id <= 0 || id > std::numeric_limits<int32_t>::max())
+    throw StorageError("account id out of range");
+  return Account{static_cast<int32_t>(id), std::string(name), 0};
+}
+
+bool SqliteStorage::RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) {
+  auto& st = Prepare(
+      "UPDATE accounts SET name = ?, name_key = ? WHERE id = ? AND NOT EXISTS "
+      "(SELECT 1 FROM accounts WHERE name_key = ? AND id <> ?)");
+  st.Start().Bind(name).Bind(nameKey).Bind(int64_t{id}).Bind(nameKey).Bind(int64_t{id});
+  st.Run();
+  return sqlite3_changes(db_) > 0;
+}
+
+void SqliteStorage::RecordMatch(const std::vector<MatchRecord>& records) {
+  if (records.empty()) return;
+  Exec("BEGIN IMMEDIATE");
+  try {
+    auto& exp = Prepare(
+        "UPDATE accounts SET exp = min(max(exp + ?, 0), 2147483647) WHERE id = ?");
+    auto& result = Prepare(
+        "INSERT INTO mode_results(account_id, mode, plays, wins, kills) VALUES(?, ?, 1, ?, ?) "
+        "ON CONFLICT(account_id, mode) DO UPDATE SET plays = plays + 1, "
+        "wins = min(wins + excluded.wins, 2147483647), "
+        "kills = min(kills + excluded.kills, 2147483647)");
+    for (const auto& r : records) {
+      exp.Start().Bind(int64_t{r.exp}).Bind(int64_t{r.accountId}).Run();
+      result.Start()
+          .Bind(int64_t{r.accountId})
+          .Bind(int64_t{static_cast<int32_t>(r.mode)})
+          .Bind(int64_t{r.win ? 1 : 0})
+          .Bind(int64_t{r.kills > 0 ? r.kills : 0})
+          .Run();
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::vector<ModeRankingRow> SqliteStorage::TopByMode(GameStruct::GameMode mode, int limit) {
+  auto& st = Prepare(
+      "SELECT a.name, r.wins, r.kills FROM mode_results r JOIN accounts a ON a.id = r.account_id "
+      "WHERE r.mode = ? ORDER BY r.wins DESC, r.kills DESC, r.account_id LIMIT ?");
+  st.Start().Bind(int64_t{static_cast<int32_t>(mode)}).Bind(int64_t{limit});
+  std::vector<ModeRankingRow> rows;
+  while (st.Step()) rows.push_back({st.Text(0), ClampInt32(st.Int(1)), ClampInt32(st.Int(2))});
+  return rows;
+}
+
+std::vector<ExpRankingRow> SqliteStorage::TopByExp(int limit) {
+  auto& st = Prepare("SELECT name, exp FROM accounts ORDER BY exp DESC, id LIMIT ?");
+  st.Start().Bind(int64_t{limit});
+  std::vector<ExpRankingRow> rows;
+  while (st.Step()) rows.push_back({st.Text(0), ClampInt32(st.Int(1))});
+  return rows;
+}
+
+bool SqliteStorage::AddReport(const ChatReport& report) {
+  auto& st = Prepare(
+      "INSERT INTO chat_reports(reporter_id, reported_name, reported_key, created) "
+      "VALUES(?, ?, ?, ?) ON CONFLICT(reporter_id, reported_key) DO NOTHING");
+  st.Start()
+      .Bind(int64_t{report.reporterId})
+      .Bind(report.reportedName)
+      .Bind(report.reportedKey)
+      .Bind(report.unixTime);
+  st.Run();
+  return sqlite3_changes(db_) > 0;
+}
+
+int64_t SqliteStorage::CountReports(std::string_view reportedKey) {
+  auto& st = Prepare("SELECT count(*) FROM chat_reports WHERE reported_key = ?");
+  st.Start().Bind(reportedKey);
+  const int64_t n = st.Step() ? st.Int(0) : 0;
+  st.Start();
+  return n;
+}
+
+}  // namespace RedzoneServer

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "server/Storage.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace RedzoneServer {
+
+// IStorage on one SQLite file in WAL mode. The schema carries a version
+// (user_version) and is upgraded step by step when an older file is opened;
+// a file newer than this program is refused. Every statement is prepared once
+// and bound; no text from outside is ever part of the SQL. One thread at a
+// time.
+class SqliteStorage final : public IStorage {
+ public:
+  static constexpr int kSchemaVersion = 1;
+
+  // Creates the file (and its folder) when missing. Throws StorageError.
+  explicit SqliteStorage(const std::filesystem::path& file);
+  ~SqliteStorage() override;
+  SqliteStorage(const SqliteStorage&) = delete;
+  SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+  std::optional<Account> FindAccountByGuidHash(std::string_view guidHash) override;
+  std::optional<Account> FindAccountById(int32_t id) override;
+  std::optional<int32_t> FindAccountIdByNameKey(std::string_view nameKey) override;
+  std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,
+                                       std::string_view nameKey) override;
+  bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) override;
+  void RecordMatch(const std::vector<MatchRecord>& records) override;
+  std::vector<ModeRankingRow> TopByMode(GameStruct::GameMode mode, int limit) override;
+  std::vector<ExpRankingRow> TopByExp(int limit) override;
+  bool AddReport(const ChatReport& report) override;
+  int64_t CountReports(std::string_view reportedKey) override;
+
+ private:
+  class Statement;
+  void Exec(const char* sql);
+  void Migrate();
+  Statement& Prepare(const char* sql);
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace RedzoneServer

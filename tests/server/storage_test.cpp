@@ -1,0 +1,115 @@
+#include "server/SqliteStorage.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "TempDir.h"
+
+using namespace RedzoneServer;
+using GameStruct::GameMode;
+
+namespace {
+
+class StorageTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::filesystem::path file = dir.path() / "sub" / "redzone.db";
+};
+
+}  // namespace
+
+TEST_F(StorageTest, AccountsKeepNamesUniqueAndIdsStable) {
+  SqliteStorage db(file);
+  const auto kim = db.CreateAccount("h1", "Kim", "kim");
+  ASSERT_TRUE(kim);
+  EXPECT_GT(kim->id, 0);
+  EXPECT_FALSE(db.CreateAccount("h2", "KIM", "kim")) << "name key taken";
+  const auto lee = db.CreateAccount("h3", "Lee", "lee");
+  ASSERT_TRUE(lee);
+  EXPECT_NE(lee->id, kim->id);
+
+  EXPECT_FALSE(db.RenameAccount(lee->id, "Kim", "kim"));
+  EXPECT_TRUE(db.RenameAccount(kim->id, "KIM", "kim")) << "own name in another case";
+  EXPECT_TRUE(db.RenameAccount(lee->id, "Park", "park"));
+  EXPECT_EQ(db.FindAccountByGuidHash("h3")->name, "Park");
+  EXPECT_EQ(db.FindAccountIdByNameKey("park"), lee->id);
+  EXPECT_FALSE(db.FindAccountIdByNameKey("lee"));
+  EXPECT_FALSE(db.FindAccountByGuidHash("nope"));
+  EXPECT_EQ(db.FindAccountById(kim->id)->name, "KIM");
+}
+
+TEST_F(StorageTest, HostileTextIsOnlyData) {
+  SqliteStorage db(file);
+  const std::string evil = "x'); DROP TABLE accounts; --";
+  ASSERT_TRUE(db.CreateAccount(evil, evil, evil));
+  EXPECT_EQ(db.FindAccountByGuidHash(evil)->name, evil);
+  EXPECT_TRUE(db.CreateAccount("h2", "ok", "ok"));
+}
+
+TEST_F(StorageTest, MatchResultsDriveRankings) {
+  int32_t a, b, c;
+  {
+    SqliteStorage db(file);
+    a = db.CreateAccount("ha", "A", "a")->id;
+    b = db.CreateAccount("hb", "B", "b")->id;
+    c = db.CreateAccount("hc", "C", "c")->id;
+    db.RecordMatch({{a, GameMode::SURVIVAL, true, 3, 100},
+                    {b, GameMode::SURVIVAL, false, 5, 40},
+                    {c, GameMode::TEAM, true, 1, 500}});
+    db.RecordMatch({{b, GameMode::SURVIVAL, true, 0, 60}, {a, GameMode::SURVIVAL, false, -4, -1000}});
+  }
+  // A second process opening the same file sees everything.
+  SqliteStorage db(file);
+  const auto survival = db.TopByMode(GameMode::SURVIVAL, 50);
+  ASSERT_EQ(survival.size(), 2u);
+  EXPECT_EQ(survival[0].name, "B");  // 1 win, 5 kills beats 1 win, 3 kills
+  EXPECT_EQ(survival[0].wins, 1);
+  EXPECT_EQ(survival[0].kills, 5);
+  EXPECT_EQ(survival[1].name, "A");
+  EXPECT_EQ(survival[1].kills, 3) << "negative kills are not subtracted";
+  EXPECT_TRUE(db.TopByMode(GameMode::ZOMBIE, 50).empty());
+
+  const auto byExp = db.TopByExp(2);
+  ASSERT_EQ(byExp.size(), 2u);
+  EXPECT_EQ(byExp[0].name, "C");
+  EXPECT_EQ(byExp[0].exp, 500);
+  EXPECT_EQ(byExp[1].name, "B");
+  EXPECT_EQ(db.FindAccountById(a)->exp, 0) << "experience never goes below 0";
+}
+
+TEST_F(StorageTest, ExperienceSaturates) {
+  SqliteStorage db(file);
+  const auto a = db.CreateAccount("ha", "A", "a")->id;
+  db.RecordMatch({{a, GameMode::ZOMBIE, true, 1, 2000000000}});
+  db.RecordMatch({{a, GameMode::ZOMBIE, true, 1, 2000000000}});
+  EXPECT_EQ(db.FindAccountById(a)->exp, 2147483647);
+}
+
+TEST_F(StorageTest, ReportsAreStoredOncePerReporter) {
+  SqliteStorage db(file);
+  const auto a = db.CreateAccount("ha", "A", "a")->id;
+  const auto b = db.CreateAccount("hb", "B", "b")->id;
+  EXPECT_TRUE(db.AddReport({a, "Troll", "troll", 1}));
+  EXPECT_FALSE(db.AddReport({a, "TROLL", "troll", 2}));
+  EXPECT_TRUE(db.AddReport({b, "Troll", "troll", 3}));
+  EXPECT_EQ(db.CountReports("troll"), 2);
+}
+
+TEST_F(StorageTest, RefusesNewerSchemaAndGarbage) {
+  { SqliteStorage db(file); }
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  EXPECT_THROW(SqliteStorage{file}, StorageError);
+
+  const auto junk = dir.path() / "junk.db";
+  {
+    FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("this is not a database file, not at all, really not", f);
+    std::fclose(f);
+  }
+  EXPECT_THROW(SqliteStorage{junk}, StorageError);
+}
