@@ -1,0 +1,7 @@
+# The text holder, and the shipped texts checked against the code and the data tables.
+if(TARGET redzone_data)
+  redzone_test(test_data_text
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/text_holder_test.cpp
+    DEPS redzone_data pugixml::pugixml)
+endif()
