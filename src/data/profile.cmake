@@ -1,0 +1,8 @@
+# The play record, the profile and the save store (part of redzone_data).
+list(APPEND REDZONE_DATA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RecordTime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyValueStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyValueStoreLanguage.cpp)
+list(APPEND REDZONE_DATA_DEPS
+  redzone_model SQLite::SQLite3 nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt)

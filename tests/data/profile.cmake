@@ -1,0 +1,6 @@
+redzone_test(profile_store_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_store_test.cpp
+  DEPS redzone_data SQLite::SQLite3 spdlog::spdlog)
+redzone_test(profile_record_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_record_test.cpp
+  DEPS redzone_data)
