@@ -1,0 +1,38 @@
+#pragma once
+
+// Plugs Item and NearZone into CPacket::pop_object / push_object.
+// Include this header wherever those are used with these records.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/Item.h"
+#include "model/Zone.h"
+#include "nrbf/Deflate.h"
+#include "nrbf/GameRecords.h"
+#include "transport/ObjectCodec.h"
+
+namespace Kestrel {
+
+template <>
+struct ObjectCodec<GameStruct::Item> {
+  static bool decode(std::span<const std::uint8_t> deflated, GameStruct::Item& out) {
+    return Nrbf::DecodeDeflatedItem(deflated, out);
+  }
+  static std::vector<std::uint8_t> encode(const GameStruct::Item& value) {
+    return Nrbf::Deflate(Nrbf::EncodeItem(value));
+  }
+};
+
+template <>
+struct ObjectCodec<GameStruct::NearZone> {
+  static bool decode(std::span<const std::uint8_t> deflated, GameStruct::NearZone& out) {
+    return Nrbf::DecodeDeflatedNearZone(deflated, out);
+  }
+  static std::vector<std::uint8_t> encode(const GameStruct::NearZone& value) {
+    return Nrbf::Deflate(Nrbf::EncodeNearZone(value));
+  }
+};
+
+}  // namespace Kestrel
