@@ -4,3 +4,6 @@ redzone_test(profile_store_test
 redzone_test(profile_record_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_record_test.cpp
   DEPS redzone_data)
+redzone_test(profile_dataplay_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_dataplay_test.cpp
+  DEPS redzone_data SQLite::SQLite3)

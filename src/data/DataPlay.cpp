@@ -1,0 +1,200 @@
+#include "data/DataPlay.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "data/DataText.h"
+
+namespace Data {
+
+using GameStruct::GameMode;
+using GameStruct::PlayerClassType;
+using GameStruct::PlayerState;
+
+namespace {
+DataPlay* g_instance = nullptr;
+}
+
+void CoolTimeCountdown::Start(int32_t seconds) {
+  remaining_ = std::max(seconds, 0);
+  elapsed_ = 0;
+}
+
+int32_t CoolTimeCountdown::Advance(float dt) {
+  if (remaining_ <= 0) return remaining_;
+  elapsed_ += dt;
+  while (remaining_ > 0 && elapsed_ >= 1.0) {
+    elapsed_ -= 1.0;
+    --remaining_;
+  }
+  if (remaining_ == 0) elapsed_ = 0;
+  return remaining_;
+}
+
+DataPlay::DataPlay(KeyValueStore& store, ClassLookup classes, Clock clock)
+    : store_(store), classes_(std::move(classes)), clock_(std::move(clock)) {
+  g_instance = this;
+  player = std::make_shared<GameStruct::Player>();
+  coolTimeRemaining = 0;
+  zoneData = std::make_shared<GameStruct::ZoneData>();
+  deactiveZone.clear();
+  chatReportList.clear();
+  record.SurvivalTimes.clear();
+  record.LiveProb.clear();
+  record.ClassCount.clear();
+  for (auto type : GameStruct::EnumValues<PlayerClassType>()) record.ClassCount[type] = 0;
+  optNotify = true;
+  optVibration = true;
+  optBlack = false;
+  record.Exp = 0;
+  Load();
+}
+
+DataPlay::~DataPlay() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+DataPlay& DataPlay::Instance() {
+  if (!g_instance) throw std::logic_error("DataPlay: no profile holder in this scene");
+  return *g_instance;
+}
+
+bool DataPlay::HasInstance() { return g_instance != nullptr; }
+
+void DataPlay::Load() {
+  if (store_.HasKey(SaveKey::RECORD)) {
+    if (auto stored = store_.GetRecord(SaveKey::RECORD)) record = std::move(*stored);
+  }
+  record.NullCreate();
+  if (auto list = store_.GetStrings(SaveKey::CHAT_REPORT)) chatReportList = std::move(*list);
+  if (auto value = store_.GetBool(SaveKey::OPT_VIBRATION)) optVibration = *value;
+  if (auto value = store_.GetBool(SaveKey::OPT_BLACK)) optBlack = *value;
+  if (auto value = store_.GetBool(SaveKey::OPT_NOTIFY)) optNotify = *value;
+
+  auto day = store_.GetDateTime(SaveKey::START_DAY);
+  if (!day) {
+    day = clock_();
+    try {
+      store_.SetDateTime(SaveKey::START_DAY, *day);
+    } catch (const StoreError& e) {
+      spdlog::error("profile: cannot store the start day: {}", e.what());
+    }
+  }
+  startDay = *day;
+}
+
+void DataPlay::WriteProfile(const Record& saved) {
+  store_.SetRecord(SaveKey::RECORD, saved);
+  store_.SetBool(SaveKey::OPT_VIBRATION, optVibration);
+  store_.SetBool(SaveKey::OPT_BLACK, optBlack);
+  store_.SetBool(SaveKey::OPT_NOTIFY, optNotify);
+  store_.SetStrings(SaveKey::CHAT_REPORT, chatReportList);
+}
+
+bool DataPlay::Save() {
+  try {
+    KeyValueStore::Transaction tx(store_);
+    WriteProfile(record);
+    tx.Commit();
+    return true;
+  } catch (const StoreError& e) {
+    spdlog::error("profile: save failed, the store keeps the previous profile: {}", e.what());
+    return false;
+  }
+}
+
+void DataPlay::SaveReset() {
+  try {
+    store_.DeleteAll();
+  } catch (const StoreError& e) {
+    spdlog::error("profile: cannot erase the store: {}", e.what());
+  }
+}
+
+bool DataPlay::StoreReportList() {
+  try {
+    store_.SetStrings(SaveKey::CHAT_REPORT, chatReportList);
+    return true;
+  } catch (const StoreError& e) {
+    spdlog::error("profile: cannot store the report list: {}", e.what());
+    return false;
+  }
+}
+
+void DataPlay::AddReportUser(const std::string& name) {
+  if (std::find(chatReportList.begin(), chatReportList.end(), name) != chatReportList.end()) return;
+  chatReportList.push_back(name);
+  StoreReportList();
+}
+
+bool DataPlay::RemoveReportUser(const std::string& name) {
+  if (name.empty()) return false;
+  const auto it = std::find(chatReportList.begin(), chatReportList.end(), name);
+  if (it == chatReportList.end()) return false;
+  chatReportList.erase(it);
+  StoreReportList();
+  return true;
+}
+
+bool DataPlay::Damage(int32_t damage, bool direct) {
+  if (damage <= 0) return false;
+  int32_t vehicleArmor = 0;
+  if (player->Class == PlayerClassType::MECHANIC)
+    vehicleArmor = static_cast<int32_t>(classes_(PlayerClassType::MECHANIC).Value3);
+  return player->Damage(damage, direct, vehicleArmor);
+}
+
+void DataPlay::CoolTime() {
+  coolTime_.Start(static_cast<int32_t>(classes_(player->Class).CoolTime));
+  coolTimeRemaining = coolTime_.Remaining();
+}
+
+void DataPlay::Update(float dt) {
+  if (player->State == PlayerState::ZONE || player->State == PlayerState::BATTLE) playTime += dt;
+  coolTimeRemaining = coolTime_.Advance(dt);
+}
+
+std::string_view DataPlay::ModeNameKey(GameMode mode) {
+  switch (mode) {
+    case GameMode::TEAM:
+      return "UI_NATION_TOKYO_NAME";
+    case GameMode::ZOMBIE:
+      return "UI_NATION_NEWYORK_NAME";
+    case GameMode::SURVIVAL:
+      break;
+  }
+  return "UI_NATION_SEOUL_NAME";
+}
+
+std::string DataPlay::GetModeName() const { return DataText::Instance().GetText(ModeNameKey(player->Mode)); }
+
+std::string DataPlay::RecordText() const {
+  return record.GetData(RecordIdentity{player->Guid, startDay, player->Name});
+}
+
+bool DataPlay::ApplyRecordText(std::string_view text, std::string* error) {
+  Record next = record;
+  RecordIdentity identity{player->Guid, startDay, player->Name};
+  if (!next.SetData(text, identity, error)) return false;
+  try {
+    KeyValueStore::Transaction tx(store_);
+    WriteProfile(next);
+    store_.SetString(SaveKey::GUID, identity.guid);
+    store_.SetString(SaveKey::NAME, identity.name);
+    store_.SetDateTime(SaveKey::START_DAY, identity.startDay);
+    tx.Commit();
+  } catch (const StoreError& e) {
+    spdlog::error("profile: cannot store the loaded record: {}", e.what());
+    if (error) *error = e.what();
+    return false;
+  }
+  record = std::move(next);
+  player->Guid = identity.guid;
+  player->Name = identity.name;
+  startDay = identity.startDay;
+  return true;
+}
+
+}  // namespace Data
