@@ -411,8 +411,9 @@ void CUserToken::close() {
     {
       std::lock_guard lock(cs_sending_queue);
       sending_list.clear();
-      receive_event_args_.reset();
-      send_event_args_.reset();
+      // The service takes the operation objects back in on_session_closed.
+      if (receive_event_args_) receive_event_args_->user_token.reset();
+      if (send_event_args_) send_event_args_->user_token.reset();
     }
     // The socket and the resolver belong to the strand; the receive loop may be
     // inside the resolver right now.
