@@ -39,6 +39,7 @@ bool Inflate(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& 
     if (zs.avail_out == 0) {
       if (out.size() >= cap) break;
       const std::size_t grow = std::min(chunk, cap - out.size());
+      out.reserve(out.size() + grow);  // exactly this much: resize alone may double
       out.resize(out.size() + grow);
       chunk *= 2;
       zs.next_out = out.data() + have;
