@@ -1,0 +1,231 @@
+#include "server/GameServer.h"
+
+#include <spdlog/spdlog.h>
+
+#include <future>
+
+#include "server/HoldingMatchEngine.h"
+#include "server/SqliteStorage.h"
+#include "transport/Defines.h"
+
+namespace RedzoneServer {
+
+using Kestrel::CPacket;
+using Kestrel::CUserToken;
+
+namespace {
+
+// The id of the packet that only wakes the lobby's thread; it never comes
+// from a session (those always have an owner).
+constexpr int16_t kWakeId = 93;
+
+// A session's consumer in logic-queue mode: messages go through the queue,
+// so the peer only has to exist and forward sends.
+class SessionPeer final : public Kestrel::IPeer {
+ public:
+  explicit SessionPeer(std::weak_ptr<CUserToken> session) : session_(std::move(session)) {}
+  void on_message(CPacket) override {}
+  void on_removed() override {}
+  void send(CPacket msg) override {
+    if (auto s = session_.lock()) s->send(std::move(msg));
+  }
+  void disconnect() override {
+    if (auto s = session_.lock()) s->disconnect();
+  }
+
+ private:
+  std::weak_ptr<CUserToken> session_;
+};
+
+}  // namespace
+
+// Client ids for sessions; lives on the lobby's thread only.
+class GameServer::Link final : public ILobbyLink {
+ public:
+  ClientId IdOf(const std::shared_ptr<CUserToken>& session) {
+    auto it = ids_.find(session.get());
+    if (it != ids_.end()) return it->second;
+    const ClientId id = next_++;
+    ids_[session.get()] = id;
+    sessions_[id] = session;  // kept until its close notice has been handled
+    return id;
+  }
+  std::optional<ClientId> Forget(const std::shared_ptr<CUserToken>& session) {
+    auto it = ids_.find(session.get());
+    if (it == ids_.end()) return std::nullopt;
+    const ClientId id = it->second;
+    ids_.erase(it);
+    sessions_.erase(id);
+    return id;
+  }
+  void Send(ClientId client, CPacket packet) override {
+    if (auto it = sessions_.find(client); it != sessions_.end()) it->second->send(std::move(packet));
+  }
+  void Drop(ClientId client, const std::string& reason) override {
+    auto it = sessions_.find(client);
+    if (it == sessions_.end()) return;
+    spdlog::warn("client {} ({}): {}; closing the session", client, it->second->endpoint_text(), reason);
+    it->second->close();
+  }
+  void Clear() {
+    ids_.clear();
+    sessions_.clear();
+  }
+
+ private:
+  std::unordered_map<CUserToken*, ClientId> ids_;
+  std::unordered_map<ClientId, std::shared_ptr<CUserToken>> sessions_;
+  ClientId next_ = 1;
+};
+
+// Carries an engine's calls over to the lobby's thread.
+class GameServer::PostingHost final : public IMatchHost {
+ public:
+  explicit PostingHost(GameServer& server) : server_(server) {}
+  void SendToPlayer(int32_t accountId, CPacket packet) override {
+    auto shared = std::make_shared<CPacket>(std::move(packet));
+    server_.Post([accountId, shared](Lobby& l) { l.SendToPlayer(accountId, std::move(*shared)); });
+  }
+  void ReturnToLobby(int32_t accountId) override {
+    server_.Post([accountId](Lobby& l) { l.ReturnToLobby(accountId); });
+  }
+  void RecordResults(std::vector<MatchRecord> records) override {
+    server_.Post([records = std::move(records)](Lobby& l) mutable { l.RecordResults(std::move(records)); });
+  }
+  void AnnounceWinner(int16_t kind, std::string name) override {
+    server_.Post([kind, name = std::move(name)](Lobby& l) mutable { l.AnnounceWinner(kind, std::move(name)); });
+  }
+
+ private:
+  GameServer& server_;
+};
+
+GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_ptr<IMatchEngine> engine)
+    : settings_(std::move(settings)),
+      storage_(std::make_unique<SqliteStorage>(settings_.db)),
+      engine_(engine ? std::move(engine) : std::make_unique<HoldingMatchEngine>(settings_.lobby.matchMinPlayers)),
+      link_(std::make_unique<Link>()),
+      host_(std::make_unique<PostingHost>(*this)) {
+  lobby_ = std::make_unique<Lobby>(*storage_, *link_, *engine_, std::move(tables), settings_.lobby);
+  lobby_->SetEngineHost(host_.get());
+}
+
+GameServer::~GameServer() { Stop(); }
+
+IMatchHost& GameServer::Host() { return *host_; }
+
+void GameServer::Start() {
+  if (running_) return;
+  network_ = std::make_unique<Kestrel::CNetworkService>(
+      /*use_logicthread=*/true, static_cast<std::size_t>(std::max(1, settings_.ioThreads)));
+  io_ = network_->io();
+  const auto heartbeat = static_cast<std::uint8_t>(settings_.heartbeatSeconds);
+  network_->session_created_callback = [heartbeat](const std::shared_ptr<CUserToken>& session) {
+    session->set_peer(std::make_shared<SessionPeer>(session));
+    session->send_start_heartbeat(heartbeat);
+  };
+  gamePort_ = network_->listen(settings_.bind, settings_.port);
+
+  LookupAnswers answers;
+  const auto bindAddress = asio::ip::make_address(settings_.bind);
+  answers.address = !settings_.advertise.empty() ? settings_.advertise
+                    : bindAddress.is_unspecified() ? std::string()
+                                                   : settings_.bind;
+  answers.port = gamePort_;
+  answers.testPort = settings_.testPort.value_or(gamePort_);
+  lookup_ = std::make_unique<LookupService>(*io_, settings_.bind, settings_.lookupPort, answers,
+                                            std::chrono::milliseconds(settings_.lookupTimeoutMs));
+  lookup_->Start();
+
+  running_ = true;
+  logic_ = std::thread([this] { Run(); });
+  spdlog::info("redzone-server {} listening on {}: game port {}, lookup port {}", kServerVersion,
+               settings_.bind, gamePort_, lookup_->Port());
+}
+
+void GameServer::Stop() {
+  if (!running_.exchange(false)) return;
+  network_->stop_listening();
+  {
+    std::promise<void> done;
+    asio::post(*io_, [&] {
+      lookup_->Stop();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+  network_->logic_queue()->enqueue(CPacket::create(kWakeId));
+  logic_.join();
+  network_.reset();  // closes the sessions and joins the I/O threads
+  lookup_.reset();
+  link_->Clear();
+  spdlog::info("redzone-server stopped");
+}
+
+void GameServer::Post(std::function<void(Lobby&)> work) {
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(std::move(work));
+  }
+  if (running_ && network_) network_->logic_queue()->enqueue(CPacket::create(kWakeId));
+}
+
+void GameServer::Call(std::function<void(Lobby&)> work) {
+  if (!running_) return work(*lobby_);
+  std::promise<void> done;
+  Post([&](Lobby& l) {
+    work(l);
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+void GameServer::RunTasks() {
+  std::vector<std::function<void(Lobby&)>> tasks;
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks.swap(tasks_);
+  }
+  for (auto& t : tasks) {
+    try {
+      t(*lobby_);
+    } catch (const std::exception& e) {
+      spdlog::error("lobby task failed: {}", e.what());
+    }
+  }
+}
+
+void GameServer::Run() {
+  auto queue = network_->logic_queue();
+  const auto tickEvery = std::chrono::milliseconds(100);
+  const auto silenceLimit = Kestrel::Ticks{3} * settings_.heartbeatSeconds * Kestrel::TICKS_PER_SECOND;
+  auto nextTick = Clock::now();
+  auto nextSilenceCheck = Clock::now() + std::chrono::seconds(1);
+  while (running_) {
+    queue->wait_for_messages(tickEvery);
+    auto& packets = queue->get_packets();
+    for (auto& packet : packets) {
+      if (!packet.owner) continue;  // a wake-up
+      if (packet.protocol_id == Kestrel::SYS_CLOSE_ACK) {
+        if (auto id = link_->Forget(packet.owner)) lobby_->OnDisconnected(*id);
+        continue;
+      }
+      lobby_->OnMessage(link_->IdOf(packet.owner), packet, Clock::now());
+    }
+    packets.clear();
+    RunTasks();
+    const auto now = Clock::now();
+    if (now >= nextTick) {
+      lobby_->Tick(now);
+      nextTick = now + tickEvery;
+    }
+    if (now >= nextSilenceCheck) {
+      if (const auto n = network_->usermanager.close_silent_sessions(silenceLimit))
+        spdlog::info("closed {} silent sessions", n);
+      nextSilenceCheck = now + std::chrono::seconds(1);
+    }
+  }
+  RunTasks();
+}
+
+}  // namespace RedzoneServer

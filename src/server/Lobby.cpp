@@ -1,0 +1,776 @@
+#include "server/Lobby.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "model/Protocol.h"
+#include "server/Secrets.h"
+#include "server/Text.h"
+
+namespace RedzoneServer {
+
+using GameStruct::GameMode;
+using GameStruct::IsEnumValue;
+using GameStruct::PlayerClassType;
+using GameStruct::TeamType;
+using Kestrel::CPacket;
+
+namespace {
+
+CPacket Make(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
+
+CPacket Result(PROTOCOL id, int32_t result) {
+  auto p = Make(id);
+  p.push(result);
+  return p;
+}
+
+int16_t Wire(GameMode m) { return static_cast<int16_t>(m); }
+int16_t Wire(PlayerClassType c) { return static_cast<int16_t>(c); }
+int16_t Wire(TeamType t) { return static_cast<int16_t>(t); }
+
+bool IsMatchPhaseRequest(int16_t id) {
+  switch (static_cast<PROTOCOL>(id)) {
+    case PROTOCOL::TUTORIAL_START_REQ:
+    case PROTOCOL::TUTORIAL_PROGRESS_REQ:
+    case PROTOCOL::ZONE_PLAYER_MOVE_REQ:
+    case PROTOCOL::ZONE_DATA_REQ:
+    case PROTOCOL::ZONE_PICKUP_ITEM_REQ:
+    case PROTOCOL::ZONE_DROP_ITEM_REQ:
+    case PROTOCOL::ZONE_MAP_REQ:
+    case PROTOCOL::ZONE_NPC_BATTLE_REQ:
+    case PROTOCOL::ZONE_SNIPER_SEARCH_REQ:
+    case PROTOCOL::ZONE_SNIPER_ATTACK_REQ:
+    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ:
+    case PROTOCOL::ZONE_PLAYER_STOP_REQ:
+    case PROTOCOL::ZONE_PLAYER_HIDE_REQ:
+    case PROTOCOL::BATTLE_ESCAPE_REQ:
+    case PROTOCOL::SKILL_USE_REQ:
+    case PROTOCOL::SKILL_BOX_REQ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t RoomLimit(GameMode mode) { return mode == GameMode::ZOMBIE ? 12 : 20; }
+
+// Results of the room requests the client tells apart.
+constexpr int32_t kRoomOk = 0;
+constexpr int32_t kJoinNotFound = 1;
+constexpr int32_t kJoinBadPassword = 2;
+constexpr int32_t kJoinFull = 3;
+constexpr int32_t kRoomRefused = 4;  // not logged in, busy elsewhere: the client shows nothing
+
+}  // namespace
+
+Lobby::Lobby(IStorage& storage, ILobbyLink& link, IMatchEngine& engine, LobbyTables tables,
+             LobbySettings settings)
+    : storage_(storage), link_(link), engine_(engine), tables_(std::move(tables)), settings_(settings) {
+  if (!tables_.levelOf) tables_.levelOf = [](int32_t) { return 0; };
+  if (!tables_.filterChat) tables_.filterChat = [](const std::string& s) { return s; };
+}
+
+Lobby::~Lobby() = default;
+
+Lobby::Client* Lobby::Find(ClientId id) {
+  auto it = clients_.find(id);
+  return it == clients_.end() ? nullptr : &it->second;
+}
+
+Lobby::Client* Lobby::FindByAccount(int32_t accountId) {
+  auto it = byAccount_.find(accountId);
+  return it == byAccount_.end() ? nullptr : Find(it->second);
+}
+
+std::optional<ClientId> Lobby::ClientOfAccount(int32_t accountId) const {
+  auto it = byAccount_.find(accountId);
+  if (it == byAccount_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::size_t Lobby::QueueLength(GameMode mode) const {
+  auto it = queues_.find(mode);
+  return it == queues_.end() ? 0 : it->second.size();
+}
+
+void Lobby::OnConnected(ClientId client) { clients_[client].id = client; }
+
+void Lobby::OnDisconnected(ClientId client) {
+  auto* c = Find(client);
+  if (!c) return;
+  Logout(*c);
+  clients_.erase(client);
+}
+
+void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
+  now_ = now;
+  auto& c = clients_[client];
+  c.id = client;
+  if (c.dropped) return;
+  try {
+    Handle(c, packet, now);
+  } catch (const std::exception& e) {
+    // Bad input ends this client only; the reason goes to the log.
+    c.dropped = true;
+    link_.Drop(client, "malformed request " + std::to_string(packet.protocol_id) + ": " + e.what());
+  }
+}
+
+void Lobby::Handle(Client& c, CPacket& p, Clock::time_point now) {
+  switch (static_cast<PROTOCOL>(p.protocol_id)) {
+    case PROTOCOL::CONNECT_REQ: return OnConnect(c, p);
+    case PROTOCOL::LOBBY_CHAT_REQ: return OnChat(c, p);
+    case PROTOCOL::LOBBY_CHAT_REPORT_REQ: return OnChatReport(c, p);
+    case PROTOCOL::LOBBY_RANKING_REQ: return OnRanking(c, p);
+    case PROTOCOL::LOBBY_MATCH_START_REQ: return OnMatchStart(c, p, now);
+    case PROTOCOL::LOBBY_MATCH_CANCEL_REQ: return OnMatchCancel(c);
+    case PROTOCOL::LOBBY_ROOM_CREATE_REQ: return OnRoomCreate(c, p);
+    case PROTOCOL::LOBBY_ROOM_JOIN_REQ: return OnRoomJoin(c, p);
+    case PROTOCOL::LOBBY_ROOM_LEAVE_REQ: return OnRoomLeave(c);
+    case PROTOCOL::LOBBY_ROOM_CLASS_REQ: return OnRoomClass(c, p);
+    case PROTOCOL::LOBBY_ROOM_TEAM_REQ: return OnRoomTeam(c, p);
+    case PROTOCOL::LOBBY_ROOM_START_REQ: return OnRoomStart(c, now);
+    default: break;
+  }
+  if (!IsMatchPhaseRequest(p.protocol_id))
+    throw MalformedRequest("no request has this id");
+  if (!c.account) {
+    spdlog::info("client {}: match request {} before login ignored", c.id, p.protocol_id);
+    return;
+  }
+  engine_.OnRequest(c.account->id, p, *engineHost_);
+}
+
+// ---- accounts -------------------------------------------------------------
+
+void Lobby::SendConnectResult(Client& c, const std::string& name, int32_t id,
+                              const std::string& guid, int32_t exp) {
+  auto p = Make(PROTOCOL::CONNECT_RES);
+  p.push(name);
+  p.push(id);
+  p.push(kServerVersion);
+  p.push(c.channel);
+  p.push(guid);
+  p.push(exp);
+  Send(c.id, std::move(p));
+}
+
+int32_t Lobby::PickChannel() const {
+  for (int32_t ch = 1;; ++ch) {
+    auto it = channelMembers_.find(ch);
+    if (it == channelMembers_.end() || it->second < settings_.chatChannelSize) return ch;
+  }
+}
+
+void Lobby::OnConnect(Client& c, CPacket& p) {
+  const std::string rawName = p.pop_string();
+  const std::string guid = p.pop_string();
+  (void)p.pop_int16();  // the interface language; chat channels are not split by it
+
+  const auto check = CheckName(rawName);
+  const std::string shownName = check.problem == NameProblem::None ? check.name : rawName;
+  if (c.account && c.place == Place::Match) {
+    // A login in the middle of a match would orphan the match's player.
+    return SendConnectResult(c, shownName, 0, guid, c.account->exp);
+  }
+
+  std::optional<Account> account;
+  std::string accountGuid = guid;
+  try {
+    std::optional<Account> existing;
+    if (!guid.empty()) existing = storage_.FindAccountByGuidHash(Sha256Hex(guid));
+    if (check.problem != NameProblem::None) {
+      spdlog::info("client {}: name refused ({})", c.id, static_cast<int>(check.problem));
+      return SendConnectResult(c, shownName, 0, guid, existing ? existing->exp : 0);
+    }
+    if (existing) {
+      if (check.name != existing->name) {
+        if (!storage_.RenameAccount(existing->id, check.name, NameKey(check.name))) {
+          spdlog::info("client {}: rename of account {} refused, name taken", c.id, existing->id);
+          return SendConnectResult(c, shownName, 0, guid, existing->exp);
+        }
+        spdlog::info("account {} renamed from '{}' to '{}'", existing->id, existing->name, check.name);
+        existing->name = check.name;
+      }
+      account = existing;
+    } else {
+      accountGuid = NewGuid();
+      account = storage_.CreateAccount(Sha256Hex(accountGuid), check.name, NameKey(check.name));
+      if (!account) {
+        spdlog::info("client {}: name '{}' taken", c.id, check.name);
+        return SendConnectResult(c, shownName, 0, guid, 0);
+      }
+      spdlog::info("account {} created for '{}' ({})", account->id, account->name,
+                   GuidForLog(accountGuid));
+    }
+  } catch (const StorageError& e) {
+    spdlog::error("login failed on the database: {}", e.what());
+    return SendConnectResult(c, shownName, 0, guid, 0);
+  }
+
+  if (c.account && c.account->id != account->id) Logout(c);
+  if (auto* other = FindByAccount(account->id); other && other->id != c.id) {
+    // The newest login of an account wins; the older session ends.
+    spdlog::info("account {} logged in again; closing client {}", account->id, other->id);
+    Logout(*other);
+    other->dropped = true;
+    link_.Drop(other->id, "logged in from another connection");
+  }
+  const bool fresh = !c.account;
+  c.account = account;
+  c.guid = accountGuid;
+  if (fresh) {
+    c.channel = PickChannel();
+    ++channelMembers_[c.channel];
+  }
+  byAccount_[account->id] = c.id;
+  spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
+               account->name, GuidForLog(accountGuid), c.channel);
+  SendConnectResult(c, account->name, account->id, accountGuid, account->exp);
+}
+
+void Lobby::Logout(Client& c) {
+  if (!c.account) return;
+  switch (c.place) {
+    case Place::Queue:
+      RemoveFromQueue(c);
+      SendWaitCounts(c.mode);
+      break;
+    case Place::Room:
+      LeaveRoom(c, false);
+      break;
+    case Place::Match:
+      engine_.OnDisconnected(c.account->id);
+      break;
+    case Place::Lobby:
+      break;
+  }
+  c.place = Place::Lobby;
+  if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end() && --it->second <= 0)
+    channelMembers_.erase(it);
+  c.channel = 0;
+  if (auto it = byAccount_.find(c.account->id); it != byAccount_.end() && it->second == c.id)
+    byAccount_.erase(it);
+  c.account.reset();
+  c.guid.clear();
+}
+
+// ---- chat -----------------------------------------------------------------
+
+void Lobby::AppendChatEntry(CPacket& p, const ChatLine& line, const Client& to) const {
+  p.push_int16(0);
+  // A player's identifier logs in as that player, so only the sender's own
+  // copy carries it (that is how the client tells its own lines apart);
+  // everyone else gets a tag that names the account without opening it.
+  const bool own = to.account && to.account->id == line.senderId;
+  p.push(own ? to.guid : "#" + std::to_string(line.senderId));
+  p.push(line.message);
+  p.push(line.senderName);
+}
+
+void Lobby::OnChat(Client& c, CPacket& p) {
+  const int32_t form = p.pop_int32();
+  if (form != 0 && form != 1) throw MalformedRequest("unknown chat form");
+  std::string message;
+  if (form == 0) message = p.pop_string();
+
+  auto empty = [&] { Send(c.id, Result(PROTOCOL::LOBBY_CHAT_RES, 0)); };
+  if (!c.account) return empty();
+
+  auto& history = chat_[c.channel];
+  if (form == 1) {
+    auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
+    out.push(static_cast<int32_t>(history.size()));
+    for (const auto& line : history) AppendChatEntry(out, line, c);
+    return Send(c.id, std::move(out));
+  }
+
+  const auto max = static_cast<std::size_t>(settings_.chatMaxLength);
+  std::string text = CleanChatLine(tables_.filterChat(CleanChatLine(message, max)), max);
+  if (text.empty()) return empty();
+  ChatLine line{c.account->id, c.account->name, std::move(text)};
+  history.push_back(line);
+  while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
+  for (auto& [id, other] : clients_) {
+    if (!other.account || other.channel != c.channel || other.dropped) continue;
+    auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
+    out.push(int32_t{1});
+    AppendChatEntry(out, line, other);
+    Send(id, std::move(out));
+  }
+}
+
+void Lobby::OnChatReport(Client& c, CPacket& p) {
+  const std::string reported = p.pop_string();
+  if (!c.account) return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
+  const auto check = CheckName(reported);
+  if (check.problem != NameProblem::None)
+    return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
+  try {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    if (storage_.AddReport({c.account->id, check.name, NameKey(check.name), now}))
+      spdlog::info("account {} reported '{}'", c.account->id, check.name);
+  } catch (const StorageError& e) {
+    spdlog::error("report not stored: {}", e.what());
+    return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
+  }
+  Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 1));
+}
+
+// ---- rankings -------------------------------------------------------------
+
+void Lobby::OnRanking(Client& c, CPacket& p) {
+  const int16_t mode = p.pop_int16();
+  const int32_t total = p.pop_int32() != 0 ? 1 : 0;
+  auto fail = [&] {
+    auto out = Make(PROTOCOL::LOBBY_RANKING_RES);
+    out.push(int32_t{0});
+    out.push_int16(mode);
+    out.push(total);
+    out.push(int32_t{0});
+    Send(c.id, std::move(out));
+  };
+  if (!c.account || (total == 0 && !IsEnumValue<GameMode>(mode))) return fail();
+  auto out = Make(PROTOCOL::LOBBY_RANKING_RES);
+  try {
+    out.push(int32_t{1});
+    out.push_int16(mode);
+    out.push(total);
+    if (total) {
+      const auto rows = storage_.TopByExp(kRankingSize);
+      out.push(static_cast<int32_t>(rows.size()));
+      for (const auto& r : rows) {
+        out.push(r.name);
+        out.push(tables_.levelOf(r.exp));
+      }
+    } else {
+      const auto rows = storage_.TopByMode(static_cast<GameMode>(mode), kRankingSize);
+      out.push(static_cast<int32_t>(rows.size()));
+      for (const auto& r : rows) {
+        out.push(r.name);
+        out.push(r.wins);
+        out.push(r.kills);
+      }
+    }
+  } catch (const StorageError& e) {
+    spdlog::error("ranking failed on the database: {}", e.what());
+    return fail();
+  }
+  Send(c.id, std::move(out));
+}
+
+// ---- matchmaking ----------------------------------------------------------
+
+int Lobby::MatchSize(GameMode mode) const {
+  switch (mode) {
+    case GameMode::TEAM: return settings_.matchSizeTeam;
+    case GameMode::ZOMBIE: return settings_.matchSizeZombie;
+    default: return settings_.matchSizeSurvival;
+  }
+}
+
+void Lobby::OnMatchStart(Client& c, CPacket& p, Clock::time_point now) {
+  const int32_t reward = p.pop_int32();
+  const int16_t cls = p.pop_int16();
+  const int16_t mode = p.pop_int16();
+  const int32_t team = p.pop_int32();
+  const int16_t teamType = p.pop_int16();
+  const int32_t practice = p.pop_int32();
+
+  auto answer = [&](int32_t result) { Send(c.id, Result(PROTOCOL::LOBBY_MATCH_START_RES, result)); };
+  // 0: not logged in or bad values; 2: already waiting; 3: in a match;
+  // 4: no started room to answer; 5: in a room that has not started.
+  if (!c.account || !IsEnumValue<GameMode>(mode) || !IsEnumValue<PlayerClassType>(cls) ||
+      !IsEnumValue<TeamType>(teamType))
+    return answer(0);
+  if (c.place == Place::Queue) return answer(2);
+  if (c.place == Place::Match) return answer(3);
+  c.playerClass = static_cast<PlayerClassType>(cls);
+  c.reward = reward == 1;
+
+  if (team != 0) {
+    Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
+    if (!room || !room->started) return answer(room ? 5 : 4);
+    room->ready.insert(c.id);
+    answer(1);
+    if (room->ready.size() == room->members.size()) StartRoomMatch(*room, now);
+    return;
+  }
+  if (c.place == Place::Room) return answer(5);
+
+  c.mode = static_cast<GameMode>(mode);
+  c.team = static_cast<TeamType>(teamType);
+  if (practice != 0) {
+    // A practice match starts at once; the engine fills it.
+    answer(1);
+    if (!LaunchMatch(c.mode, true, false, {c.id})) {
+      spdlog::warn("practice match for account {} refused by the engine", c.account->id);
+      Enqueue(c, now);
+    }
+    return;
+  }
+  answer(1);
+  Enqueue(c, now);
+  FormMatches(now);
+}
+
+void Lobby::Enqueue(Client& c, Clock::time_point now) {
+  c.place = Place::Queue;
+  c.queuedAt = now;
+  queues_[c.mode].push_back(c.id);
+  SendWaitCounts(c.mode);
+}
+
+void Lobby::RemoveFromQueue(Client& c) {
+  auto& q = queues_[c.mode];
+  q.erase(std::remove(q.begin(), q.end(), c.id), q.end());
+  c.place = Place::Lobby;
+}
+
+void Lobby::SendWaitCounts(GameMode mode) {
+  const auto& q = queues_[mode];
+  for (ClientId id : q) {
+    auto out = Make(PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
+    out.push(static_cast<int32_t>(q.size()));
+    Send(id, std::move(out));
+  }
+}
+
+void Lobby::OnMatchCancel(Client& c) {
+  if (c.place == Place::Queue) {
+    RemoveFromQueue(c);
+    SendWaitCounts(c.mode);
+    return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
+  }
+  if (c.place == Place::Room) {
+    if (Room* room = FindRoom(c.roomId); room && room->started) {
+      LeaveRoom(c, false);
+      return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
+    }
+  }
+  Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 0));
+}
+
+void Lobby::FormMatches(Clock::time_point now) {
+  for (auto& [mode, queue] : queues_) {
+    const auto size = static_cast<std::size_t>(std::max(1, MatchSize(mode)));
+    const auto minimum = static_cast<std::size_t>(std::max(1, engine_.MinimumPlayers(mode)));
+    bool changed = false;
+    while (queue.size() >= size) {
+      std::vector<ClientId> members(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(size));
+      if (!LaunchMatch(mode, false, false, members)) break;
+      changed = true;
+    }
+    if (!queue.empty() && queue.size() >= minimum) {
+      const auto* oldest = Find(queue.front());
+      if (oldest && now - oldest->queuedAt >= std::chrono::seconds(settings_.matchWaitSeconds)) {
+        std::vector<ClientId> members(queue.begin(), queue.end());
+        changed = LaunchMatch(mode, false, false, members) || changed;
+      }
+    }
+    if (changed) SendWaitCounts(mode);
+  }
+}
+
+bool Lobby::LaunchMatch(GameMode mode, bool practice, bool fromRoom,
+                        const std::vector<ClientId>& members) {
+  MatchPlan plan;
+  plan.matchId = nextMatchId_;
+  plan.mode = mode;
+  plan.practice = practice;
+  plan.fromRoom = fromRoom;
+  for (ClientId id : members) {
+    const auto* c = Find(id);
+    if (!c || !c->account) continue;
+    plan.players.push_back({c->account->id, c->account->name, c->playerClass, c->team, c->reward,
+                            c->account->exp});
+  }
+  if (plan.players.empty()) return false;
+  std::optional<MatchSetup> setup;
+  try {
+    setup = engine_.Prepare(plan);
+  } catch (const std::exception& e) {
+    spdlog::error("match engine failed to prepare a match: {}", e.what());
+  }
+  if (!setup) return false;
+  ++nextMatchId_;
+
+  auto notify = Make(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
+  notify.push(setup->startUsers);
+  notify.push(setup->roomOffset.X);
+  notify.push(setup->roomOffset.Y);
+  notify.push(setup->mapGroup);
+  notify.push(static_cast<int32_t>(setup->closedZones.size()));
+  for (const auto& z : setup->closedZones) {
+    notify.push(z.X);
+    notify.push(z.Y);
+  }
+  for (ClientId id : members) {
+    auto* c = Find(id);
+    if (!c || !c->account) continue;
+    if (c->place == Place::Queue) RemoveFromQueue(*c);
+    c->place = Place::Match;
+    c->mode = mode;
+    c->matchId = plan.matchId;
+    Send(id, notify);
+  }
+  spdlog::info("match {} formed: mode {}, {} players, map group {}", plan.matchId,
+               GameStruct::EnumName(mode), plan.players.size(), setup->mapGroup);
+  engine_.Start(plan, *setup, *engineHost_);
+  return true;
+}
+
+void Lobby::Tick(Clock::time_point now) {
+  now_ = now;
+  std::vector<int32_t> due;
+  for (auto& [id, room] : rooms_)
+    if (room.started && now - room.startedAt >= std::chrono::seconds(settings_.roomStartSeconds))
+      due.push_back(id);
+  for (int32_t id : due)
+    if (Room* room = FindRoom(id)) StartRoomMatch(*room, now);
+  FormMatches(now);
+}
+
+// ---- rooms ----------------------------------------------------------------
+
+Lobby::Room* Lobby::FindRoom(int32_t id) {
+  auto it = rooms_.find(id);
+  return it == rooms_.end() ? nullptr : &it->second;
+}
+
+void Lobby::SendRoomUpdate(const Room& room) {
+  const auto* owner = clients_.count(room.owner) ? &clients_.at(room.owner) : nullptr;
+  auto out = Make(PROTOCOL::LOBBY_ROOM_UPDATE_NOTIFY);
+  out.push(room.id);
+  out.push(owner && owner->account ? owner->account->id : 0);
+  out.push_int16(Wire(room.mode));
+  out.push(room.maxUsers);
+  out.push(static_cast<int32_t>(room.members.size()));
+  for (ClientId id : room.members) {
+    const auto& m = clients_.at(id);
+    out.push(m.account ? m.account->id : 0);
+    out.push(m.account ? m.account->name : std::string());
+    out.push_int16(Wire(m.playerClass));
+    out.push_int16(Wire(m.team));
+  }
+  for (ClientId id : room.members) Send(id, out);
+}
+
+void Lobby::OnRoomCreate(Client& c, CPacket& p) {
+  const int16_t mode = p.pop_int16();
+  const std::string password = p.pop_string();
+  const int32_t max = p.pop_int32();
+
+  // The client opens the room page on any answer, so a refusal is followed by
+  // the destroy notice that takes it back to the menu.
+  auto refuse = [&](int32_t result) {
+    Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CREATE_RES, result));
+    Send(c.id, Make(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY));
+  };
+  if (!c.account || c.place == Place::Queue || c.place == Place::Match) return refuse(kRoomRefused);
+  if (!IsEnumValue<GameMode>(mode) || max < 2 || max > RoomLimit(static_cast<GameMode>(mode)) ||
+      password.size() > kMaxPasswordBytes)
+    return refuse(1);
+  if (c.place == Place::Room) LeaveRoom(c, false);
+
+  Room room;
+  room.id = nextRoomId_++;
+  room.owner = c.id;
+  room.mode = static_cast<GameMode>(mode);
+  room.password = password;
+  room.maxUsers = max;
+  room.members.push_back(c.id);
+  c.place = Place::Room;
+  c.roomId = room.id;
+  c.mode = room.mode;
+  c.team = TeamType::RED;
+  auto& stored = rooms_[room.id] = std::move(room);
+  spdlog::info("room {} created by account {} (mode {}, size {}, {})", stored.id, c.account->id,
+               GameStruct::EnumName(stored.mode), stored.maxUsers,
+               stored.password.empty() ? "open" : "with password");
+  auto res = Make(PROTOCOL::LOBBY_ROOM_CREATE_RES);
+  res.push(kRoomOk);
+  res.push(stored.id);
+  Send(c.id, std::move(res));
+  SendRoomUpdate(stored);
+}
+
+void Lobby::OnRoomJoin(Client& c, CPacket& p) {
+  const int32_t roomId = p.pop_int32();
+  const std::string password = p.pop_string();
+  auto answer = [&](int32_t result) { Send(c.id, Result(PROTOCOL::LOBBY_ROOM_JOIN_RES, result)); };
+  if (!c.account || c.place == Place::Queue || c.place == Place::Match) return answer(kRoomRefused);
+
+  Room* room = FindRoom(roomId);
+  if (!room || room->started) return answer(kJoinNotFound);
+  const bool member = std::find(room->members.begin(), room->members.end(), c.id) != room->members.end();
+  if (!ConstantTimeEquals(password, room->password)) return answer(kJoinBadPassword);
+  if (!member) {
+    if (static_cast<int32_t>(room->members.size()) >= room->maxUsers) return answer(kJoinFull);
+    if (c.place == Place::Room) {
+      LeaveRoom(c, false);
+      room = FindRoom(roomId);
+      if (!room) return answer(kJoinNotFound);
+    }
+    int red = 0;
+    for (ClientId id : room->members) red += clients_.at(id).team == TeamType::RED ? 1 : 0;
+    const int blue = static_cast<int>(room->members.size()) - red;
+    c.team = blue < red ? TeamType::BLUE : TeamType::RED;
+    c.place = Place::Room;
+    c.roomId = room->id;
+    c.mode = room->mode;
+    room->members.push_back(c.id);
+  }
+  auto res = Make(PROTOCOL::LOBBY_ROOM_JOIN_RES);
+  res.push(kRoomOk);
+  res.push_int16(Wire(c.team));
+  Send(c.id, std::move(res));
+  SendRoomUpdate(*room);
+}
+
+void Lobby::OnRoomLeave(Client& c) {
+  if (c.place != Place::Room) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_LEAVE_RES, 1));
+  LeaveRoom(c, true);
+}
+
+void Lobby::LeaveRoom(Client& c, bool notifyLeaver) {
+  Room* room = FindRoom(c.roomId);
+  c.place = Place::Lobby;
+  c.roomId = 0;
+  if (notifyLeaver) Send(c.id, Result(PROTOCOL::LOBBY_ROOM_LEAVE_RES, kRoomOk));
+  if (!room) return;
+  room->members.erase(std::remove(room->members.begin(), room->members.end(), c.id),
+                      room->members.end());
+  room->ready.erase(c.id);
+  if (room->members.empty()) {
+    rooms_.erase(room->id);
+    return;
+  }
+  if (room->started) {
+    // The others already wait for their match; go on without this one.
+    if (room->ready.size() == room->members.size()) StartRoomMatch(*room, now_);
+    return;
+  }
+  if (room->owner == c.id) {
+    for (ClientId id : room->members) {
+      auto& m = clients_.at(id);
+      m.place = Place::Lobby;
+      m.roomId = 0;
+      Send(id, Make(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY));
+    }
+    spdlog::info("room {} closed: the owner left", room->id);
+    rooms_.erase(room->id);
+    return;
+  }
+  SendRoomUpdate(*room);
+}
+
+void Lobby::OnRoomClass(Client& c, CPacket& p) {
+  const int16_t cls = p.pop_int16();
+  if (!IsEnumValue<PlayerClassType>(cls)) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CLASS_RES, 1));
+  Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
+  if (!room || room->started) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CLASS_RES, 2));
+  c.playerClass = static_cast<PlayerClassType>(cls);
+  Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CLASS_RES, kRoomOk));
+  SendRoomUpdate(*room);
+}
+
+void Lobby::OnRoomTeam(Client& c, CPacket& p) {
+  const int16_t team = p.pop_int16();
+  // 1: no such team; 2: not in a room; 3: that team is full.
+  if (!IsEnumValue<TeamType>(team)) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_TEAM_RES, 1));
+  Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
+  if (!room || room->started) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_TEAM_RES, 2));
+  const auto wanted = static_cast<TeamType>(team);
+  if (wanted != c.team && room->mode == GameMode::TEAM) {
+    int onTeam = 0;
+    for (ClientId id : room->members) onTeam += clients_.at(id).team == wanted ? 1 : 0;
+    if (onTeam >= (room->maxUsers + 1) / 2) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_TEAM_RES, 3));
+  }
+  c.team = wanted;
+  auto res = Make(PROTOCOL::LOBBY_ROOM_TEAM_RES);
+  res.push(kRoomOk);
+  res.push_int16(team);
+  Send(c.id, std::move(res));
+  SendRoomUpdate(*room);
+}
+
+void Lobby::OnRoomStart(Client& c, Clock::time_point now) {
+  // 0: starting; 1: the owner is alone; 2: not the owner; 3: not in a room
+  // (or it has started already).
+  Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
+  if (!room || room->started) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, 3));
+  if (room->owner != c.id) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, 2));
+  if (room->members.size() < 2) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, 1));
+  room->started = true;
+  room->startedAt = now;
+  room->ready.clear();
+  Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, kRoomOk));
+  for (ClientId id : room->members) Send(id, Make(PROTOCOL::LOBBY_ROOM_START_NOTIFY));
+  spdlog::info("room {} starting with {} members", room->id, room->members.size());
+}
+
+void Lobby::StartRoomMatch(Room& room, Clock::time_point now) {
+  std::vector<ClientId> ready;
+  for (ClientId id : room.members) {
+    auto& m = clients_.at(id);
+    m.place = Place::Lobby;
+    m.roomId = 0;
+    if (room.ready.count(id)) ready.push_back(id);
+  }
+  const GameMode mode = room.mode;
+  rooms_.erase(room.id);  // `room` is gone from here on
+  if (ready.empty()) return;
+  const auto minimum = static_cast<std::size_t>(std::max(1, engine_.MinimumPlayers(mode)));
+  if (ready.size() >= minimum && LaunchMatch(mode, false, true, ready)) return;
+  // Too few answered: they wait in the ordinary queue instead.
+  for (ClientId id : ready) {
+    auto& m = clients_.at(id);
+    m.mode = mode;
+    m.place = Place::Queue;
+    m.queuedAt = now;
+    queues_[mode].push_back(id);
+  }
+  SendWaitCounts(mode);
+}
+
+// ---- the match side ---------------------------------------------------------
+
+void Lobby::SendToPlayer(int32_t accountId, CPacket packet) {
+  if (auto* c = FindByAccount(accountId)) Send(c->id, std::move(packet));
+}
+
+void Lobby::ReturnToLobby(int32_t accountId) {
+  if (auto* c = FindByAccount(accountId); c && c->place == Place::Match) {
+    c->place = Place::Lobby;
+    c->matchId = 0;
+  }
+}
+
+void Lobby::RecordResults(std::vector<MatchRecord> records) {
+  try {
+    storage_.RecordMatch(records);
+  } catch (const StorageError& e) {
+    spdlog::error("match results not stored: {}", e.what());
+    return;
+  }
+  for (const auto& r : records)
+    if (auto* c = FindByAccount(r.accountId))
+      c->account->exp = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{c->account->exp} + r.exp, 0, INT32_MAX));
+}
+
+void Lobby::AnnounceWinner(int16_t kind, std::string name) {
+  auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
+  out.push_int16(kind);
+  out.push(name);
+  for (auto& [id, c] : clients_)
+    if (c.account && c.place != Place::Match && !c.dropped) Send(id, out);
+}
+
+}  // namespace RedzoneServer

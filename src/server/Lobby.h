@@ -1,0 +1,182 @@
+#pragma once
+
+// The lobby: logins, chat, reports, rankings, matchmaking and custom rooms.
+// Plain single-threaded logic: the server calls it from one thread, passing
+// the time, and it answers through ILobbyLink. Every request gets its answer,
+// failures included; a request that cannot be read ends that client only.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Enums.h"
+#include "server/MatchEngine.h"
+#include "server/ServerSettings.h"
+#include "server/Storage.h"
+#include "transport/CPacket.h"
+
+namespace RedzoneServer {
+
+using ClientId = uint64_t;
+using Clock = std::chrono::steady_clock;
+
+inline constexpr const char* kServerVersion = "0.81";
+
+// How the lobby reaches its clients.
+class ILobbyLink {
+ public:
+  virtual ~ILobbyLink() = default;
+  virtual void Send(ClientId client, Kestrel::CPacket packet) = 0;
+  // Ends the client's session; reason is a diagnostic line.
+  virtual void Drop(ClientId client, const std::string& reason) = 0;
+};
+
+// The game data the lobby needs, from the shared tables.
+struct LobbyTables {
+  std::function<int32_t(int32_t exp)> levelOf;
+  std::function<std::string(const std::string& text)> filterChat;  // insults removed
+};
+
+// A request that cannot be read as its message defines.
+class MalformedRequest : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Lobby final : public IMatchHost {
+ public:
+  static constexpr int kRankingSize = 50;
+  static constexpr std::size_t kMaxPasswordBytes = 64;
+  static constexpr std::size_t kMaxReportedNameBytes = 64;
+
+  Lobby(IStorage& storage, ILobbyLink& link, IMatchEngine& engine, LobbyTables tables,
+        LobbySettings settings);
+  ~Lobby() override;
+
+  void OnConnected(ClientId client);
+  // Reads and answers one request. Never throws: a malformed request ends the
+  // client through ILobbyLink::Drop.
+  void OnMessage(ClientId client, Kestrel::CPacket& packet, Clock::time_point now);
+  void OnDisconnected(ClientId client);
+  // Starts matches whose wait is over; call a few times a second.
+  void Tick(Clock::time_point now);
+
+  // IMatchHost, on the lobby's thread.
+  void SendToPlayer(int32_t accountId, Kestrel::CPacket packet) override;
+  void ReturnToLobby(int32_t accountId) override;
+  void RecordResults(std::vector<MatchRecord> records) override;
+  void AnnounceWinner(int16_t kind, std::string name) override;
+
+  // The host handed to the engine; by default the lobby itself. The running
+  // server passes one that carries calls over to the lobby's thread.
+  void SetEngineHost(IMatchHost* host) { engineHost_ = host ? host : this; }
+
+  // For tests and the status line.
+  std::size_t ClientCount() const { return clients_.size(); }
+  std::size_t QueueLength(GameStruct::GameMode mode) const;
+  std::size_t RoomCount() const { return rooms_.size(); }
+  std::optional<ClientId> ClientOfAccount(int32_t accountId) const;
+
+ private:
+  enum class Place { Lobby, Queue, Room, Match };
+
+  struct Client {
+    ClientId id = 0;
+    std::optional<Account> account;
+    std::string guid;  // only this client's own identifier, never sent to others
+    int32_t channel = 0;
+    Place place = Place::Lobby;
+    int32_t roomId = 0;
+    GameStruct::GameMode mode = GameStruct::GameMode::SURVIVAL;
+    GameStruct::PlayerClassType playerClass = GameStruct::PlayerClassType::SPECIAL_FORCES;
+    GameStruct::TeamType team = GameStruct::TeamType::RED;
+    bool reward = false;
+    Clock::time_point queuedAt;
+    int64_t matchId = 0;
+    bool dropped = false;  // ended for a bad request; its messages are ignored
+  };
+
+  struct Room {
+    int32_t id = 0;
+    ClientId owner = 0;
+    GameStruct::GameMode mode = GameStruct::GameMode::SURVIVAL;
+    std::string password;
+    int32_t maxUsers = 2;
+    std::vector<ClientId> members;  // join order
+    bool started = false;
+    Clock::time_point startedAt;
+    std::set<ClientId> ready;  // members that answered the start
+  };
+
+  struct ChatLine {
+    int32_t senderId = 0;
+    std::string senderName;
+    std::string message;
+  };
+
+  void Handle(Client& c, Kestrel::CPacket& p, Clock::time_point now);
+  void OnConnect(Client& c, Kestrel::CPacket& p);
+  void OnChat(Client& c, Kestrel::CPacket& p);
+  void OnChatReport(Client& c, Kestrel::CPacket& p);
+  void OnRanking(Client& c, Kestrel::CPacket& p);
+  void OnMatchStart(Client& c, Kestrel::CPacket& p, Clock::time_point now);
+  void OnMatchCancel(Client& c);
+  void OnRoomCreate(Client& c, Kestrel::CPacket& p);
+  void OnRoomJoin(Client& c, Kestrel::CPacket& p);
+  void OnRoomLeave(Client& c);
+  void OnRoomClass(Client& c, Kestrel::CPacket& p);
+  void OnRoomTeam(Client& c, Kestrel::CPacket& p);
+  void OnRoomStart(Client& c, Clock::time_point now);
+
+  void SendConnectResult(Client& c, const std::string& name, int32_t id, const std::string& guid,
+                         int32_t exp);
+  void Logout(Client& c);
+  int32_t PickChannel() const;
+  void AppendChatEntry(Kestrel::CPacket& p, const ChatLine& line, const Client& to) const;
+
+  void Enqueue(Client& c, Clock::time_point now);
+  void RemoveFromQueue(Client& c);
+  void SendWaitCounts(GameStruct::GameMode mode);
+  void FormMatches(Clock::time_point now);
+  // Forms one match of these clients; false when the engine refused it.
+  bool LaunchMatch(GameStruct::GameMode mode, bool practice, bool fromRoom,
+                   const std::vector<ClientId>& members);
+
+  Room* FindRoom(int32_t id);
+  void LeaveRoom(Client& c, bool notifyLeaver);
+  void SendRoomUpdate(const Room& room);
+  // Launches the members that answered the start; the room is gone afterwards.
+  void StartRoomMatch(Room& room, Clock::time_point now);
+  int MatchSize(GameStruct::GameMode mode) const;
+
+  Client* Find(ClientId id);
+  Client* FindByAccount(int32_t accountId);
+  void Send(ClientId to, Kestrel::CPacket packet) { link_.Send(to, std::move(packet)); }
+
+  IStorage& storage_;
+  ILobbyLink& link_;
+  IMatchEngine& engine_;
+  LobbyTables tables_;
+  LobbySettings settings_;
+
+  std::unordered_map<ClientId, Client> clients_;
+  std::unordered_map<int32_t, ClientId> byAccount_;
+  std::map<int32_t, int> channelMembers_;
+  std::map<int32_t, std::deque<ChatLine>> chat_;
+  std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
+  std::map<int32_t, Room> rooms_;
+  IMatchHost* engineHost_ = this;
+  Clock::time_point now_{};
+  int32_t nextRoomId_ = 1;
+  int64_t nextMatchId_ = 1;
+};
+
+}  // namespace RedzoneServer
