@@ -1,0 +1,55 @@
+// redzone-server: the lookup service and the game server.
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "server/GameServer.h"
+
+
+int main(int argc, char** argv) {
+  auto parsed = RedzoneServer::ParseServerArgs(argc, argv);
+  if (auto* exit = std::get_if<RedzoneServer::ExitNow>(&parsed)) {
+    (exit->code == 0 ? std::cout : std::cerr) << exit->output;
+    return exit->code;
+  }
+  const auto& settings = std::get<RedzoneServer::ParsedArgs>(parsed).settings;
+
+  try {
+    std::shared_ptr<spdlog::logger> logger;
+    if (settings.log.empty())
+      logger = spdlog::stderr_logger_mt("redzone-server");
+    else
+      logger = spdlog::basic_logger_mt("redzone-server", settings.log.string());
+    logger->flush_on(spdlog::level::info);
+    spdlog::set_default_logger(logger);
+  } catch (const spdlog::spdlog_ex& e) {
+    std::cerr << "redzone-server: cannot open the log: " << e.what() << "\n";
+    return 1;
+  }
+
+  // Signals are taken by sigwait below, not by whichever thread they hit.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  try {
+    RedzoneServer::LobbyTables tables;
+    RedzoneServer::GameServer server(settings, std::move(tables));
+    server.Start();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    spdlog::info("stopping on signal {}", signal);
+    server.Stop();
+  } catch (const std::exception& e) {
+    spdlog::critical("redzone-server: {}", e.what());
+    return 1;
+  }
+  return 0;
+}
