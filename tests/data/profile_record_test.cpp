@@ -189,6 +189,8 @@ TEST(ProfileRecordNumbers, GeneralFormatWithSevenDigits) {
   EXPECT_EQ(Data::ParseRecordInt("-0"), 0);
   EXPECT_EQ(Data::ParseRecordInt("2147483648"), std::nullopt);
   EXPECT_EQ(Data::ParseRecordInt("1.0"), std::nullopt);
+  EXPECT_EQ(Data::ParseRecordInt("+-1"), std::nullopt);
+  EXPECT_EQ(Data::ParseRecordFloat("+-1"), std::nullopt);
 }
 
 TEST(ProfileRecordStored, OlderLayoutConvertsToSurvival) {
