@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "data/DataText.h"
+#include "data/KeyValueStore.h"
+#include "data/KeyValueStoreLanguage.h"
 
 namespace {
 
@@ -261,6 +263,31 @@ TEST(DataTextLanguage, SavedLanguageWinsAndTheSystemOneIsSavedAtOnce) {
   const DataText repaired(broken, dir.path(), korean);
   EXPECT_EQ(repaired.lang, Language::KOREAN);
   EXPECT_EQ(broken.saved, Language::KOREAN);
+}
+
+// The language survives restarts through the real save store.
+TEST(DataTextLanguage, KeptInTheSaveStoreAcrossStarts) {
+  TableDir dir;
+  dir.Write("localization", "<item><alias>HELLO</alias><kor>안녕</kor><eng>hello</eng><jp>やあ</jp>"
+                            "<tw>你好</tw><ch>你好呀</ch></item>\n");
+  const fs::path db = dir.path() / "save.db";
+  {
+    Data::KeyValueStore kv(db);
+    Data::KeyValueStoreLanguage store(kv);
+    DataText text(store, dir.path(), Env({{"LANG", "ja_JP.UTF-8"}}));
+    EXPECT_EQ(text.GetText("HELLO"), "やあ");
+  }
+  {
+    Data::KeyValueStore kv(db);
+    Data::KeyValueStoreLanguage store(kv);
+    DataText text(store, dir.path(), Env({{"LANG", "ko_KR.UTF-8"}}));
+    EXPECT_EQ(text.lang, Language::JAPANESE);  // the saved choice, not the new system language
+    text.SetLanguage(Language::CHINESE_SIMPLIFIED);
+  }
+  Data::KeyValueStore kv(db);
+  Data::KeyValueStoreLanguage store(kv);
+  const DataText text(store, dir.path(), Env({}));
+  EXPECT_EQ(text.GetText("HELLO"), "你好呀");
 }
 
 }  // namespace
