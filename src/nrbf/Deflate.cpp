@@ -20,8 +20,8 @@ bool Fail(std::string* error, const char* what) {
 
 }  // namespace
 
-bool Inflate(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& out,
-             std::string* error, std::size_t limit) {
+bool Decompress(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& out,
+                std::string* error, std::size_t limit) {
   out.clear();
   if (deflated.size() > std::numeric_limits<uInt>::max()) return Fail(error, "input too large");
   z_stream zs{};
@@ -68,8 +68,9 @@ bool Inflate(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& 
   return Fail(error, "invalid DEFLATE data");
 }
 
-std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> raw) {
-  if (raw.size() > std::numeric_limits<uInt>::max() / 2) throw std::length_error("deflate input too large");
+std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> raw) {
+  if (raw.size() > std::numeric_limits<uInt>::max() / 2)
+    throw std::length_error("deflate input too large");
   z_stream zs{};
   if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, kMemLevel,
                    Z_DEFAULT_STRATEGY) != Z_OK)

@@ -19,11 +19,11 @@ inline constexpr std::size_t kMaxInflatedSize = 256 * 1024;
 // reason in *error when given) on corrupt data, a stream without its final
 // block, or output beyond limit. Bytes after the final block are ignored,
 // as the runtime's own inflater does.
-bool Inflate(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& out,
-             std::string* error = nullptr, std::size_t limit = kMaxInflatedSize);
+bool Decompress(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& out,
+                std::string* error = nullptr, std::size_t limit = kMaxInflatedSize);
 
 // Compresses with zlib's default level and memory settings, which is what the
 // runtime's DeflateStream produces for the same bytes.
-std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> raw);
+std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> raw);
 
 }  // namespace Nrbf

@@ -34,16 +34,22 @@ std::string EnumText(E value) {
 
 std::string PrimitiveText(const Document& doc, const Value& v) {
   switch (v.primitive) {
-    case PrimitiveType::Boolean: return v.bits ? "true" : "false";
-    case PrimitiveType::Single: return FloatText(*v.AsSingle());
-    case PrimitiveType::Double: return DoubleText(std::bit_cast<double>(v.bits));
-    case PrimitiveType::Decimal: return doc.decimals[v.bits];
+    case PrimitiveType::Boolean:
+      return v.bits ? "true" : "false";
+    case PrimitiveType::Single:
+      return FloatText(*v.AsSingle());
+    case PrimitiveType::Double:
+      return DoubleText(std::bit_cast<double>(v.bits));
+    case PrimitiveType::Decimal:
+      return doc.decimals[v.bits];
     case PrimitiveType::Byte:
     case PrimitiveType::UInt16:
     case PrimitiveType::UInt32:
     case PrimitiveType::UInt64:
-    case PrimitiveType::Char: return std::to_string(v.bits);
-    default: return std::to_string(static_cast<std::int64_t>(v.bits));
+    case PrimitiveType::Char:
+      return std::to_string(v.bits);
+    default:
+      return std::to_string(static_cast<std::int64_t>(v.bits));
   }
 }
 
@@ -59,7 +65,8 @@ class GenericDump {
     if (o.kind == Object::Kind::Class) {
       const ClassInfo& info = doc_.ClassOf(o);
       for (std::size_t i = 0; i < o.values.size(); ++i)
-        Value(o.values[i], path.empty() ? info.memberNames[i] : path + "." + info.memberNames[i], depth);
+        Value(o.values[i], path.empty() ? info.memberNames[i] : path + "." + info.memberNames[i],
+              depth);
     } else if (o.kind == Object::Kind::Array) {
       std::uint64_t index = 0;
       for (const Nrbf::Value& v : o.values) {
@@ -97,7 +104,9 @@ class GenericDump {
     }
   }
 
-  void Line(const std::string& path, const std::string& text) { out_ += path + " = " + text + "\n"; }
+  void Line(const std::string& path, const std::string& text) {
+    out_ += path + " = " + text + "\n";
+  }
 
   const Document& doc_;
   std::string& out_;
@@ -131,11 +140,13 @@ bool DumpRecord(std::span<const std::uint8_t> record, std::string& out, std::str
     GameStruct::NearZone zone;
     if (!ReadNearZone(doc, zone, error)) return false;
     out += "class GameStruct.NearZone\n";
-    for (const auto& [direction, id] : zone.Near) out += "Near[" + EnumText(direction) + "] = " + std::to_string(id) + "\n";
+    for (const auto& [direction, id] : zone.Near)
+      out += "Near[" + EnumText(direction) + "] = " + std::to_string(id) + "\n";
     if (zone.Near.empty()) out += "Near = {}\n";
     return true;
   }
-  out += className.empty() ? "root #" + std::to_string(root.id) + "\n" : "class " + className + "\n";
+  out +=
+      className.empty() ? "root #" + std::to_string(root.id) + "\n" : "class " + className + "\n";
   GenericDump(doc, out).Object(root, "", 0);
   return true;
 }

@@ -1,5 +1,8 @@
 #include "nrbf/GameRecords.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include "nrbf/Deflate.h"
 #include "nrbf/Reader.h"
 #include "nrbf/Writer.h"
@@ -40,7 +43,9 @@ constexpr std::string_view kPairArrayClass =
 constexpr std::int32_t kRootId = 1;
 constexpr std::int32_t kLibraryId = 2;
 
-[[noreturn]] void Fail(const std::string& why) { throw DecodeError(why); }
+[[noreturn]] void Fail(const std::string& why) {
+  throw DecodeError(why);
+}
 
 // Typed access to one parsed stream; throws DecodeError naming what is wrong.
 class View {
@@ -108,7 +113,8 @@ GameStruct::Item ReadItemOrThrow(const Document& doc) {
   const Object& root = view.Root(kItemClass);
   GameStruct::Item item;
   item.Index = view.Int32(root, "Index");
-  item.Type = static_cast<GameStruct::ItemType>(view.Enum(view.Member(root, "Type"), kItemTypeClass, "Type"));
+  item.Type = static_cast<GameStruct::ItemType>(
+      view.Enum(view.Member(root, "Type"), kItemTypeClass, "Type"));
   item.ConsumType = static_cast<GameStruct::ConsumableType>(
       view.Enum(view.Member(root, "ConsumType"), kConsumableTypeClass, "ConsumType"));
   item.BulletID = view.Int32(root, "BulletID");
@@ -140,7 +146,8 @@ GameStruct::NearZone ReadNearZoneOrThrow(const Document& doc) {
   for (const Value& element : array->values) {
     if (element.IsNull()) Fail("null entry in KeyValuePairs");
     const Object& pair = view.Class(element, "dictionary entry");
-    const auto key = static_cast<Direction>(view.Enum(view.Member(pair, "key"), kDirectionClass, "key"));
+    const auto key =
+        static_cast<Direction>(view.Enum(view.Member(pair, "key"), kDirectionClass, "key"));
     const std::int32_t value = view.Int32(pair, "value");
     if (!zone.Near.emplace(key, value).second) Fail("direction listed twice in Near");
   }
@@ -160,14 +167,30 @@ bool Guard(std::string* error, F&& body) {
   return false;
 }
 
-// HashSize of a dictionary that was filled by `count` additions from empty:
-// 3 buckets at first, then the next listed prime at least twice the old size.
+// The runtime's bucket sizes: its listed primes, then any prime found by trial.
+std::int64_t NextPrime(std::int64_t min) {
+  static constexpr std::int64_t kPrimes[] = {3,    7,    11,   17,   23,   29,   37,   47,   59,
+                                             71,   89,   107,  131,  163,  197,  239,  293,  353,
+                                             431,  521,  631,  761,  919,  1103, 1327, 1597, 1931,
+                                             2333, 2801, 3371, 4049, 4861, 5839, 7013, 8419};
+  for (const std::int64_t p : kPrimes)
+    if (p >= min) return p;
+  for (std::int64_t n = min | 1;; n += 2) {
+    bool prime = true;
+    for (std::int64_t d = 3; d * d <= n && prime; d += 2) prime = n % d != 0;
+    if (prime) return n;
+  }
+}
+
+// HashSize of a dictionary filled by `count` additions from empty: none
+// until the first, then 3, growing to the next prime past twice the size.
 std::int32_t BucketCount(std::size_t count) {
   if (count == 0) return 0;
-  static constexpr std::int32_t kPrimes[] = {3, 7, 17, 37, 89, 197, 431, 919, 1931, 4049, 8419};
-  for (const std::int32_t p : kPrimes)
-    if (static_cast<std::size_t>(p) >= count) return p;
-  throw std::length_error("too many dictionary entries");
+  std::int64_t size = 3;
+  while (size < static_cast<std::int64_t>(count)) size = NextPrime(2 * size);
+  if (size > std::numeric_limits<std::int32_t>::max())
+    throw std::length_error("dictionary too large");
+  return static_cast<std::int32_t>(size);
 }
 
 void WriteEnum(Writer& w, std::int32_t id, std::int32_t metadataId, std::string_view className,
@@ -203,19 +226,21 @@ bool DecodeItem(std::span<const std::uint8_t> record, GameStruct::Item& out, std
   });
 }
 
-bool DecodeNearZone(std::span<const std::uint8_t> record, GameStruct::NearZone& out, std::string* error) {
+bool DecodeNearZone(std::span<const std::uint8_t> record, GameStruct::NearZone& out,
+                    std::string* error) {
   return Guard(error, [&] { out = ReadNearZoneOrThrow(Parse(record)); });
 }
 
-bool DecodeDeflatedItem(std::span<const std::uint8_t> deflated, GameStruct::Item& out, std::string* error) {
+bool DecodeDeflatedItem(std::span<const std::uint8_t> deflated, GameStruct::Item& out,
+                        std::string* error) {
   std::vector<std::uint8_t> record;
-  return Inflate(deflated, record, error) && DecodeItem(record, out, error);
+  return Decompress(deflated, record, error) && DecodeItem(record, out, error);
 }
 
 bool DecodeDeflatedNearZone(std::span<const std::uint8_t> deflated, GameStruct::NearZone& out,
                             std::string* error) {
   std::vector<std::uint8_t> record;
-  return Inflate(deflated, record, error) && DecodeNearZone(record, out, error);
+  return Decompress(deflated, record, error) && DecodeNearZone(record, out, error);
 }
 
 std::vector<std::uint8_t> EncodeItem(const GameStruct::Item& item) {
@@ -249,12 +274,14 @@ std::vector<std::uint8_t> EncodeItem(const GameStruct::Item& item) {
   return w.Take();
 }
 
-std::vector<std::uint8_t> EncodeNearZonePairs(std::span<const std::pair<Direction, std::int32_t>> pairs) {
+std::vector<std::uint8_t> EncodeNearZonePairs(
+    std::span<const std::pair<Direction, std::int32_t>> pairs) {
   constexpr std::int32_t kDictionaryId = 3, kComparerId = 4, kArrayId = 5;
   Writer w;
   w.Header(kRootId, -1);
   w.Library(kLibraryId, kGameStructAssembly);
-  const Writer::Member rootMembers[] = {{"Near", BinaryType::SystemClass, PrimitiveType::Int32, kDictionaryClass}};
+  const Writer::Member rootMembers[] = {
+      {"Near", BinaryType::SystemClass, PrimitiveType::Int32, kDictionaryClass}};
   w.ClassWithMembersAndTypes(kRootId, kNearZoneClass, rootMembers, kLibraryId);
   w.MemberReference(kDictionaryId);
 
@@ -276,7 +303,8 @@ std::vector<std::uint8_t> EncodeNearZonePairs(std::span<const std::pair<Directio
   w.SystemClassWithMembersAndTypes(kComparerId, kComparerClass, {});
 
   if (!empty) {
-    w.BinaryArraySingle(kArrayId, static_cast<std::int32_t>(pairs.size()), BinaryType::SystemClass, kPairClass);
+    w.BinaryArraySingle(kArrayId, static_cast<std::int32_t>(pairs.size()), BinaryType::SystemClass,
+                        kPairClass);
     const Writer::Member pairMembers[] = {
         {"key", BinaryType::Class, PrimitiveType::Int32, kDirectionClass, kLibraryId},
         {"value", BinaryType::Primitive, PrimitiveType::Int32},

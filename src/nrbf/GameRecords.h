@@ -25,7 +25,8 @@ bool ReadItem(const Document& doc, GameStruct::Item& out, std::string* error = n
 bool ReadNearZone(const Document& doc, GameStruct::NearZone& out, std::string* error = nullptr);
 
 // From the inflated record bytes.
-bool DecodeItem(std::span<const std::uint8_t> record, GameStruct::Item& out, std::string* error = nullptr);
+bool DecodeItem(std::span<const std::uint8_t> record, GameStruct::Item& out,
+                std::string* error = nullptr);
 bool DecodeNearZone(std::span<const std::uint8_t> record, GameStruct::NearZone& out,
                     std::string* error = nullptr);
 

@@ -76,7 +76,9 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
-bool ValidPrimitive(std::uint8_t t) { return t >= 1 && t <= 16 && t != 4; }
+bool ValidPrimitive(std::uint8_t t) {
+  return t >= 1 && t <= 16 && t != 4;
+}
 
 // Fewest bytes a raw value of this type takes.
 std::size_t MinSize(PrimitiveType t) {
@@ -157,7 +159,8 @@ class Parser {
   std::int32_t NewObjectId(const char* what) {
     const std::int32_t id = in_.I32(what);
     if (id == 0) throw DecodeError(std::string("object id 0 in ") + what);
-    if (!ids_.insert(id).second) throw DecodeError("object id " + std::to_string(id) + " defined twice");
+    if (!ids_.insert(id).second)
+      throw DecodeError("object id " + std::to_string(id) + " defined twice");
     return id;
   }
 
@@ -203,7 +206,8 @@ class Parser {
         v.bits = in_.U8("byte");
         break;
       case PrimitiveType::SByte:
-        v.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(in_.U8("sbyte"))));
+        v.bits = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(static_cast<std::int8_t>(in_.U8("sbyte"))));
         break;
       case PrimitiveType::Char:
         v.bits = ReadChar();
@@ -213,7 +217,8 @@ class Parser {
         doc_.decimals.push_back(in_.String("decimal"));
         break;
       case PrimitiveType::Int16:
-        v.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(in_.Fixed<std::int16_t>("int16")));
+        v.bits =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(in_.Fixed<std::int16_t>("int16")));
         break;
       case PrimitiveType::UInt16:
         v.bits = in_.Fixed<std::uint16_t>("uint16");
@@ -238,10 +243,14 @@ class Parser {
     int extra = 0;
     std::uint32_t cp = 0;
     if (lead < 0x80) return lead;
-    if ((lead & 0xe0) == 0xc0) extra = 1, cp = lead & 0x1f;
-    else if ((lead & 0xf0) == 0xe0) extra = 2, cp = lead & 0x0f;
-    else if ((lead & 0xf8) == 0xf0) extra = 3, cp = lead & 0x07;
-    else throw DecodeError("bad UTF-8 in char");
+    if ((lead & 0xe0) == 0xc0)
+      extra = 1, cp = lead & 0x1f;
+    else if ((lead & 0xf0) == 0xe0)
+      extra = 2, cp = lead & 0x0f;
+    else if ((lead & 0xf8) == 0xf0)
+      extra = 3, cp = lead & 0x07;
+    else
+      throw DecodeError("bad UTF-8 in char");
     for (int i = 0; i < extra; ++i) {
       const std::uint8_t b = in_.U8("char");
       if ((b & 0xc0) != 0x80) throw DecodeError("bad UTF-8 in char");
@@ -270,9 +279,8 @@ class Parser {
         case RecordType::ObjectNullMultiple256:
         case RecordType::ObjectNullMultiple: {
           if (!inArray) throw DecodeError("null run outside an array");
-          const std::int32_t n = type == RecordType::ObjectNullMultiple256
-                                     ? in_.U8("null count")
-                                     : in_.I32("null count");
+          const std::int32_t n = type == RecordType::ObjectNullMultiple256 ? in_.U8("null count")
+                                                                           : in_.I32("null count");
           if (n <= 0) throw DecodeError("bad null count");
           v.kind = Value::Kind::NullRun;
           v.count = static_cast<std::uint32_t>(n);
@@ -319,7 +327,8 @@ class Parser {
       const std::int32_t metadataId = in_.I32("class metadata id");
       const auto it = metadata_.find(metadataId);
       if (it == metadata_.end())
-        throw DecodeError("class metadata id " + std::to_string(metadataId) + " not defined before");
+        throw DecodeError("class metadata id " + std::to_string(metadataId) +
+                          " not defined before");
       o.classIndex = it->second;
     } else {
       o.id = NewObjectId("class");
@@ -327,7 +336,8 @@ class Parser {
       info.name = in_.String("class name");
       const std::int32_t count = in_.Count("member count");
       info.memberNames.reserve(static_cast<std::size_t>(count));
-      for (std::int32_t i = 0; i < count; ++i) info.memberNames.push_back(in_.String("member name"));
+      for (std::int32_t i = 0; i < count; ++i)
+        info.memberNames.push_back(in_.String("member name"));
       info.hasTypes = type == RecordType::SystemClassWithMembersAndTypes ||
                       type == RecordType::ClassWithMembersAndTypes;
       if (info.hasTypes) {
@@ -388,9 +398,11 @@ class Parser {
         if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
           throw DecodeError("array too large");
       }
-      if (o.arrayType == BinaryArrayType::SingleOffset || o.arrayType == BinaryArrayType::JaggedOffset ||
+      if (o.arrayType == BinaryArrayType::SingleOffset ||
+          o.arrayType == BinaryArrayType::JaggedOffset ||
           o.arrayType == BinaryArrayType::RectangularOffset) {
-        for (std::int32_t i = 0; i < rank; ++i) o.lowerBounds.push_back(in_.I32("array lower bound"));
+        for (std::int32_t i = 0; i < rank; ++i)
+          o.lowerBounds.push_back(in_.I32("array lower bound"));
       }
       o.elementType = ReadTypeInfo(in_.U8("array element type"));
     } else {
@@ -411,7 +423,8 @@ class Parser {
 
     if (o.elementType.binary == BinaryType::Primitive) {
       const PrimitiveType pt = o.elementType.primitive;
-      if (total * MinSize(pt) > in_.Remaining()) throw DecodeError("array length exceeds the remaining bytes");
+      if (total * MinSize(pt) > in_.Remaining())
+        throw DecodeError("array length exceeds the remaining bytes");
       o.values.reserve(total);
       for (std::uint64_t i = 0; i < total; ++i) o.values.push_back(ReadPrimitive(pt));
     } else {
@@ -433,7 +446,8 @@ class Parser {
   }
 
   void CheckReferences() const {
-    if (!doc_.Root()) throw DecodeError("root object " + std::to_string(doc_.rootId) + " not defined");
+    if (!doc_.Root())
+      throw DecodeError("root object " + std::to_string(doc_.rootId) + " not defined");
     for (const Object& o : doc_.objects)
       for (const Value& v : o.values)
         if (v.kind == Value::Kind::Object && !doc_.Find(v.id))
@@ -451,7 +465,9 @@ class Parser {
 
 }  // namespace
 
-Document Parse(std::span<const std::uint8_t> bytes) { return Parser(bytes).Run(); }
+Document Parse(std::span<const std::uint8_t> bytes) {
+  return Parser(bytes).Run();
+}
 
 bool TryParse(std::span<const std::uint8_t> bytes, Document& out, std::string* error) {
   try {

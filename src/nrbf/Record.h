@@ -108,8 +108,8 @@ struct Value {
   };
   Kind kind = Kind::Null;
   PrimitiveType primitive = PrimitiveType::Int32;
-  std::int32_t id = 0;       // Object
-  std::uint32_t count = 0;   // NullRun
+  std::int32_t id = 0;      // Object
+  std::uint32_t count = 0;  // NullRun
   // Primitive: integers sign- or zero-extended, floats as their bit pattern,
   // Char as its code point, Boolean as 0 or 1, Decimal as an index into
   // Document::decimals (its text form).

@@ -10,9 +10,13 @@ void Writer::UInt32(std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void Writer::Int32(std::int32_t v) { UInt32(static_cast<std::uint32_t>(v)); }
+void Writer::Int32(std::int32_t v) {
+  UInt32(static_cast<std::uint32_t>(v));
+}
 
-void Writer::Single(float v) { UInt32(std::bit_cast<std::uint32_t>(v)); }
+void Writer::Single(float v) {
+  UInt32(std::bit_cast<std::uint32_t>(v));
+}
 
 void Writer::String(std::string_view s) {
   if (s.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
@@ -101,7 +105,8 @@ void Writer::BinaryArraySingle(std::int32_t id, std::int32_t length, BinaryType 
   Int32(1);  // rank
   Int32(length);
   Byte(static_cast<std::uint8_t>(elementType));
-  if (elementType == BinaryType::SystemClass || elementType == BinaryType::Class) String(elementClass);
+  if (elementType == BinaryType::SystemClass || elementType == BinaryType::Class)
+    String(elementClass);
   if (elementType == BinaryType::Class) Int32(libraryId);
 }
 

@@ -28,8 +28,8 @@ class Writer {
     std::string_view className = {};                 // SystemClass, Class
     std::int32_t libraryId = 0;                      // Class
   };
-  void ClassWithMembersAndTypes(std::int32_t id, std::string_view name, std::span<const Member> members,
-                                std::int32_t libraryId);
+  void ClassWithMembersAndTypes(std::int32_t id, std::string_view name,
+                                std::span<const Member> members, std::int32_t libraryId);
   void SystemClassWithMembersAndTypes(std::int32_t id, std::string_view name,
                                       std::span<const Member> members);
   void ClassWithId(std::int32_t id, std::int32_t metadataId);

@@ -1,9 +1,8 @@
-#include "nrbf/Deflate.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "TestBytes.h"
+#include "nrbf/Deflate.h"
 
 namespace {
 
@@ -32,10 +31,10 @@ TEST(Deflate, FixturesInflateToTheirRecordsAndRecompressIdentically) {
     const Bytes record = Fixture(std::string(name) + ".nrbf");
     Bytes out;
     std::string error;
-    ASSERT_TRUE(Nrbf::Inflate(deflated, out, &error)) << error;
+    ASSERT_TRUE(Nrbf::Decompress(deflated, out, &error)) << error;
     EXPECT_EQ(out, record);
     // The runtime's DeflateStream is zlib at its defaults, so ours matches it.
-    EXPECT_EQ(Nrbf::Deflate(record), deflated);
+    EXPECT_EQ(Nrbf::Compress(record), deflated);
   }
 }
 
@@ -53,13 +52,13 @@ TEST(Deflate, EveryBlockKindInflates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes out;
-    ASSERT_TRUE(Nrbf::Inflate(c.deflated, out));
+    ASSERT_TRUE(Nrbf::Decompress(c.deflated, out));
     EXPECT_EQ(out, record);
   }
   // Several blocks: a non-final stored block, then a final fixed block.
   const Bytes multi = {0x00, 0x02, 0x00, 0xfd, 0xff, 'h', 'i', 0x03, 0x00};
   Bytes out;
-  ASSERT_TRUE(Nrbf::Inflate(multi, out));
+  ASSERT_TRUE(Nrbf::Decompress(multi, out));
   EXPECT_EQ(out, (Bytes{'h', 'i'}));
 }
 
@@ -73,20 +72,21 @@ TEST(Deflate, BadStreamsFail) {
       {"reserved block type", {0x07, 0x00}},
       {"stored length mismatch", {0x01, 0x02, 0x00, 0x00, 0x00, 'h', 'i'}},
       {"zlib wrapper", {0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
-      {"half a stream", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+      {"half a stream",
+       Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
       {"no final block", {0x00, 0x02, 0x00, 0xfd, 0xff, 'h', 'i'}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes out{1, 2, 3};
     std::string error;
-    EXPECT_FALSE(Nrbf::Inflate(c.data, out, &error));
+    EXPECT_FALSE(Nrbf::Decompress(c.data, out, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(out.empty());
   }
   for (std::size_t n = 0; n < good.size(); ++n) {
     Bytes out;
-    EXPECT_FALSE(Nrbf::Inflate(std::span(good).first(n), out)) << "prefix of " << n;
+    EXPECT_FALSE(Nrbf::Decompress(std::span(good).first(n), out)) << "prefix of " << n;
   }
 }
 
@@ -94,25 +94,25 @@ TEST(Deflate, TrailingBytesAfterTheFinalBlockAreIgnored) {
   Bytes data = Fixture("item_weapon.deflate");
   data.insert(data.end(), {0xde, 0xad});
   Bytes out;
-  ASSERT_TRUE(Nrbf::Inflate(data, out));
+  ASSERT_TRUE(Nrbf::Decompress(data, out));
   EXPECT_EQ(out, Fixture("item_weapon.nrbf"));
 }
 
 TEST(Deflate, OutputIsCappedAtTheLimit) {
   // A few kilobytes that inflate to four megabytes.
   const Bytes zeros(4 << 20, 0);
-  const Bytes bomb = Nrbf::Deflate(zeros);
+  const Bytes bomb = Nrbf::Compress(zeros);
   ASSERT_LT(bomb.size(), 8192u);
   Bytes out;
   std::string error;
-  EXPECT_FALSE(Nrbf::Inflate(bomb, out, &error));
+  EXPECT_FALSE(Nrbf::Decompress(bomb, out, &error));
   EXPECT_NE(error.find("limit"), std::string::npos);
   EXPECT_LE(out.capacity(), Nrbf::kMaxInflatedSize + 1);
 
   const Bytes exact(1000, 'x');
-  EXPECT_TRUE(Nrbf::Inflate(Nrbf::Deflate(exact), out, nullptr, 1000));
+  EXPECT_TRUE(Nrbf::Decompress(Nrbf::Compress(exact), out, nullptr, 1000));
   EXPECT_EQ(out, exact);
-  EXPECT_FALSE(Nrbf::Inflate(Nrbf::Deflate(exact), out, nullptr, 999));
+  EXPECT_FALSE(Nrbf::Decompress(Nrbf::Compress(exact), out, nullptr, 999));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "nrbf/GameRecords.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +8,7 @@
 #include "TestBytes.h"
 #include "nrbf/Codecs.h"
 #include "nrbf/Deflate.h"
+#include "nrbf/GameRecords.h"
 #include "nrbf/Reader.h"
 #include "nrbf/Writer.h"
 #include "transport/CPacket.h"
@@ -34,7 +33,9 @@ using NrbfTest::Le32;
 
 constexpr std::int32_t kSentinel = 0x5a5a1234;
 
-Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 
 // The fixture's documented item.
 Item WeaponItem() {
@@ -80,8 +81,8 @@ TEST(GameRecords, FixturesDecodeThroughThePacket) {
 
   CPacket three = Received(Fixture("nearzone_3.deflate"));
   const NearZone zone = three.pop_object<NearZone>();
-  EXPECT_EQ(zone.Near, (std::map<Direction, std::int32_t>{{Direction::LEFT, 101}, {Direction::DOWN, 205},
-                                                           {Direction::UP, 3}}));
+  EXPECT_EQ(zone.Near, (std::map<Direction, std::int32_t>{
+                           {Direction::LEFT, 101}, {Direction::DOWN, 205}, {Direction::UP, 3}}));
   EXPECT_EQ(three.pop_int32(), kSentinel);
 
   CPacket empty = Received(Fixture("nearzone_empty.deflate"));
@@ -195,20 +196,28 @@ Bytes ItemStream(const ItemStyle& style, const Item& item) {
   auto enumMember = [&](std::string_view name, std::string_view cls, std::int32_t v) {
     if (style.enumsAsIntegers)
       return M{{name, BinaryType::Primitive, PrimitiveType::Int32}, i32(v), i32rec(v)};
-    return M{{name, BinaryType::Class, PrimitiveType::Int32, cls, 2}, enumObject(cls, v), enumObject(cls, v)};
+    return M{{name, BinaryType::Class, PrimitiveType::Int32, cls, 2},
+             enumObject(cls, v),
+             enumObject(cls, v)};
   };
   std::vector<M> members = {
       {{"Index", BinaryType::Primitive, PrimitiveType::Int32}, i32(item.Index), i32rec(item.Index)},
       enumMember("Type", "GameStruct.ItemType", static_cast<std::int32_t>(item.Type)),
-      enumMember("ConsumType", "GameStruct.ConsumableType", static_cast<std::int32_t>(item.ConsumType)),
-      {{"BulletID", BinaryType::Primitive, PrimitiveType::Int32}, i32(item.BulletID), i32rec(item.BulletID)},
+      enumMember("ConsumType", "GameStruct.ConsumableType",
+                 static_cast<std::int32_t>(item.ConsumType)),
+      {{"BulletID", BinaryType::Primitive, PrimitiveType::Int32},
+       i32(item.BulletID),
+       i32rec(item.BulletID)},
       {{"ID", BinaryType::Primitive, PrimitiveType::Int32}, i32(item.ID), i32rec(item.ID)},
       {{"Count", BinaryType::Primitive, PrimitiveType::Int32}, i32(item.Count), i32rec(item.Count)},
-      {{"Durability", BinaryType::Primitive, PrimitiveType::Single}, [&] { w.Single(item.Durability); },
+      {{"Durability", BinaryType::Primitive, PrimitiveType::Single},
+       [&] { w.Single(item.Durability); },
        f32rec(item.Durability)},
-      {{"Weight", BinaryType::Primitive, PrimitiveType::Single}, [&] { w.Single(item.Weight); },
+      {{"Weight", BinaryType::Primitive, PrimitiveType::Single},
+       [&] { w.Single(item.Weight); },
        f32rec(item.Weight)},
-      {{"IsSupply", BinaryType::Primitive, PrimitiveType::Boolean}, [&] { w.Boolean(item.IsSupply); },
+      {{"IsSupply", BinaryType::Primitive, PrimitiveType::Boolean},
+       [&] { w.Boolean(item.IsSupply); },
        [&] {
          w.Byte(static_cast<std::uint8_t>(RecordType::MemberPrimitiveTyped));
          w.Byte(static_cast<std::uint8_t>(PrimitiveType::Boolean));
@@ -219,19 +228,24 @@ Bytes ItemStream(const ItemStyle& style, const Item& item) {
   const Emit delegateRef = [&] { w.MemberReference(50); };
   switch (style.deconstructor) {
     case ItemStyle::Deconstructor::UserDelegate:
-      members.push_back({{"Deconstructor", BinaryType::Class, PrimitiveType::Int32, "GameStruct.ItemDeconstructor", 2},
-                         null, null});
+      members.push_back({{"Deconstructor", BinaryType::Class, PrimitiveType::Int32,
+                          "GameStruct.ItemDeconstructor", 2},
+                         null,
+                         null});
       break;
     case ItemStyle::Deconstructor::SystemDelegate:
-      members.push_back({{"Deconstructor", BinaryType::SystemClass, PrimitiveType::Int32,
-                          "System.Action`1[[GameStruct.Item, GameStruct, Version=1.0.0.0, Culture=neutral, "
-                          "PublicKeyToken=null]]"},
-                         null, null});
+      members.push_back(
+          {{"Deconstructor", BinaryType::SystemClass, PrimitiveType::Int32,
+            "System.Action`1[[GameStruct.Item, GameStruct, Version=1.0.0.0, Culture=neutral, "
+            "PublicKeyToken=null]]"},
+           null,
+           null});
       break;
     case ItemStyle::Deconstructor::DelegateObject:
       members.push_back({{"Deconstructor", BinaryType::SystemClass, PrimitiveType::Int32,
                           "System.DelegateSerializationHolder"},
-                         delegateRef, delegateRef});
+                         delegateRef,
+                         delegateRef});
       break;
     case ItemStyle::Deconstructor::Absent:
       break;
@@ -252,9 +266,11 @@ Bytes ItemStream(const ItemStyle& style, const Item& item) {
     for (const auto& m : members) m.typed();
   }
   if (style.deconstructor == ItemStyle::Deconstructor::DelegateObject) {
-    const Writer::Member holder[] = {{"Delegate", BinaryType::String}, {"method0", BinaryType::String}};
+    const Writer::Member holder[] = {{"Delegate", BinaryType::String},
+                                     {"method0", BinaryType::String}};
     w.SystemClassWithMembersAndTypes(50, "System.DelegateSerializationHolder", holder);
-    w.Byte(static_cast<std::uint8_t>(RecordType::BinaryObjectString)), w.Int32(51), w.String("target");
+    w.Byte(static_cast<std::uint8_t>(RecordType::BinaryObjectString)), w.Int32(51),
+        w.String("target");
     w.ObjectNull();
   }
   w.MessageEnd();
@@ -303,7 +319,8 @@ TEST(GameRecords, DictionaryHistoryDoesNotMatter) {
     Writer w;
     w.Header(1, -1);
     w.Library(2, Nrbf::kGameStructAssembly);
-    const Writer::Member near{"Near", BinaryType::SystemClass, PrimitiveType::Int32, "System.Collections.Generic.Dictionary`2[[x]]"};
+    const Writer::Member near{"Near", BinaryType::SystemClass, PrimitiveType::Int32,
+                              "System.Collections.Generic.Dictionary`2[[x]]"};
     w.ClassWithMembersAndTypes(1, "GameStruct.NearZone", std::span(&near, 1), 2);
     w.MemberReference(3);
     const Writer::Member dict[] = {{"Version", BinaryType::Primitive, PrimitiveType::Int32},
@@ -312,7 +329,8 @@ TEST(GameRecords, DictionaryHistoryDoesNotMatter) {
                                    {"KeyValuePairs", BinaryType::Object}};
     w.SystemClassWithMembersAndTypes(3, "System.Collections.Generic.Dictionary`2[[x]]", dict);
     w.Int32(6), w.ObjectNull(), w.Int32(3), w.MemberReference(5);
-    w.BinaryArraySingle(5, 0, BinaryType::SystemClass, "System.Collections.Generic.KeyValuePair`2[[x]]");
+    w.BinaryArraySingle(5, 0, BinaryType::SystemClass,
+                        "System.Collections.Generic.KeyValuePair`2[[x]]");
     w.MessageEnd();
     return w.Take();
   }();
@@ -350,23 +368,35 @@ TEST(GameRecords, MalformedRecordsGiveTheDefaultAndKeepThePosition) {
   } cases[] = {
       {"not DEFLATE", "invalid DEFLATE", true, {0x07, 0x00, 0x01, 0x02}},
       {"empty", "truncated", true, {}},
-      {"zone sent as item", "root is GameStruct.NearZone", true, Nrbf::Deflate(zone)},
-      {"item sent as zone", "root is GameStruct.Item", false, Nrbf::Deflate(item)},
-      {"other root class", "root is GameStruct.Itex", true, Nrbf::Deflate(Patch(item, Text("Struct.Item\x0a"sv), Text("Struct.Itex\x0a"sv)))},
-      {"Index not an int32", "Index is not a 32-bit integer", true, Nrbf::Deflate(Patch(item, {0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x08},
-                                                       {0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x0b}))},
-      {"member missing", "Count missing", true, Nrbf::Deflate(Patch(item, Text("Count"sv), Text("Cound"sv)))},
-      {"enum of another class", "ItemTypf", true, Nrbf::Deflate(Patch(item, Text("ItemType"sv), Text("ItemTypf"sv)))},
-      {"member count too big", "member count", true, Nrbf::Deflate(Patch(item, Text("Item\x0a\x00\x00\x00"sv), Text("Item\x0a\x00\x00\x7f"sv)))},
-      {"name length too big", "member count", true, Nrbf::Deflate(Patch(item, Text("\x0fGameStruct.Item"sv), Text("\x7fGameStruct.Item"sv)))},
-      {"record type changed", "record type 20", true, Nrbf::Deflate(Patch(item, Text("\x05\x01\x00\x00\x00"sv), Text("\x14\x01\x00\x00\x00"sv)))},
-      {"trailing end record missing", "truncated", true, Nrbf::Deflate(Bytes(item.begin(), item.end() - 1))},
-      {"dangling reference", "undefined object 8", false, Nrbf::Deflate(Patch(zone, Cat({0x09}, Le32(3)), Cat({0x09}, Le32(8))))},
-      {"pairs not an array", "not an array", false, Nrbf::Deflate(Patch(zone, Cat({0x09}, Le32(5)), Cat({0x09}, Le32(4))))},
-      {"direction twice", "twice", false, Nrbf::Deflate(Patch(zone, Cat(Le32(-7), Cat(Le32(2), Le32(3))),
-                                                     Cat(Le32(-7), Cat(Le32(0), Le32(3)))))},
-      {"direction of another class", "Directiox", false, Nrbf::Deflate(Patch(zone, Text("Struct.Direction\x01"sv),
-                                                                Text("Struct.Directiox\x01"sv)))},
+      {"zone sent as item", "root is GameStruct.NearZone", true, Nrbf::Compress(zone)},
+      {"item sent as zone", "root is GameStruct.Item", false, Nrbf::Compress(item)},
+      {"other root class", "root is GameStruct.Itex", true,
+       Nrbf::Compress(Patch(item, Text("Struct.Item\x0a"sv), Text("Struct.Itex\x0a"sv)))},
+      {"Index not an int32", "Index is not a 32-bit integer", true,
+       Nrbf::Compress(Patch(item,
+                            {0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x08},
+                            {0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x0b}))},
+      {"member missing", "Count missing", true,
+       Nrbf::Compress(Patch(item, Text("Count"sv), Text("Cound"sv)))},
+      {"enum of another class", "ItemTypf", true,
+       Nrbf::Compress(Patch(item, Text("ItemType"sv), Text("ItemTypf"sv)))},
+      {"member count too big", "member count", true,
+       Nrbf::Compress(Patch(item, Text("Item\x0a\x00\x00\x00"sv), Text("Item\x0a\x00\x00\x7f"sv)))},
+      {"name length too big", "member count", true,
+       Nrbf::Compress(Patch(item, Text("\x0fGameStruct.Item"sv), Text("\x7fGameStruct.Item"sv)))},
+      {"record type changed", "record type 20", true,
+       Nrbf::Compress(Patch(item, Text("\x05\x01\x00\x00\x00"sv), Text("\x14\x01\x00\x00\x00"sv)))},
+      {"trailing end record missing", "truncated", true,
+       Nrbf::Compress(Bytes(item.begin(), item.end() - 1))},
+      {"dangling reference", "undefined object 8", false,
+       Nrbf::Compress(Patch(zone, Cat({0x09}, Le32(3)), Cat({0x09}, Le32(8))))},
+      {"pairs not an array", "not an array", false,
+       Nrbf::Compress(Patch(zone, Cat({0x09}, Le32(5)), Cat({0x09}, Le32(4))))},
+      {"direction twice", "twice", false,
+       Nrbf::Compress(Patch(zone, Cat(Le32(-7), Cat(Le32(2), Le32(3))),
+                            Cat(Le32(-7), Cat(Le32(0), Le32(3)))))},
+      {"direction of another class", "Directiox", false,
+       Nrbf::Compress(Patch(zone, Text("Struct.Direction\x01"sv), Text("Struct.Directiox\x01"sv)))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,7 +429,7 @@ TEST(GameRecords, EveryTruncationFails) {
   }
   // One cut through the packet, to see the position rule on a real frame.
   const Bytes item = Fixture("item_weapon.nrbf");
-  CPacket p = Received(Nrbf::Deflate(std::span(item).first(item.size() / 2)));
+  CPacket p = Received(Nrbf::Compress(std::span(item).first(item.size() / 2)));
   ExpectSameItem(p.pop_object<Item>(), Item{});
   EXPECT_EQ(p.position, 10);
 }

@@ -1,5 +1,3 @@
-#include "nrbf/Reader.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +5,7 @@
 #include <initializer_list>
 
 #include "TestBytes.h"
+#include "nrbf/Reader.h"
 #include "nrbf/Writer.h"
 
 namespace {
@@ -21,15 +20,17 @@ using Nrbf::Writer;
 using NrbfTest::Bytes;
 using NrbfTest::Fixture;
 
-void Rec(Writer& w, RecordType t) { w.Byte(static_cast<std::uint8_t>(t)); }
+void Rec(Writer& w, RecordType t) {
+  w.Byte(static_cast<std::uint8_t>(t));
+}
 
 void Raw(Writer& w, std::initializer_list<std::uint8_t> bytes) {
   for (auto b : bytes) w.Byte(b);
 }
 
 // A user class without member types (ClassWithMembers): its values are records.
-void Untyped(Writer& w, std::int32_t id, std::string_view name, std::initializer_list<std::string_view> members,
-             std::int32_t library = 2) {
+void Untyped(Writer& w, std::int32_t id, std::string_view name,
+             std::initializer_list<std::string_view> members, std::int32_t library = 2) {
   Rec(w, RecordType::ClassWithMembers);
   w.Int32(id);
   w.String(name);
@@ -206,7 +207,8 @@ TEST(Reader, ArraysOfEveryKind) {
     Rec(w, RecordType::BinaryArray);
     w.Int32(16);
     w.Byte(1), w.Int32(1), w.Int32(1);
-    w.Byte(static_cast<std::uint8_t>(BinaryType::PrimitiveArray)), w.Byte(static_cast<std::uint8_t>(PrimitiveType::Int32));
+    w.Byte(static_cast<std::uint8_t>(BinaryType::PrimitiveArray)),
+        w.Byte(static_cast<std::uint8_t>(PrimitiveType::Int32));
     w.MemberReference(10);
     // nested: a library record may precede the class it serves, even inline
     w.Library(3, "Other");
@@ -276,7 +278,8 @@ TEST(Reader, MalformedStreamsAreRejected) {
   } cases[] = {
       {"empty", {}},
       {"no header", {0x0c, 2, 0, 0, 0, 0}},
-      {"wrong version", [] {
+      {"wrong version",
+       [] {
          Writer w;
          Rec(w, RecordType::SerializedStreamHeader);
          w.Int32(1), w.Int32(-1), w.Int32(2), w.Int32(0);
@@ -285,7 +288,9 @@ TEST(Reader, MalformedStreamsAreRejected) {
       {"no end record", Stream([](Writer& w) { Untyped(w, 1, "C", {}); }, false)},
       {"root not defined", Stream([](Writer& w) { Untyped(w, 9, "C", {}); })},
       {"unknown record type", Stream([](Writer& w) { Raw(w, {0x14}); })},
-      {"method call record", Stream([](Writer& w) { Raw(w, {0x15, 0, 0, 0, 0}); })},
+      {"method call record", Stream([](Writer& w) {
+         Raw(w, {0x15, 0, 0, 0, 0});
+       })},
       {"header inside", Stream([](Writer& w) { w.Header(1, -1); })},
       {"value at top level", Stream([](Writer& w) { w.MemberReference(1); })},
       {"member count beyond the data", Stream([](Writer& w) {
@@ -298,7 +303,8 @@ TEST(Reader, MalformedStreamsAreRejected) {
          Rec(w, RecordType::BinaryObjectString), w.Int32(1), Raw(w, {0xff, 0xff, 0xff, 0xff, 0x07});
        })},
       {"string length over 5 bytes", Stream([](Writer& w) {
-         Rec(w, RecordType::BinaryObjectString), w.Int32(1), Raw(w, {0x80, 0x80, 0x80, 0x80, 0x80, 0x00});
+         Rec(w, RecordType::BinaryObjectString), w.Int32(1),
+             Raw(w, {0x80, 0x80, 0x80, 0x80, 0x80, 0x00});
        })},
       {"dangling reference", Stream([](Writer& w) {
          Untyped(w, 1, "C", {"r"});
@@ -340,13 +346,17 @@ TEST(Reader, MalformedStreamsAreRejected) {
          PrimitiveTyped(w, static_cast<PrimitiveType>(18), {0});
        })},
       {"member type 8", Stream([](Writer& w) {
-         Rec(w, RecordType::ClassWithMembersAndTypes), w.Int32(1), w.String("C"), w.Int32(1), w.String("v");
+         Rec(w, RecordType::ClassWithMembersAndTypes), w.Int32(1), w.String("C"), w.Int32(1),
+             w.String("v");
          Raw(w, {8});
        })},
-      {"truncated primitive member", Stream([&](Writer& w) {
-         w.ClassWithMembersAndTypes(1, "C", std::span(&intMember, 1), 2);
-         Raw(w, {1, 2});
-       }, false)},
+      {"truncated primitive member", Stream(
+                                         [&](Writer& w) {
+                                           w.ClassWithMembersAndTypes(1, "C",
+                                                                      std::span(&intMember, 1), 2);
+                                           Raw(w, {1, 2});
+                                         },
+                                         false)},
       {"bad UTF-8 char", Stream([](Writer& w) {
          Untyped(w, 1, "C", {"v"});
          PrimitiveTyped(w, PrimitiveType::Char, {0xc3, 0x41});
@@ -365,9 +375,8 @@ TEST(Reader, MalformedStreamsAreRejected) {
          Rec(w, RecordType::ObjectNullMultiple256), w.Byte(0);
          w.ObjectNull();
        })},
-      {"negative array length", Stream([](Writer& w) {
-         Rec(w, RecordType::ArraySingleObject), w.Int32(1), w.Int32(-1);
-       })},
+      {"negative array length",
+       Stream([](Writer& w) { Rec(w, RecordType::ArraySingleObject), w.Int32(1), w.Int32(-1); })},
       {"primitive array beyond the data", Stream([](Writer& w) {
          Rec(w, RecordType::ArraySinglePrimitive), w.Int32(1), w.Int32(0x10000000);
          w.Byte(static_cast<std::uint8_t>(PrimitiveType::Int64));
@@ -376,13 +385,15 @@ TEST(Reader, MalformedStreamsAreRejected) {
          Rec(w, RecordType::BinaryArray), w.Int32(1), w.Byte(0), w.Int32(0), w.Byte(2);
        })},
       {"single array of rank 2", Stream([](Writer& w) {
-         Rec(w, RecordType::BinaryArray), w.Int32(1), w.Byte(0), w.Int32(2), w.Int32(0), w.Int32(0), w.Byte(2);
+         Rec(w, RecordType::BinaryArray), w.Int32(1), w.Byte(0), w.Int32(2), w.Int32(0), w.Int32(0),
+             w.Byte(2);
        })},
       {"array kind 6", Stream([](Writer& w) {
          Rec(w, RecordType::BinaryArray), w.Int32(1), w.Byte(6), w.Int32(1), w.Int32(0), w.Byte(2);
        })},
       {"array dimensions overflow", Stream([](Writer& w) {
-         Rec(w, RecordType::BinaryArray), w.Int32(1), w.Byte(2), w.Int32(2), w.Int32(65536), w.Int32(65536);
+         Rec(w, RecordType::BinaryArray), w.Int32(1), w.Byte(2), w.Int32(2), w.Int32(65536),
+             w.Int32(65536);
          w.Byte(2);
        })},
       {"rank beyond the data", Stream([](Writer& w) {

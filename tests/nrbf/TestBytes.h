@@ -21,14 +21,15 @@ inline Bytes Fixture(const std::string& name) {
 // Offset of the first occurrence of needle in hay; throws when absent.
 inline std::size_t Find(const Bytes& hay, const Bytes& needle, std::size_t from = 0) {
   for (std::size_t i = from; i + needle.size() <= hay.size(); ++i)
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<std::ptrdiff_t>(i))) return i;
+    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<std::ptrdiff_t>(i)))
+      return i;
   throw std::runtime_error("pattern not found");
 }
 
 inline Bytes Le32(std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-          static_cast<std::uint8_t>(u >> 24)};
+  return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+          static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
 }
 
 }  // namespace NrbfTest

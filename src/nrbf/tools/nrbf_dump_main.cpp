@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> record;
     if (raw) {
       record = std::move(bytes);
-    } else if (!Nrbf::Inflate(bytes, record, &error)) {
+    } else if (!Nrbf::Decompress(bytes, record, &error)) {
       std::cout << path << ": cannot inflate: " << error << "\n";
       status = 1;
       continue;
