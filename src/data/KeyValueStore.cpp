@@ -1,6 +1,9 @@
 #include "data/KeyValueStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -52,6 +55,17 @@ bool MeansNotAStore(int code) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_SCHEMA;
 }
 
+// The store holds the account id the client logs in with: owner-only, like
+// any credential file. SQLite gives its -wal and -shm files the same mode.
+void RestrictToOwner(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+  for (const char* extra : {"-wal", "-shm"}) ::chmod((file.string() + extra).c_str(), 0600);
+}
+
 }  // namespace
 
 struct KeyValueStore::Raw {
@@ -91,6 +105,7 @@ void KeyValueStore::Close() {
 // a store. False when no usable file could be had at all.
 bool KeyValueStore::Open(const std::filesystem::path& file) {
   for (int attempt = 0; attempt < 2; ++attempt) {
+    RestrictToOwner(file);
     int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string why;
     if (code == SQLITE_OK) {

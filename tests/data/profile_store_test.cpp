@@ -94,6 +94,22 @@ TEST(ProfileStore, EveryValueTypeSurvivesReopen) {
   EXPECT_EQ(store.GetRecord("r"), record);
 }
 
+TEST(ProfileStore, FilesAreReadableByTheOwnerOnly) {
+  ProfileTempDir dir;
+  const auto file = dir / "save.db";
+  std::ofstream(file) << "";
+  std::filesystem::permissions(file, std::filesystem::perms::all);
+  KeyValueStore store(file);
+  store.SetString("guid", "the account id");
+  for (const auto& name : {file, std::filesystem::path(file.string() + "-wal")}) {
+    ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    const auto perms = std::filesystem::status(name).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << name;
+  }
+}
+
 TEST(ProfileStore, MissingKeysAndOtherTypesReadAsNothing) {
   ProfileTempDir dir;
   KeyValueStore store(dir / "save.db");
