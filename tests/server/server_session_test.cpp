@@ -1,0 +1,203 @@
+// Sessions, logins, the lookup service and restarts, over real sockets.
+
+#include <thread>
+
+#include "ServerFixture.h"
+#include "server/Secrets.h"
+#include "server/SqliteStorage.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class ServerSessionTest : public ServerFixture {};
+
+std::vector<uint8_t> Frame(int16_t id, std::vector<uint8_t> payload) {
+  const auto len = static_cast<uint32_t>(6 + payload.size());
+  std::vector<uint8_t> f = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
+                            static_cast<uint8_t>(len >> 16), static_cast<uint8_t>(len >> 24),
+                            static_cast<uint8_t>(id), static_cast<uint8_t>(static_cast<uint16_t>(id) >> 8)};
+  f.insert(f.end(), payload.begin(), payload.end());
+  return f;
+}
+
+}  // namespace
+
+TEST_F(ServerSessionTest, NewPlayerGetsAnAccount) {
+  auto c = Connect();
+  const auto l = SendLogin(*c, "  Kim  ");
+  EXPECT_EQ(c->heartbeatInterval, 5) << "SYS_START_HEARTBEAT comes first";
+  EXPECT_EQ(l.name, "Kim");
+  EXPECT_GT(l.id, 0);
+  EXPECT_EQ(l.version, "0.81");
+  EXPECT_GE(l.channel, 1);
+  EXPECT_EQ(l.guid.size(), 32u);
+  EXPECT_EQ(l.exp, 0);
+
+  // Only a digest of the identifier is stored.
+  RedzoneServer::SqliteStorage db(settings.db);
+  EXPECT_TRUE(db.FindAccountByGuidHash(RedzoneServer::Sha256Hex(l.guid)));
+  EXPECT_FALSE(db.FindAccountByGuidHash(l.guid));
+}
+
+TEST_F(ServerSessionTest, NamesAreCheckedAndUnique) {
+  Login kim;
+  auto a = Player("Kim", &kim);
+  auto b = Connect();
+  for (std::string bad : {"K", "abcdefghijklm", "Ki\x01m", "  ", "KIM", "kim "}) {
+    const auto l = SendLogin(*b, bad);
+    EXPECT_EQ(l.id, 0) << bad;
+    EXPECT_EQ(l.version, "0.81");
+  }
+  // A refused attempt leaves the connection usable for the next one.
+  const auto lee = SendLogin(*b, "Lee");
+  EXPECT_GT(lee.id, 0);
+  EXPECT_NE(lee.id, kim.id);
+}
+
+TEST_F(ServerSessionTest, ReturningGuidKeepsItsAccountAndMayRename) {
+  Login first;
+  {
+    auto a = Player("Kim", &first);
+    auto other = Player("Lee");
+  }
+  auto a = Connect();
+  const auto again = SendLogin(*a, "Kim", first.guid);
+  EXPECT_EQ(again.id, first.id);
+  EXPECT_EQ(again.guid, first.guid);
+
+  const auto renamed = SendLogin(*a, "Park", first.guid);
+  EXPECT_EQ(renamed.id, first.id);
+  EXPECT_EQ(renamed.name, "Park");
+
+  const auto taken = SendLogin(*a, "lee", first.guid);
+  EXPECT_EQ(taken.id, 0);
+  EXPECT_EQ(taken.guid, first.guid) << "a refused rename keeps the identifier";
+
+  // An unknown identifier is not adopted: a new account with a fresh one.
+  auto b = Connect();
+  const auto stranger = SendLogin(*b, "Choi", std::string(32, 'a'));
+  EXPECT_GT(stranger.id, 0);
+  EXPECT_NE(stranger.guid, std::string(32, 'a'));
+}
+
+TEST_F(ServerSessionTest, SecondLoginOfAnAccountEndsTheFirst) {
+  Login kim;
+  auto a = Player("Kim", &kim);
+  auto b = Connect();
+  EXPECT_EQ(SendLogin(*b, "Kim", kim.guid).id, kim.id);
+  EXPECT_TRUE(a->ClosedWithin(2s));
+}
+
+TEST_F(ServerSessionTest, MalformedRequestsEndOnlyTheirSession) {
+  auto bystander = Player("Bystander");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> frame;
+  };
+  const Case cases[] = {
+      {"string count past the end", Frame(1, {0x10, 0x00, 'a', 'b'})},
+      {"negative string count", Frame(1, {0xff, 0xff})},
+      {"read past the end", Frame(11, {0x00})},
+      {"unknown id", Frame(200, {})},
+      {"a server message id", Frame(2, {})},
+      {"unknown chat form", Frame(7, {7, 0, 0, 0})},
+      {"frame shorter than its header", {5, 0, 0, 0, 1}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto victim = Player("Victim" + std::to_string(n++));
+    victim->SendRaw(c.frame);
+    EXPECT_TRUE(victim->ClosedWithin(2s)) << c.what;
+  }
+  auto fetch = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
+  fetch.push(int32_t{1});
+  bystander->Send(std::move(fetch));
+  bystander->Expect(PROTOCOL::LOBBY_CHAT_RES);
+}
+
+TEST_F(ServerSessionTest, RateLimitEndsAFloodingSession) {
+  auto flood = Player("Flood");
+  auto calm = Player("Calm");
+  for (int i = 0; i < 60; ++i) {
+    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
+    p.push(int32_t{1});
+    flood->Send(std::move(p));
+  }
+  EXPECT_TRUE(flood->ClosedWithin(3s));
+  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
+  p.push(int32_t{1});
+  calm->Send(std::move(p));
+  calm->Expect(PROTOCOL::LOBBY_CHAT_RES);
+}
+
+TEST_F(ServerSessionTest, CloseRequestShutsTheServersSide) {
+  auto c = Player("Leaving");
+  c->Send(ScriptedClient::Make(static_cast<PROTOCOL>(Kestrel::SYS_CLOSE_REQ)));
+  EXPECT_TRUE(c->ClosedWithin(2s)) << "the server shut its sending direction";
+  c->Close();
+  // The server forgets the session once the client has closed its side too.
+  for (int i = 0; i < 100 && server->SessionCount() > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server->SessionCount(), 0u);
+}
+
+TEST_F(ServerSessionTest, SilentClientsAreDropped) {
+  settings.heartbeatSeconds = 1;
+  auto silent = Player("Silent");
+  auto alive = Player("Alive");
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 4500ms) {
+    alive->Send(ScriptedClient::Make(static_cast<PROTOCOL>(Kestrel::SYS_UPDATE_HEARTBEAT)));
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(silent->ClosedWithin(100ms)) << "three silent intervals";
+  EXPECT_FALSE(alive->ClosedWithin(10ms));
+}
+
+TEST_F(ServerSessionTest, LookupAnswersTheBoundPorts) {
+  settings.testPort = 4242;
+  StartServer();
+  asio::io_context io;
+  asio::ip::tcp::socket s(io);
+  s.connect({asio::ip::make_address("127.0.0.1"), server->LookupPort()});
+  auto ask = [&](std::string_view q) {
+    asio::write(s, asio::buffer(q));
+    char buf[64];
+    return std::string(buf, s.read_some(asio::buffer(buf)));
+  };
+  EXPECT_EQ(ask("server ip"), "127.0.0.1");
+  EXPECT_EQ(ask("server port"), std::to_string(server->GamePort()));
+  EXPECT_EQ(ask("serverT port"), "4242");
+}
+
+TEST_F(ServerSessionTest, AccountsAndRankingsSurviveARestart) {
+  Login kim, lee;
+  {
+    auto a = Player("Kim", &kim);
+    auto b = Player("Lee", &lee);
+    server->Host().RecordResults({{kim.id, GameStruct::GameMode::TEAM, true, 4, 250},
+                                  {lee.id, GameStruct::GameMode::TEAM, false, 7, 90}});
+  }
+  server.reset();
+  StartServer();
+  auto a = Connect();
+  const auto back = SendLogin(*a, "Kim", kim.guid);
+  EXPECT_EQ(back.id, kim.id);
+  EXPECT_EQ(back.exp, 250);
+  auto b = Connect();
+  EXPECT_EQ(SendLogin(*b, "LEE").id, 0) << "the name is still taken";
+
+  auto req = ScriptedClient::Make(PROTOCOL::LOBBY_RANKING_REQ);
+  req.push_int16(1);
+  req.push(int32_t{0});
+  a->Send(std::move(req));
+  auto res = a->Expect(PROTOCOL::LOBBY_RANKING_RES);
+  EXPECT_EQ(res.pop_int32(), 1);
+  EXPECT_EQ(res.pop_int16(), 1);
+  EXPECT_EQ(res.pop_int32(), 0);
+  ASSERT_EQ(res.pop_int32(), 2);
+  EXPECT_EQ(res.pop_string(), "Kim");
+  EXPECT_EQ(res.pop_int32(), 1);
+  EXPECT_EQ(res.pop_int32(), 4);
+  EXPECT_EQ(res.pop_string(), "Lee");
+}
