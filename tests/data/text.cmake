@@ -3,5 +3,6 @@ if(TARGET redzone_data)
   redzone_test(test_data_text
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/text_holder_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/text_coverage_test.cpp
     DEPS redzone_data pugixml::pugixml)
 endif()

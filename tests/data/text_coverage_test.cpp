@@ -83,11 +83,12 @@ void CollectTableKeys(const fs::path& file, KeySources& keys) {
   ASSERT_TRUE(doc.load_file(file.c_str())) << file;
   const std::string where = fs::relative(file, kSourceDir).string();
   const bool npcDesc = file.stem() == "npc_desc";
+  const bool descGroup = file.stem() == "desc_group";  // elsewhere data_id is a zone id
   for (const pugi::xml_node item : doc.child("root").children("item")) {
     for (const pugi::xml_node field : item.children()) {
       const std::string name = field.name();
       const std::string value = field.text().get();
-      bool isKey = (EndsWith(name, "_alias") && !groupFields.count(name)) || name == "data_id";
+      bool isKey = (EndsWith(name, "_alias") && !groupFields.count(name)) || (descGroup && name == "data_id");
       if (npcDesc) {
         if (name == "desc") isKey = true;
         if (name.size() == 5 && name.rfind("data", 0) == 0 && name[4] >= '0' && name[4] <= '7') {
