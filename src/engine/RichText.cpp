@@ -113,11 +113,19 @@ namespace {
 
 bool IsBlank(const Glyph& g) { return g.ch == U' ' || g.ch == 0x3000; }
 
+// Korean wraps at blanks like Latin; Chinese and Japanese between any two
+// characters.
+bool IsHangul(char32_t c) {
+  return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+}
+
+bool BreaksAround(const Glyph& g) { return g.width == 2 && !IsHangul(g.ch); }
+
 bool CanBreakBefore(const std::vector<Glyph>& gl, std::size_t j) {
   const Glyph& prev = gl[j - 1];
   const Glyph& cur = gl[j];
   if (cur.width == 0) return false;  // a mark stays with its character
-  return IsBlank(prev) || IsBlank(cur) || prev.width == 2 || cur.width == 2;
+  return IsBlank(prev) || IsBlank(cur) || BreaksAround(prev) || BreaksAround(cur);
 }
 
 void Emit(std::vector<LineSpan>& out, const std::vector<Glyph>& gl, std::size_t b, std::size_t e) {

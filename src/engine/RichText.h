@@ -44,7 +44,8 @@ struct LineSpan {
   int width = 0;
 };
 
-// Breaks at '\n' and, when wrapping, at blanks and around wide characters so
+// Breaks at '\n' and, when wrapping, at blanks and around Chinese and Japanese
+// characters (Korean words, like Latin ones, break at blanks) so
 // no line is wider than `width` (a single character wider than the line is
 // kept on a line of its own). Never splits a character.
 std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& glyphs, int width, bool wrap);
