@@ -17,24 +17,8 @@ namespace {
 DataPlay* g_instance = nullptr;
 }
 
-void CoolTimeCountdown::Start(int32_t seconds) {
-  remaining_ = std::max(seconds, 0);
-  elapsed_ = 0;
-}
-
-int32_t CoolTimeCountdown::Advance(float dt) {
-  if (remaining_ <= 0) return remaining_;
-  elapsed_ += dt;
-  while (remaining_ > 0 && elapsed_ >= 1.0) {
-    elapsed_ -= 1.0;
-    --remaining_;
-  }
-  if (remaining_ == 0) elapsed_ = 0;
-  return remaining_;
-}
-
-DataPlay::DataPlay(KeyValueStore& store, ClassLookup classes, Clock clock)
-    : store_(store), classes_(std::move(classes)), clock_(std::move(clock)) {
+DataPlay::DataPlay(KeyValueStore& store, const DataGame& game, Clock clock)
+    : store_(store), game_(game), clock_(std::move(clock)) {
   g_instance = this;
   player = std::make_shared<GameStruct::Player>();
   coolTimeRemaining = 0;
@@ -142,18 +126,31 @@ bool DataPlay::Damage(int32_t damage, bool direct) {
   if (damage <= 0) return false;
   int32_t vehicleArmor = 0;
   if (player->Class == PlayerClassType::MECHANIC)
-    vehicleArmor = static_cast<int32_t>(classes_(PlayerClassType::MECHANIC).Value3);
+    vehicleArmor = static_cast<int32_t>(game_.GetClass(PlayerClassType::MECHANIC).Value3);
   return player->Damage(damage, direct, vehicleArmor);
 }
 
 void DataPlay::CoolTime() {
-  coolTime_.Start(static_cast<int32_t>(classes_(player->Class).CoolTime));
-  coolTimeRemaining = coolTime_.Remaining();
+  if (coolTimeRoutine_) StopCoroutine(coolTimeRoutine_);
+  coolTimeRemaining = static_cast<int32_t>(game_.GetClass(player->Class).CoolTime);
+  coolTimeRoutine_ = StartCoroutine(CoolTimeCountdown());
+}
+
+engine::Routine DataPlay::CoolTimeCountdown() {
+  while (coolTimeRemaining > 0) {
+    co_await engine::WaitForSeconds{1};
+    --coolTimeRemaining;
+  }
 }
 
 void DataPlay::Update(float dt) {
   if (player->State == PlayerState::ZONE || player->State == PlayerState::BATTLE) playTime += dt;
-  coolTimeRemaining = coolTime_.Advance(dt);
+}
+
+// Play time is counted frame by frame, so a match keeps the frames coming;
+// the lobby and the title can sleep.
+bool DataPlay::NeedsFrames() const {
+  return player->State == PlayerState::ZONE || player->State == PlayerState::BATTLE;
 }
 
 std::string_view DataPlay::ModeNameKey(GameMode mode) {

@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "data/DataGame.h"
 #include "data/KeyValueStore.h"
 #include "data/Record.h"
 #include "data/RecordTime.h"
+#include "engine/Component.h"
+#include "engine/Routine.h"
 #include "model/Enums.h"
 #include "model/Player.h"
 #include "model/Point.h"
@@ -31,31 +34,17 @@ inline constexpr std::string_view NAME = "name";                    // string
 inline constexpr std::string_view LANG = "lang";                    // Language as integer
 }  // namespace SaveKey
 
-// Counts the class skill's cool-down down in whole seconds: one step per
-// full second of frame time fed to Advance.
-class CoolTimeCountdown {
- public:
-  // Stops a running countdown and starts from `seconds`.
-  void Start(int32_t seconds);
-  // Feeds one frame; returns the seconds left.
-  int32_t Advance(float dt);
-  int32_t Remaining() const { return remaining_; }
-
- private:
-  int32_t remaining_ = 0;
-  double elapsed_ = 0;
-};
-
 // The profile holder: the local player, the current zone, the play record,
 // the options and the running match, read from and written to the save store.
-class DataPlay {
+// A behaviour of the scene: its Update counts the play time, its routine the
+// skill cool-down.
+class DataPlay : public engine::Behaviour {
  public:
-  // The class table row of a class (the data holder's class table).
-  using ClassLookup = std::function<const GameStruct::PlayerClass&(GameStruct::PlayerClassType)>;
   using Clock = std::function<DateTime()>;
 
   // Becomes the Instance, sets the creation defaults and loads the profile.
-  DataPlay(KeyValueStore& store, ClassLookup classes, Clock clock = LocalNow);
+  // The class table is read from `game`, which outlives the holder.
+  DataPlay(KeyValueStore& store, const DataGame& game, Clock clock = LocalNow);
   ~DataPlay();
   DataPlay(const DataPlay&) = delete;
   DataPlay& operator=(const DataPlay&) = delete;
@@ -85,11 +74,9 @@ class DataPlay {
   // takes less by its class's vehicle armour. True when the vehicle was wrecked.
   bool Damage(int32_t damage, bool direct);
 
-  // (Re)starts the skill cool-down at the class's CoolTime in whole seconds.
+  // (Re)starts the skill cool-down at the class's CoolTime in whole seconds,
+  // counted down by one each second. Needs the holder's node to be active.
   void CoolTime();
-
-  // Once per frame: play time while in ZONE or BATTLE, and the cool-down.
-  void Update(float dt);
 
   // The localized city name of the player's mode.
   std::string GetModeName() const;
@@ -132,15 +119,21 @@ class DataPlay {
   bool isEnd = false;
   bool inRoom = false;
 
+ protected:
+  // Play time while in ZONE or BATTLE.
+  void Update(float dt) override;
+  bool NeedsFrames() const override;
+
  private:
+  engine::Routine CoolTimeCountdown();
   bool StoreReportList();
   // The five keys of Save; throws StoreError.
   void WriteProfile(const Record& saved);
 
   KeyValueStore& store_;
-  ClassLookup classes_;
+  const DataGame& game_;
   Clock clock_;
-  CoolTimeCountdown coolTime_;
+  engine::Coroutine coolTimeRoutine_;
 };
 
 }  // namespace Data

@@ -6,7 +6,7 @@ redzone_test(profile_record_test
   DEPS redzone_data)
 redzone_test(profile_dataplay_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_dataplay_test.cpp
-  DEPS redzone_data SQLite::SQLite3)
+  DEPS redzone_data redzone_engine SQLite::SQLite3)
 redzone_test(profile_crash_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_crash_test.cpp
-  DEPS redzone_data)
+  DEPS redzone_data redzone_engine)

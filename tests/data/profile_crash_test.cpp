@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "data/DataPlay.h"
+#include "engine/Stage.h"
 #include "profile_TempDir.h"
 
 using Data::DataPlay;
@@ -20,14 +21,17 @@ using GameStruct::PlayerClassType;
 
 namespace {
 
-const std::map<PlayerClassType, GameStruct::PlayerClass>& Classes() {
-  static const std::map<PlayerClassType, GameStruct::PlayerClass> classes{
-      {PlayerClassType::SPECIAL_FORCES, {}}, {PlayerClassType::CAR_RACER, {}},
-      {PlayerClassType::SNIPER, {}},         {PlayerClassType::MECHANIC, {}}};
-  return classes;
+Data::DateTime Clock();
+
+Data::DataGame& Game() {
+  static Data::DataGame game(std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data");
+  return game;
 }
 
-const GameStruct::PlayerClass& ClassOf(PlayerClassType type) { return Classes().at(type); }
+// A profile holder on a node of its own.
+DataPlay& OpenProfile(engine::Stage& stage, KeyValueStore& store) {
+  return *stage.root().AddChild("DataPlay")->AddComponent<DataPlay>(store, Game(), [] { return Clock(); });
+}
 
 Data::DateTime Clock() { return Data::MakeDateTime(2021, 3, 2, 15, 4, 5); }
 
@@ -45,7 +49,8 @@ void Stamp(DataPlay& play, int32_t n) {
 
 [[noreturn]] void SaveForever(const std::filesystem::path& file, int ready) {
   KeyValueStore store(file);
-  DataPlay play(store, ClassOf, Clock);
+  engine::Stage stage;
+  DataPlay& play = OpenProfile(stage, store);
   const char byte = 'r';
   if (write(ready, &byte, 1) != 1) _exit(2);
   for (int32_t n = play.record.Exp + 1;; ++n) {
@@ -57,6 +62,7 @@ void Stamp(DataPlay& play, int32_t n) {
 }  // namespace
 
 TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
+  Game();  // read the tables once, before the children fork off
   ProfileTempDir dir;
   const auto file = dir / "save.db";
   const unsigned seed = std::random_device{}();
@@ -85,7 +91,8 @@ TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
 
     KeyValueStore store(file);
-    DataPlay play(store, ClassOf, Clock);
+    engine::Stage stage;
+    DataPlay& play = OpenProfile(stage, store);
     const int32_t n = play.record.Exp;
     SCOPED_TRACE("round " + std::to_string(round) + ", save " + std::to_string(n));
     EXPECT_GE(n, last);
@@ -94,7 +101,7 @@ TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
       EXPECT_FALSE(store.HasKey("record"));
       continue;
     }
-    DataPlay expected(store, ClassOf, Clock);
+    DataPlay& expected = OpenProfile(stage, store);
     Stamp(expected, n);
     EXPECT_EQ(play.record, expected.record);
     EXPECT_EQ(play.optBlack, expected.optBlack);

@@ -7,6 +7,7 @@
 
 #include "data/DataPlay.h"
 #include "data/DataText.h"
+#include "engine/Headless.h"
 #include "model/Item.h"
 #include "profile_TempDir.h"
 
@@ -19,26 +20,21 @@ using GameStruct::PlayerState;
 
 namespace {
 
-// A class table with the figures these tests depend on.
+// The shipped tables with the class figures these tests depend on, a
+// headless stage whose frames are half a second, and a store in a temp folder.
 class ProfileFixture : public testing::Test {
  protected:
-  ProfileFixture() {
-    auto& mechanic = classes_[PlayerClassType::MECHANIC];
-    mechanic.Type = PlayerClassType::MECHANIC;
+  ProfileFixture() : game_(std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data"), stage_(80, 24, 0.5f) {
+    auto& mechanic = game_.classData.at(PlayerClassType::MECHANIC);
     mechanic.CoolTime = 2.5f;
     mechanic.Value3 = 30.9f;
-    auto& sniper = classes_[PlayerClassType::SNIPER];
-    sniper.Type = PlayerClassType::SNIPER;
+    auto& sniper = game_.classData.at(PlayerClassType::SNIPER);
     sniper.CoolTime = 0.9f;
     sniper.Value3 = 80;
-    classes_[PlayerClassType::SPECIAL_FORCES].CoolTime = 10;
-    classes_[PlayerClassType::CAR_RACER].CoolTime = 4;
   }
 
-  std::unique_ptr<DataPlay> Open(Data::DateTime now = MakeDateTime(2021, 3, 2, 15, 4, 5)) {
-    return std::make_unique<DataPlay>(
-        store(), [this](PlayerClassType type) -> const GameStruct::PlayerClass& { return classes_.at(type); },
-        [now] { return now; });
+  DataPlay* Open(Data::DateTime now = MakeDateTime(2021, 3, 2, 15, 4, 5)) {
+    return stage_.root().AddChild("DataPlay")->AddComponent<DataPlay>(store(), game_, [now] { return now; });
   }
 
   KeyValueStore& store() {
@@ -59,15 +55,16 @@ class ProfileFixture : public testing::Test {
   }
 
   ProfileTempDir dir_;
-  std::map<PlayerClassType, GameStruct::PlayerClass> classes_;
+  Data::DataGame game_;
+  engine::HeadlessStage stage_;
   std::unique_ptr<KeyValueStore> store_;
 };
 
 }  // namespace
 
 TEST_F(ProfileFixture, FirstStartGivesTheDefaultsAndStoresTheStartDay) {
-  auto play = Open();
-  EXPECT_EQ(&DataPlay::Instance(), play.get());
+  auto* play = Open();
+  EXPECT_EQ(&DataPlay::Instance(), play);
   EXPECT_TRUE(play->optNotify);
   EXPECT_TRUE(play->optVibration);
   EXPECT_FALSE(play->optBlack);
@@ -87,13 +84,14 @@ TEST_F(ProfileFixture, FirstStartGivesTheDefaultsAndStoresTheStartDay) {
   EXPECT_EQ(store().GetDateTime("start_day"), MakeDateTime(2021, 3, 2, 15, 4, 5));
   // Load writes nothing but the start day.
   EXPECT_FALSE(store().HasKey("record"));
-  play.reset();
+  engine::Destroy(&play->node());
+  stage_.Step();
   EXPECT_FALSE(DataPlay::HasInstance());
 }
 
 TEST_F(ProfileFixture, SavedProfileComesBackOnTheNextStart) {
   {
-    auto play = Open();
+    auto* play = Open();
     play->optBlack = true;
     play->optVibration = false;
     play->optNotify = false;
@@ -101,9 +99,11 @@ TEST_F(ProfileFixture, SavedProfileComesBackOnTheNextStart) {
     play->record.ModeWin[GameMode::ZOMBIE] = 3;
     play->record.Tutorial = true;
     ASSERT_TRUE(play->Save());
+    engine::Destroy(&play->node());
+    stage_.Step();
   }
   Reopen();
-  auto play = Open(MakeDateTime(2030, 1, 1, 0, 0, 0));
+  auto* play = Open(MakeDateTime(2030, 1, 1, 0, 0, 0));
   EXPECT_TRUE(play->optBlack);
   EXPECT_FALSE(play->optVibration);
   EXPECT_FALSE(play->optNotify);
@@ -118,7 +118,7 @@ TEST_F(ProfileFixture, RecordOfTheOlderLayoutIsConvertedOnLoad) {
   legacy.Kill = 12;
   legacy.Win = 2;
   store().SetRecord("record", legacy);
-  auto play = Open();
+  auto* play = Open();
   EXPECT_EQ(play->record.ModeKill.at(GameMode::SURVIVAL), 12);
   EXPECT_EQ(play->record.ModeWin.at(GameMode::SURVIVAL), 2);
   for (auto mode : {GameMode::TEAM, GameMode::ZOMBIE}) {
@@ -138,7 +138,7 @@ TEST_F(ProfileFixture, UnreadableStoredValuesLeaveTheDefaults) {
   ASSERT_TRUE(store().HasKey("record"));
   store().SetString("opt_notify", "yes");
   store().SetInt("start_day", 5);  // wrong type: treated as never stored
-  auto play = Open();
+  auto* play = Open();
   EXPECT_TRUE(play->optNotify);
   EXPECT_EQ(play->record.ModeKill.at(GameMode::SURVIVAL), 0);
   EXPECT_EQ(play->startDay, MakeDateTime(2021, 3, 2, 15, 4, 5));
@@ -146,7 +146,7 @@ TEST_F(ProfileFixture, UnreadableStoredValuesLeaveTheDefaults) {
 }
 
 TEST_F(ProfileFixture, ReportList) {
-  auto play = Open();
+  auto* play = Open();
   EXPECT_FALSE(play->RemoveReportUser(""));
   EXPECT_FALSE(play->RemoveReportUser("nobody"));
   EXPECT_FALSE(store().HasKey("chat_report"));
@@ -160,7 +160,7 @@ TEST_F(ProfileFixture, ReportList) {
 }
 
 TEST_F(ProfileFixture, DamageUsesTheMechanicsVehicleArmour) {
-  auto play = Open();
+  auto* play = Open();
   // No hit at all: nothing changes.
   Drive(*play, PlayerClassType::MECHANIC, 200);
   EXPECT_FALSE(play->Damage(0, false));
@@ -184,32 +184,29 @@ TEST_F(ProfileFixture, DamageUsesTheMechanicsVehicleArmour) {
 }
 
 TEST_F(ProfileFixture, CoolTimeCountsWholeSecondsAndRestarts) {
-  auto play = Open();
+  auto* play = Open();
   play->player->Class = PlayerClassType::MECHANIC;  // cool-down 2.5 s
   play->CoolTime();
-  EXPECT_EQ(play->coolTimeRemaining, 2);
-  play->Update(0.5f);
-  EXPECT_EQ(play->coolTimeRemaining, 2);
-  play->Update(0.5f);
-  EXPECT_EQ(play->coolTimeRemaining, 1);
-  play->Update(0.75f);
-  play->CoolTime();  // mid-way: back to 2, and a full second to the next step
-  EXPECT_EQ(play->coolTimeRemaining, 2);
-  play->Update(0.5f);
-  EXPECT_EQ(play->coolTimeRemaining, 2);
-  play->Update(0.5f);
-  EXPECT_EQ(play->coolTimeRemaining, 1);
-  play->Update(1.0f);
-  EXPECT_EQ(play->coolTimeRemaining, 0);
-  play->Update(5.0f);
-  EXPECT_EQ(play->coolTimeRemaining, 0);
+  const int expected[] = {2, 1, 1, 0, 0, 0};  // after each half-second frame
+  for (int value : expected) {
+    stage_.Step();
+    EXPECT_EQ(play->coolTimeRemaining, value) << "at " << stage_.stage().time();
+  }
 
-  // A whole second at 60 frames per second.
   play->CoolTime();
-  for (int frame = 0; frame < 59; ++frame) play->Update(1.0f / 60);
+  stage_.Step();  // 0.5 s in
   EXPECT_EQ(play->coolTimeRemaining, 2);
-  for (int frame = 0; frame < 2; ++frame) play->Update(1.0f / 60);
+  stage_.Step();  // 1 s
   EXPECT_EQ(play->coolTimeRemaining, 1);
+  stage_.Step();
+  play->CoolTime();  // mid-way: back to 2, a full second to the next step
+  EXPECT_EQ(play->coolTimeRemaining, 2);
+  stage_.Step();
+  EXPECT_EQ(play->coolTimeRemaining, 2);
+  stage_.Step();
+  EXPECT_EQ(play->coolTimeRemaining, 1);
+  stage_.Step(2);
+  EXPECT_EQ(play->coolTimeRemaining, 0);
 
   play->player->Class = PlayerClassType::SNIPER;  // 0.9 s: nothing to count
   play->CoolTime();
@@ -217,13 +214,13 @@ TEST_F(ProfileFixture, CoolTimeCountsWholeSecondsAndRestarts) {
 }
 
 TEST_F(ProfileFixture, PlayTimeGrowsOnlyInZoneAndBattle) {
-  auto play = Open();
+  auto* play = Open();
   const std::pair<PlayerState, float> steps[] = {
-      {PlayerState::INTRO, 0}, {PlayerState::LOBBY, 0}, {PlayerState::ZONE, 0.25f},
-      {PlayerState::BATTLE, 0.5f}, {PlayerState::LOBBY, 0.5f}};
+      {PlayerState::INTRO, 0}, {PlayerState::LOBBY, 0}, {PlayerState::ZONE, 0.5f},
+      {PlayerState::BATTLE, 1.0f}, {PlayerState::LOBBY, 1.0f}};
   for (const auto& [state, expected] : steps) {
     play->player->State = state;
-    play->Update(0.25f);
+    stage_.Step();
     EXPECT_FLOAT_EQ(play->playTime, expected);
   }
 }
@@ -240,7 +237,7 @@ TEST_F(ProfileFixture, ModeNameIsTheLocalizedCity) {
   }
   Data::DataText text(GameStruct::Language::ENGLISH, dir_.path());
   text.ReadLocalization();
-  auto play = Open();
+  auto* play = Open();
   const std::pair<GameMode, const char*> cases[] = {
       {GameMode::SURVIVAL, "Seoul"}, {GameMode::TEAM, "Tokyo"}, {GameMode::ZOMBIE, "New York"}};
   for (const auto& [mode, name] : cases) {
@@ -250,7 +247,7 @@ TEST_F(ProfileFixture, ModeNameIsTheLocalizedCity) {
 }
 
 TEST_F(ProfileFixture, RecordTextFromTheCloudReplacesAndPersistsAtOnce) {
-  auto play = Open();
+  auto* play = Open();
   play->player->Guid = "old-guid";
   play->player->Name = "Old";
   play->record.Exp = 10;
@@ -281,7 +278,7 @@ TEST_F(ProfileFixture, RecordTextFromTheCloudReplacesAndPersistsAtOnce) {
 }
 
 TEST_F(ProfileFixture, SaveResetErasesEveryKey) {
-  auto play = Open();
+  auto* play = Open();
   ASSERT_TRUE(play->Save());
   store().SetString("guid", "g");
   play->SaveReset();
