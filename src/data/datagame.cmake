@@ -1,0 +1,4 @@
+# The static tables; the server links this too, so it needs only the model and pugixml.
+redzone_library(datagame
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DataGame.cpp
+  DEPS redzone_model pugixml::pugixml)

@@ -1,0 +1,8 @@
+# The static tables: the loaders on small tables, and the shipped content checked whole.
+if(TARGET redzone_datagame)
+  redzone_test(test_data_game
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/datagame_loader_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/datagame_content_test.cpp
+    DEPS redzone_datagame)
+endif()
