@@ -1,0 +1,110 @@
+// The real terminal frontend under tmux: launch, press a button by key and by
+// mouse, resize, quit, and find the terminal restored.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class Tmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "redzone-tui-test-" + std::to_string(getpid());
+    sttyFile_ = ::testing::TempDir() + socket_ + ".stty";
+    std::remove(sttyFile_.c_str());
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Shell(TmuxCmd() + " kill-server");
+    std::remove(sttyFile_.c_str());
+  }
+  std::string TmuxCmd() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string Capture() { return Shell(TmuxCmd() + " capture-pane -p -t t"); }
+  bool WaitFor(const std::string& needle) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Capture().find(needle) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Keys(const std::string& args) { Shell(TmuxCmd() + " send-keys -t t " + args); }
+
+  std::string socket_;
+  std::string sttyFile_;
+};
+
+TEST_F(Tmux, DemoSceneRunsAndRestoresTheTerminal) {
+  std::string script = "echo BEFORE; LANG=C.UTF-8 " + std::string(TUI_DEMO_PATH) +
+                       "; echo EXIT=$?; stty -a > " + sttyFile_ + "; sleep 60";
+  ASSERT_EQ(std::system((TmuxCmd() + " new-session -d -s t -x 80 -y 24 \"sh -c '" + script + "'\"").c_str()), 0);
+  ASSERT_TRUE(WaitFor("Count: 0")) << Capture();
+  EXPECT_TRUE(WaitFor("Size: 80x24"));
+  EXPECT_NE(Capture().find("한국어 日本語 中文"), std::string::npos) << Capture();
+
+  Keys("p");  // the button's shortcut
+  ASSERT_TRUE(WaitFor("Count: 1")) << Capture();
+
+  // A mouse press and release on "[P] Press" (column 3, row 5, 1-based), as
+  // an xterm sends it.
+  Keys("-H 1b 5b 4d 20 23 25 1b 5b 4d 23 23 25");
+  ASSERT_TRUE(WaitFor("Count: 2")) << Capture();
+
+  Shell(TmuxCmd() + " resize-window -t t -x 100 -y 30");
+  ASSERT_TRUE(WaitFor("Size: 100x30")) << Capture();
+  // The corner text follows the new bottom-right corner.
+  std::istringstream lines(Capture());
+  std::string line;
+  int row = 0, cornerRow = -1;
+  std::size_t cornerCol = 0;
+  while (std::getline(lines, line)) {
+    ++row;
+    if (line.find("中文") != std::string::npos) {
+      cornerRow = row;
+      cornerCol = line.find_first_not_of(' ');
+    }
+  }
+  EXPECT_EQ(cornerRow, 30);
+  EXPECT_EQ(cornerCol, 100u - 18u);
+
+  Keys("q");
+  ASSERT_TRUE(WaitFor("EXIT=0")) << Capture();
+  std::string after = Capture();
+  EXPECT_NE(after.find("BEFORE"), std::string::npos) << "the alternate screen was not left: " << after;
+  EXPECT_EQ(after.find("Count:"), std::string::npos) << after;
+  std::string stty;
+  for (int i = 0; i < 200 && stty.empty(); ++i) {
+    std::ifstream in(sttyFile_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    stty = ss.str();
+    if (stty.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::istringstream words(stty);
+  std::string w;
+  bool icanon = false, echo = false;
+  while (words >> w) {
+    if (w == "icanon") icanon = true;
+    if (w == "echo") echo = true;
+  }
+  EXPECT_TRUE(icanon && echo) << "terminal modes not restored: " << stty;
+}
+
+}  // namespace
