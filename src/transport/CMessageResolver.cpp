@@ -21,41 +21,69 @@ void CMessageResolver::clear_buffer() {
   current_position = 0;
 }
 
+namespace {
+bool bad_length(std::int32_t length) { return length < Defines::MIN_FRAME_SIZE || length >= PACKET_BUFFER_SIZE; }
+}  // namespace
+
 bool CMessageResolver::on_receive(const std::uint8_t* buffer, std::size_t offset, std::size_t transferred,
                                   const CompletedMessageCallback& callback) {
   if (transferred > free_space()) return false;
-  if (transferred > 0) {
-    std::memcpy(message_buffer.get() + current_position, buffer + offset, transferred);
-    current_position += static_cast<std::int32_t>(transferred);
+  const std::uint8_t* src = buffer + offset;
+  std::size_t left = transferred;
+  // Held bytes are always the start of one frame (or a bad header); whole
+  // frames are cut straight from the chunk and only a tail is kept.
+  const auto hold = [&](std::size_t n) {
+    if (n == 0) return;
+    std::memcpy(message_buffer.get() + current_position, src, n);
+    current_position += static_cast<std::int32_t>(n);
+    src += n;
+    left -= n;
+  };
+
+  // Finish what is held first; normally that is the start of one frame.
+  while (current_position > 0) {
+    if (current_position < Defines::HEADERSIZE)
+      hold(std::min<std::size_t>(static_cast<std::size_t>(Defines::HEADERSIZE - current_position), left));
+    if (current_position < Defines::HEADERSIZE) return true;
+    const std::int32_t length = get_total_message_size();
+    if (bad_length(length)) {
+      hold(left);
+      return false;
+    }
+    if (current_position < length)
+      hold(std::min<std::size_t>(static_cast<std::size_t>(length - current_position), left));
+    if (current_position < length) return true;
+    std::vector<std::uint8_t> frame(message_buffer.get(), message_buffer.get() + length);
+    current_position -= length;
+    if (current_position > 0)
+      std::memmove(message_buffer.get(), message_buffer.get() + length, static_cast<std::size_t>(current_position));
+    try {
+      callback(std::move(frame));
+    } catch (...) {
+      hold(left);
+      throw;
+    }
   }
 
-  // Frames are cut from a moving start; the remainder moves to the front once,
-  // also when the callback throws.
-  struct Compact {
-    CMessageResolver& self;
-    std::int32_t start = 0;
-    ~Compact() {
-      if (start > 0) {
-        self.current_position -= start;
-        std::memmove(self.message_buffer.get(), self.message_buffer.get() + start,
-                     static_cast<std::size_t>(self.current_position));
+  try {
+    while (left >= static_cast<std::size_t>(Defines::HEADERSIZE)) {
+      const std::int32_t length = read_int32(src);
+      if (bad_length(length)) {
+        hold(left);  // stays at the front: later calls fail too
+        return false;
       }
+      if (left < static_cast<std::size_t>(length)) break;
+      std::vector<std::uint8_t> frame(src, src + length);
+      src += length;
+      left -= static_cast<std::size_t>(length);
+      callback(std::move(frame));
     }
-  } held{*this};
-  bool ok = true;
-  while (current_position - held.start >= Defines::HEADERSIZE) {
-    const std::int32_t length = read_int32(message_buffer.get() + held.start);
-    if (length < Defines::MIN_FRAME_SIZE || length >= PACKET_BUFFER_SIZE) {
-      ok = false;
-      break;
-    }
-    if (current_position - held.start < length) break;
-    const std::uint8_t* frame = message_buffer.get() + held.start;
-    std::vector<std::uint8_t> bytes(frame, frame + length);
-    held.start += length;
-    callback(std::move(bytes));
+  } catch (...) {
+    hold(left);
+    throw;
   }
-  return ok;
+  hold(left);
+  return true;
 }
 
 }  // namespace Kestrel

@@ -134,6 +134,11 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   std::shared_ptr<CHeartbeatSender> heartbeat_sender() const { return heartbeat_sender_.load(); }
 
   State current_state() const { return current_state_.load(); }
+  // True while a batch is handed to the socket and not yet completed.
+  bool is_sending() const {
+    std::lock_guard lock(cs_sending_queue);
+    return send_in_flight;
+  }
   bool is_closed() const { return is_closed_.load() != 0; }
   bool serverSide() const { return server_side; }
   Ticks latest_heartbeat_time() const { return latest_heartbeat_time_.load(); }

@@ -74,6 +74,8 @@ TEST_F(Bridge, HeartbeatIntervalZeroAndReplacement) {
   ASSERT_TRUE(wait_until([&] { return token()->heartbeat_sender() != nullptr; }));
   for (int i = 0; i < 3; ++i) {
     client.update(0.0f);
+    // A frame queued while a batch is in flight leaves with a later frame.
+    ASSERT_TRUE(wait_until([&] { return !token()->is_sending(); }));
     EXPECT_EQ(peer.read_frame(), frame(Kestrel::SYS_UPDATE_HEARTBEAT)) << "every frame, frame " << i;
   }
 
