@@ -156,7 +156,12 @@ void GameServer::Stop() {
   }
   network_->logic_queue()->enqueue(CPacket::create(kWakeId));
   logic_.join();
+  // Closing the sessions queues their close notices, and each notice holds
+  // its session, which holds the queue: drain it or the lot is never freed.
+  auto queue = network_->logic_queue();
   network_.reset();  // closes the sessions and joins the I/O threads
+  queue->get_packets();
+  queue->get_packets().clear();
   lookup_.reset();
   link_->Clear();
   spdlog::info("redzone-server stopped");
