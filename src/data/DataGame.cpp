@@ -41,7 +41,14 @@ std::optional<double> ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  out += s;
+  out += '"';
+  return out;
+}
 
 // One table document. Rows are its root's `item` children in document order.
 class TableDoc {
@@ -98,7 +105,9 @@ class Row {
 
   float Number(const char* field) const { return NumberOf(field, Text(field)); }
 
-  int32_t Int(const char* field) const { return IntOf(field, Text(field)); }
+  int32_t Int(const char* field) const {
+    return IntOf([field] { return std::string(field); }, Text(field));
+  }
 
   float NumberOf(std::string_view field, std::string_view text) const {
     const auto value = ParseNumber(text);
@@ -109,12 +118,14 @@ class Row {
   }
 
   // Integers are the number truncated toward zero: "7.9" is 7, "-2.5" is -2.
-  int32_t IntOf(std::string_view field, std::string_view text) const {
+  // fieldName builds the field's name only when the text breaks the row.
+  template <class FieldName>
+  int32_t IntOf(const FieldName& fieldName, std::string_view text) const {
     const auto value = ParseNumber(text);
-    if (!value) Fail(field, Quote(text) + " is not a number");
+    if (!value) Fail(fieldName(), Quote(text) + " is not a number");
     const double whole = std::trunc(*value);
     if (!(whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max()))
-      Fail(field, Quote(text) + " is out of range");
+      Fail(fieldName(), Quote(text) + " is out of range");
     return static_cast<int32_t>(whole);
   }
 
@@ -358,11 +369,10 @@ void DataGame::ReadZone(int32_t group) {
     for (pugi::xml_node cell = r.Node().child("id"); cell; cell = cell.next_sibling("id"), ++x) {
       const std::string_view text = cell.text().get();
       if (text.empty()) continue;
-      const std::string field = "id";
-      const int32_t id = r.IntOf(field + "[" + std::to_string(x) + "]", text);
+      const auto field = [x] { return "id[" + std::to_string(x) + "]"; };
+      const int32_t id = r.IntOf(field, text);
       const auto zone = zones.find(id);
-      if (zone == zones.end())
-        r.Fail(field + "[" + std::to_string(x) + "]", "zone " + std::to_string(id) + " is not in " + base + "zone");
+      if (zone == zones.end()) r.Fail(field(), "zone " + std::to_string(id) + " is not in " + base + "zone");
       (*grid)[Point(x, y)] = id;
       zone->second.Coordinate = Point(x, y);
     }
