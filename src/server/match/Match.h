@@ -16,6 +16,7 @@
 #include "model/Item.h"
 #include "model/Player.h"
 #include "model/Point.h"
+#include "model/Protocol.h"
 #include "model/Records.h"
 #include "server/match/MatchSettings.h"
 #include "server/match/MatchWorld.h"

@@ -327,6 +327,7 @@ void Match::OnSniperAttack(int32_t mi, CPacket& p) {
   const int32_t subId = p.pop_int32();
   const int32_t zone = p.pop_int32();
   Member& m = members_[static_cast<size_t>(mi)];
+  std::erase_if(m.sniperTargets, [&](const auto& t) { return t.ID == id && t.SubID == subId; });
   const auto& weapon = world_->Weapon(WeaponOf({false, mi}));
   auto& inv = *m.body->Inventory;
   if (!m.alive || m.battle >= 0 || m.moving || weapon.Scope <= 0 || !inv.GetBullet(weapon.BulletID) ||

@@ -1,0 +1,71 @@
+#include "server/match/MatchShard.h"
+
+#include <chrono>
+
+namespace RedzoneMatch {
+
+MatchShard::MatchShard(WorldPtr world, MatchSettings settings)
+    : world_(std::move(world)), settings_(settings) {}
+
+MatchShard::~MatchShard() { Stop(); }
+
+void MatchShard::Post(std::function<void(MatchShard&)> work) {
+  std::lock_guard lock(mutex_);
+  incoming_.push_back(std::move(work));
+}
+
+Match& MatchShard::Create(MatchDescription description, IMatchOutput& output) {
+  const int64_t id = description.matchId;
+  auto match = std::make_unique<Match>(world_, settings_, std::move(description), output);
+  Match& ref = *match;
+  matches_[id] = std::move(match);
+  ref.Start();
+  return ref;
+}
+
+Match* MatchShard::Find(int64_t matchId) {
+  const auto it = matches_.find(matchId);
+  return it == matches_.end() ? nullptr : it->second.get();
+}
+
+void MatchShard::Request(int64_t matchId, int32_t playerId, Kestrel::CPacket& packet) {
+  if (Match* match = Find(matchId)) match->OnRequest(playerId, packet);
+}
+
+void MatchShard::Step() {
+  {
+    std::lock_guard lock(mutex_);
+    running_.swap(incoming_);
+  }
+  for (auto& work : running_) work(*this);
+  running_.clear();
+  for (auto it = matches_.begin(); it != matches_.end();) {
+    it->second->Tick(settings_.tickSeconds);
+    if (it->second->Over()) it = matches_.erase(it);
+    else ++it;
+  }
+}
+
+void MatchShard::Run() {
+  if (thread_.joinable()) return;
+  stop_ = false;
+  thread_ = std::thread([this] {
+    using Clock = std::chrono::steady_clock;
+    const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings_.tickSeconds));
+    auto next = Clock::now();
+    while (!stop_) {
+      Step();
+      next += tick;
+      const auto now = Clock::now();
+      if (next < now) next = now;  // behind: do not try to catch up in a burst
+      std::this_thread::sleep_until(next);
+    }
+  });
+}
+
+void MatchShard::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace RedzoneMatch
