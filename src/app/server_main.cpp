@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "server/GameServer.h"
+#include "server/ServerTables.h"
 
 
 int main(int argc, char** argv) {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
-    RedzoneServer::LobbyTables tables;
+    auto tables = RedzoneServer::MakeLobbyTables(RedzoneServer::LoadGameData(settings.data));
     RedzoneServer::GameServer server(settings, std::move(tables));
     server.Start();
     int signal = 0;

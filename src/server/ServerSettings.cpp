@@ -25,18 +25,6 @@ std::filesystem::path DefaultDatabasePath() {
   return base / "redzone-server" / "redzone.db";
 }
 
-std::filesystem::path DefaultDataPath() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (const auto& candidate : {exe.parent_path() / "../share/redzone/Data",
-                                  exe.parent_path() / "assets/Data"}) {
-      if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
-    }
-  }
-  return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets" / "Data";
-}
-
 namespace {
 
 using Setter = std::function<void(const toml::node&, ServerSettings&, const std::string& key)>;
@@ -164,7 +152,6 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
   ParsedArgs parsed;
   auto& s = parsed.settings;
   s.db = DefaultDatabasePath();
-  s.data = DefaultDataPath();
   if (!config.empty()) {
     try {
       ApplyTomlFile(config, s);

@@ -32,7 +32,7 @@ struct ServerSettings {
   std::string advertise;               // address the lookup answers; default: the one reached
   std::filesystem::path db;
   std::filesystem::path log;           // empty: stderr
-  std::filesystem::path data;          // the XML tables (Data/...)
+  std::filesystem::path data;          // the XML tables; empty: the usual places
   int ioThreads = 2;
   int heartbeatSeconds = 5;            // a client silent for three intervals is dropped
   int lookupTimeoutMs = 3000;          // a lookup connection idle this long is dropped
@@ -42,10 +42,6 @@ struct ServerSettings {
 // The default database file: $XDG_DATA_HOME/redzone-server/redzone.db, or
 // ~/.local/share/redzone-server/redzone.db.
 std::filesystem::path DefaultDatabasePath();
-
-// The default folder of the tables next to the installed program or the
-// source tree.
-std::filesystem::path DefaultDataPath();
 
 // Reads a TOML file into settings; throws std::runtime_error with a message
 // naming the file and the bad key.

@@ -103,7 +103,7 @@ Match::Match(WorldPtr world, MatchSettings settings, MatchDescription descriptio
       if (Dist(map_->zones[s].at, centre) <= radius) central.push_back(static_cast<int32_t>(s));
   finalCell_ = map_->zones[static_cast<size_t>(rng_.Pick(central))].at;
   rings_ = RingsToClose(safe_, finalCell_);
-  nextRingAt_ = RingTime(settings_, 1);
+  nextRingAt_ = RingTime(settings_, 1, rings_);
   nextRedDamageAt_ = nextRingAt_ + settings_.redZoneDamagePeriod;
   nextAerialAt_ = settings_.aerialStart;
   rainAt_ = rng_.Real(settings_.rainEarliest, settings_.rainLatest);

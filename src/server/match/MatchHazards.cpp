@@ -226,7 +226,7 @@ void Match::ShrinkRedZone() {
   } else {
     safe_ = ShrinkTowards(safe_, finalCell_);
   }
-  nextRingAt_ = RingTime(settings_, ring_ + 1);
+  nextRingAt_ = RingTime(settings_, ring_ + 1, rings_);
   if (ring_ == 1) nextRedDamageAt_ = now_ + settings_.redZoneDamagePeriod;
   const auto nextIn = allRed_ ? 0 : static_cast<int32_t>(std::lround(nextRingAt_ - now_));
   for (size_t i = 0; i < members_.size(); ++i)

@@ -14,7 +14,7 @@ MatchSettings MatchSettings::Fast() {
   s.searchScale = 0.2;
   s.presenceInterval = 2.0;
   s.redZoneStart = 10.0;
-  s.redZoneInterval = 9.0;
+  s.redZoneAllRed = 80.0;
   s.redZoneDamagePeriod = 1.0;
   s.redZoneDamageBase = 6.0f;
   s.redZoneDamageStep = 2.0f;

@@ -43,10 +43,10 @@ struct MatchSettings {
   // Presence: how often players hear who is near.
   double presenceInterval = 5.0;
 
-  // Red zone: first shrink, then one ring every interval; after the last
-  // ring the whole map turns red one interval later.
-  double redZoneStart = 180.0;
-  double redZoneInterval = 90.0;
+  // Red zone: the first ring closes at redZoneStart, the others follow at
+  // even steps, and at redZoneAllRed the whole map is red.
+  double redZoneStart = 240.0;
+  double redZoneAllRed = 840.0;
   double redZoneDamagePeriod = 5.0;
   float redZoneDamageBase = 3.0f;  // per period at the first ring
   float redZoneDamageStep = 2.0f;  // more per ring

@@ -92,8 +92,9 @@ int32_t RingsToClose(const SafeArea& area, GameStruct::Point finalCell) {
                    area.bottom - finalCell.Y, 0});
 }
 
-double RingTime(const MatchSettings& settings, int32_t ring) {
-  return settings.redZoneStart + settings.redZoneInterval * (ring - 1);
+double RingTime(const MatchSettings& settings, int32_t step, int32_t rings) {
+  const double span = std::max(0.0, settings.redZoneAllRed - settings.redZoneStart);
+  return settings.redZoneStart + span * (step - 1) / std::max(1, rings);
 }
 
 float RedZoneDamage(const MatchSettings& settings, int32_t ring) {

@@ -74,8 +74,9 @@ struct SafeArea {
 SafeArea ShrinkTowards(const SafeArea& area, GameStruct::Point finalCell);
 // Rings until only the final cell is left.
 int32_t RingsToClose(const SafeArea& area, GameStruct::Point finalCell);
-// Seconds after the start at which ring n (from 1) closes.
-double RingTime(const MatchSettings& settings, int32_t ring);
+// Seconds after the start at which step n (from 1) of `rings` closes; step
+// rings + 1 turns the whole map red.
+double RingTime(const MatchSettings& settings, int32_t step, int32_t rings);
 // Red-zone damage per period while ring n is the latest (n >= 1).
 float RedZoneDamage(const MatchSettings& settings, int32_t ring);
 
