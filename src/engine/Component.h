@@ -32,8 +32,25 @@ class Node;
 class Stage;
 class PaintContext;
 
+// Cheap type tags so hot lookups skip components that cannot match before
+// paying for a dynamic_cast.
+namespace kind {
+enum : std::uint32_t {
+  kBehaviour = 1u << 0,
+  kGraphic = 1u << 1,
+  kSelectable = 1u << 2,
+  kLayoutElement = 1u << 3,
+  kLayoutGroup = 1u << 4,
+  kContentSizeFitter = 1u << 5,
+  kScrollRect = 1u << 6,
+  kModal = 1u << 7,
+  kDropdown = 1u << 8,
+};
+}  // namespace kind
+
 class Component : public Object {
  public:
+  std::uint32_t kinds() const { return kinds_; }
   Node& node() const { return *node_; }
   Stage& stage() const;
   template <class T>
@@ -48,6 +65,7 @@ class Component : public Object {
   // Layout input; a negative value means "no opinion".
   virtual float LayoutPreferredWidth() const { return -1; }
   virtual float LayoutPreferredHeight(float /*width*/) const { return -1; }
+  std::uint32_t kinds_ = 0;
 
  private:
   friend class Node;
@@ -57,6 +75,8 @@ class Component : public Object {
 
 class Behaviour : public Component {
  public:
+  static constexpr std::uint32_t kKind = kind::kBehaviour;
+  Behaviour() { kinds_ |= kKind; }
   bool enabled() const { return enabled_; }
   void SetEnabled(bool value);
   bool isActiveAndEnabled() const;

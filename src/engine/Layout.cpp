@@ -85,8 +85,7 @@ float LayoutEngine::PreferredWidth(const Node& n) {
     v = g->PreferredWidth(n);
   } else {
     for (const auto& c : n.components_) {
-      auto* b = dynamic_cast<const Behaviour*>(c.get());
-      if (b && !b->enabled()) continue;
+      if ((c->kinds_ & kind::kBehaviour) && !static_cast<const Behaviour*>(c.get())->enabled()) continue;
       v = std::max(v, c->LayoutPreferredWidth());
     }
   }
@@ -102,8 +101,7 @@ float LayoutEngine::PreferredHeight(const Node& n, float width) {
     v = g->PreferredHeight(n, width);
   } else {
     for (const auto& c : n.components_) {
-      auto* b = dynamic_cast<const Behaviour*>(c.get());
-      if (b && !b->enabled()) continue;
+      if ((c->kinds_ & kind::kBehaviour) && !static_cast<const Behaviour*>(c.get())->enabled()) continue;
       v = std::max(v, c->LayoutPreferredHeight(width));
     }
   }

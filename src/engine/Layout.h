@@ -20,6 +20,8 @@ struct Padding {
 
 class LayoutElement : public Behaviour {
  public:
+  static constexpr std::uint32_t kKind = kind::kLayoutElement;
+  LayoutElement() { kinds_ |= kKind; }
   float minWidth = -1, minHeight = -1;
   float preferredWidth = -1, preferredHeight = -1;
   float flexibleWidth = -1, flexibleHeight = -1;
@@ -28,6 +30,8 @@ class LayoutElement : public Behaviour {
 
 class LayoutGroup : public Behaviour {
  public:
+  static constexpr std::uint32_t kKind = kind::kLayoutGroup;
+  LayoutGroup() { kinds_ |= kKind; }
   Padding padding;
   TextAnchor childAlignment = TextAnchor::UpperLeft;
   bool childControlWidth = true;
@@ -84,6 +88,8 @@ class GridLayoutGroup : public LayoutGroup {
 // layout group), keeping the pivot in place.
 class ContentSizeFitter : public Behaviour {
  public:
+  static constexpr std::uint32_t kKind = kind::kContentSizeFitter;
+  ContentSizeFitter() { kinds_ |= kKind; }
   enum class FitMode : std::uint8_t { Unconstrained, PreferredSize };
   FitMode horizontalFit = FitMode::Unconstrained;
   FitMode verticalFit = FitMode::PreferredSize;

@@ -183,7 +183,7 @@ void Stage::RouteKey(const KeyEvent& e) {
 void Stage::RoutePointer(const PointerEvent& p) {
   // A click outside an open list closes it; inside it picks an option.
   if (auto* d = dynamic_cast<Dropdown*>(focus_.get()); d && d->expanded()) {
-    CellRect lr = d->listRect();
+    CellRect lr = d->ListRect(screenH_);
     if (p.kind == PointerEvent::Kind::Click && lr.Contains(p.x, p.y)) {
       int index = p.y - lr.y - 1;
       if (index >= 0 && index < static_cast<int>(d->options.size())) {

@@ -62,8 +62,12 @@ class Node : public Object {
   }
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : components_)
+    for (const auto& c : components_) {
+      if constexpr (requires { T::kKind; }) {
+        if (!(c->kinds() & T::kKind)) continue;
+      }
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy()) return t;
+    }
     return nullptr;
   }
   // Searches this node and its descendants, depth first.
@@ -101,8 +105,12 @@ class Node : public Object {
   void CheckNotWalked() const;
   template <class T>
   void Collect(std::vector<T*>& out, bool includeInactive) const {
-    for (const auto& c : components_)
+    for (const auto& c : components_) {
+      if constexpr (requires { T::kKind; }) {
+        if (!(c->kinds() & T::kKind)) continue;
+      }
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy()) out.push_back(t);
+    }
     for (const auto& child : children_)
       if (includeInactive || child->activeSelf_) child->Collect(out, includeInactive);
   }

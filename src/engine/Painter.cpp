@@ -24,15 +24,15 @@ void Painter::PaintNode(Node& n, PaintContext& ctx, const CellRect& clip) {
   if (!n.activeSelf() || n.dying_) return;
   const CellRect rect = CellRect::From(n.rect());
   auto paintable = [](Component* c) {
-    auto* b = dynamic_cast<Behaviour*>(c);
-    return !b || b->enabled();
+    return !(c->kinds() & kind::kBehaviour) || static_cast<Behaviour*>(c)->enabled();
   };
   ctx.rect = rect;
   ctx.clip = clip;
   for (const auto& c : n.components_) {
     if (!paintable(c.get())) continue;
     c->OnPaint(ctx);
-    if (auto* d = dynamic_cast<Dropdown*>(c.get()); d && d->expanded()) openLists_.push_back(d);
+    if (c->kinds() & kind::kDropdown)
+      if (auto* d = static_cast<Dropdown*>(c.get()); d->expanded()) openLists_.push_back(d);
   }
   CellRect childClip = clip;
   if (n.GetComponent<ScrollRect>()) childClip = clip.Intersect(rect);

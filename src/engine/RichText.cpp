@@ -128,8 +128,10 @@ bool CanBreakBefore(const std::vector<Glyph>& gl, std::size_t j) {
   return IsBlank(prev) || IsBlank(cur) || BreaksAround(prev) || BreaksAround(cur);
 }
 
-void Emit(std::vector<LineSpan>& out, const std::vector<Glyph>& gl, std::size_t b, std::size_t e) {
-  while (e > b && IsBlank(gl[e - 1])) --e;
+// Blanks where a line was wrapped are dropped; a line's own trailing blanks
+// stay (a label may pad itself).
+void Emit(std::vector<LineSpan>& out, const std::vector<Glyph>& gl, std::size_t b, std::size_t e, bool wrapped) {
+  while (wrapped && e > b && IsBlank(gl[e - 1])) --e;
   int w = 0;
   for (std::size_t k = b; k < e; ++k) w += gl[k].width;
   out.push_back({b, e, w});
@@ -145,7 +147,7 @@ std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& gl, int width, bool w
     std::size_t e = s;
     while (e < gl.size() && gl[e].ch != U'\n') ++e;
     if (!wrap || width <= 0) {
-      Emit(out, gl, s, e);
+      Emit(out, gl, s, e, false);
     } else if (s == e) {
       out.push_back({s, e, 0});
     } else {
@@ -166,11 +168,11 @@ std::vector<LineSpan> WrapGlyphs(const std::vector<Glyph>& gl, int width, bool w
           ++j;
         }
         if (j == e) {
-          Emit(out, gl, i, e);
+          Emit(out, gl, i, e, false);
           break;
         }
         std::size_t end = (lastBreak > i) ? lastBreak : j;
-        Emit(out, gl, i, end);
+        Emit(out, gl, i, end, true);
         i = end;
       }
     }

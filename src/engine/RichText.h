@@ -40,7 +40,7 @@ std::string StripRichText(std::string_view text);
 
 struct LineSpan {
   std::size_t begin = 0;
-  std::size_t end = 0;  // exclusive, trailing blanks removed
+  std::size_t end = 0;  // exclusive; blanks at a wrap point removed
   int width = 0;
 };
 

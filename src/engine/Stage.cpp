@@ -122,7 +122,7 @@ void Stage::Fail(std::exception_ptr e) {
 void Stage::CollectBehaviours(Node& n, std::vector<Handle<Behaviour>>& out, bool activeOnly) {
   if (activeOnly && (!n.activeSelf_ || n.dying_)) return;
   for (const auto& c : n.components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.emplace_back(b);
+    if (c->kinds_ & kind::kBehaviour) out.emplace_back(static_cast<Behaviour*>(c.get()));
   for (const auto& child : n.children_) CollectBehaviours(*child, out, activeOnly);
 }
 

@@ -48,6 +48,7 @@ const StyledText& Text::styled() const {
     parsed_ = true;
     parsedRich_ = richText;
     wrapWidth_ = -2;
+    preferredWidth_ = -1;
   }
   return styled_;
 }
@@ -63,9 +64,16 @@ const std::vector<LineSpan>& Text::Wrapped(int width) const {
 }
 
 int Text::preferredWidth() const {
-  int best = 0;
-  for (const LineSpan& l : WrapGlyphs(styled().glyphs, 0, false)) best = std::max(best, l.width);
-  return best;
+  const StyledText& st = styled();
+  if (preferredWidth_ < 0) {
+    int best = 0, cur = 0;
+    for (const Glyph& g : st.glyphs) {
+      cur = g.ch == U'\n' ? 0 : cur + g.width;
+      best = std::max(best, cur);
+    }
+    preferredWidth_ = best;
+  }
+  return preferredWidth_;
 }
 
 int Text::LineCount(int width) const { return static_cast<int>(Wrapped(width).size()); }
@@ -358,9 +366,17 @@ void Dropdown::Show() {
   Select();
 }
 
-void Dropdown::Hide() {
-  expanded_ = false;
-  listRect_ = {};
+void Dropdown::Hide() { expanded_ = false; }
+
+CellRect Dropdown::ListRect(int screenHeight) const {
+  if (!expanded_) return {};
+  CellRect r = CellRect::From(node().rect());
+  int h = static_cast<int>(options.size()) + 2;
+  int y = r.bottom();
+  if (y + h > screenHeight && r.y - h >= 0) y = r.y - h;  // no room below: open upwards
+  int w = r.w;
+  for (const auto& o : options) w = std::max(w, DisplayWidth(o) + 2);
+  return {r.x, y, w, h};
 }
 
 void Dropdown::Press() {
@@ -400,21 +416,14 @@ void Dropdown::OnPaint(PaintContext& ctx) {
 }
 
 void Dropdown::PaintList(PaintContext& ctx) {
-  CellRect r = ctx.rect;
   int n = static_cast<int>(options.size());
-  int h = n + 2;
-  int y = r.bottom();
-  if (y + h > ctx.surface.height() && r.y - h >= 0) y = r.y - h;
-  int w = r.w;
-  for (const auto& o : options) w = std::max(w, DisplayWidth(o) + 2);
-  listRect_ = CellRect{r.x, y, w, h}.Intersect(ctx.surface.bounds());
+  const CellRect box = ListRect(ctx.surface.height());
+  const int y = box.y;
   CellRect saved = ctx.clip;
   ctx.clip = ctx.surface.bounds();
   std::uint32_t fg = PaintContext::Rgb(Color::white), bg = 0x202020;
-  ctx.Fill(listRect_, bg);
-  for (int yy = listRect_.y; yy < listRect_.bottom(); ++yy)
-    for (int xx = listRect_.x; xx < listRect_.right(); ++xx) ctx.Put(xx, yy, U' ', 1, fg, bg);
-  CellRect box{r.x, y, w, h};
+  for (int yy = box.y; yy < box.bottom(); ++yy)
+    for (int xx = box.x; xx < box.right(); ++xx) ctx.Put(xx, yy, U' ', 1, fg, bg);
   static const char32_t kB[6] = {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
   for (int xx = box.x + 1; xx < box.right() - 1; ++xx) {
     ctx.Put(xx, box.y, kB[4], 1, fg, bg);

@@ -25,6 +25,8 @@ enum class TextAnchor : std::uint8_t {
 // Something drawn. Only graphics with raycastTarget catch pointer clicks.
 class Graphic : public Behaviour {
  public:
+  static constexpr std::uint32_t kKind = kind::kGraphic;
+  Graphic() { kinds_ |= kKind; }
   Color color = Color::white;
   bool raycastTarget = false;
 };
@@ -59,6 +61,7 @@ class Text : public Graphic {
   mutable StyledText styled_;
   mutable bool parsed_ = false;
   mutable bool parsedRich_ = true;
+  mutable int preferredWidth_ = -1;
   mutable int wrapWidth_ = -2;
   mutable bool wrapWrap_ = true;
   mutable std::vector<LineSpan> lines_;
@@ -96,11 +99,17 @@ class Outline : public Graphic {
 
 // While an active node carries a Modal, focus, shortcuts and clicks reach only
 // the topmost such subtree (a popup).
-class Modal : public Behaviour {};
+class Modal : public Behaviour {
+ public:
+  static constexpr std::uint32_t kKind = kind::kModal;
+  Modal() { kinds_ |= kKind; }
+};
 
 // Base of everything that takes focus and presses.
 class Selectable : public Behaviour {
  public:
+  static constexpr std::uint32_t kKind = kind::kSelectable;
+  Selectable() { kinds_ |= kKind; }
   bool interactable = true;
   std::vector<KeyCode> shortcuts;
   void SetShortcut(KeyCode k) { shortcuts = {k}; }
@@ -186,6 +195,8 @@ class InputField : public Selectable {
 // A caption with a list that opens below it (above when there is no room).
 class Dropdown : public Selectable {
  public:
+  static constexpr std::uint32_t kKind = kind::kDropdown;
+  Dropdown() { kinds_ |= kKind; }
   std::vector<std::string> options;
   Event<int> onValueChanged;
   int value() const { return value_; }
@@ -195,8 +206,9 @@ class Dropdown : public Selectable {
   void Show();
   void Hide();
   void Press() override;
-  // Screen cells of the open list (empty when closed), as last painted.
-  CellRect listRect() const { return listRect_; }
+  // Screen cells of the open list (empty when closed) on a screen of the
+  // given height, from the last layout.
+  CellRect ListRect(int screenHeight) const;
 
  protected:
   friend class Stage;
@@ -211,7 +223,6 @@ class Dropdown : public Selectable {
   int value_ = 0;
   int highlight_ = 0;
   bool expanded_ = false;
-  CellRect listRect_;
 };
 
 // A viewport over its `content` child, clipped to its rect. The vertical
@@ -219,6 +230,8 @@ class Dropdown : public Selectable {
 // moves the content and reports begin-drag / drag(delta) / end-drag.
 class ScrollRect : public Behaviour {
  public:
+  static constexpr std::uint32_t kKind = kind::kScrollRect;
+  ScrollRect() { kinds_ |= kKind; }
   Handle<Node> content;
   float scrollSensitivity = 3;  // rows per wheel step
   Event<> onBeginDrag;

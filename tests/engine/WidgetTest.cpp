@@ -45,7 +45,7 @@ TEST(Paint, GoldenPanelWithTextBarAndButtons) {
   EXPECT_EQ(h.Screen(),
             "┌─ 강남역 ───────────────────┐\n"
             "│                            │\n"
-            "│ 체력 █████▌    55/100      │\n"
+            "│ 체력 █████▌     55/100     │\n"
             "│                            │\n"
             "│ [E] 시동    [H] Hide       │\n"
             "│                            │\n"
@@ -264,7 +264,7 @@ TEST(Input, ShortcutsClaimsAndTheBackKey) {
 
 TEST(Input, TypingIntoTheFocusedInputField) {
   HeadlessStage h(20, 4);
-  Node* n = Box(&h.root(), "Name", 0, 0, 8, 1);
+  Node* n = Box(&h.root(), "Name", 0, 0, 6, 1);
   auto* field = n->AddComponent<InputField>();
   field->placeholder = "이름";
   field->characterLimit = 6;
@@ -287,7 +287,7 @@ TEST(Input, TypingIntoTheFocusedInputField) {
   h.Type("\x1b\x01xyzw");  // control characters are dropped; the limit holds
   EXPECT_EQ(field->text(), "a한xyzb");
   h.Press(Key::End);
-  EXPECT_EQ(h.Line(0), "한xyzb");  // scrolled so the caret at the end stays visible
+  EXPECT_EQ(h.Line(0), "xyzb");  // scrolled so the caret at the end stays visible
   h.Press(Key::Enter);
   EXPECT_EQ(submitted, "a한xyzb");
   h.Press(Key::Escape);  // ends editing and is still the back key
@@ -317,7 +317,7 @@ TEST(Input, ToggleAndDropdown) {
   h.ClickOn(*tn);
   EXPECT_EQ(h.Line(0), "[x] 진동");
   EXPECT_EQ(changes, (std::vector<bool>{true}));
-  EXPECT_EQ(h.Line(2), "한국어      ▾");
+  EXPECT_EQ(h.Line(2), "한국어     ▾");
   h.ClickOn(*dn);
   ASSERT_TRUE(drop->expanded());
   EXPECT_EQ(h.Line(4), "│한국어    │");
