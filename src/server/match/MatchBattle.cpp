@@ -101,7 +101,7 @@ void Match::StartBattle(Fighter a, Fighter b) {
   const Point at = map_->zones[static_cast<size_t>(battle.slot)].at;
   for (size_t i = 0; i < members_.size(); ++i) {
     const Member& m = members_[i];
-    if (m.bot || m.detached || m.finished || m.battle == id) continue;
+    if (m.bot || m.detached || m.finished || m.battle >= 0) continue;
     const int32_t d = MapGroup::Distance(at, map_->zones[static_cast<size_t>(m.slot)].at);
     if (d < 1 || d > 2) continue;
     CPacket packet = Make(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);

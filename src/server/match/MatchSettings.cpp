@@ -8,6 +8,7 @@ MatchSettings MatchSettings::Fast() {
   s.moveScale = 0.15;
   s.attackScale = 0.2;
   s.encounterDelay = 0.5;
+  s.encounterChance = 60.0;
   s.escapeCooldown = 1.0;
   s.effectScale = 0.2;
   s.cooldownScale = 0.2;

@@ -23,8 +23,8 @@ struct MatchSettings {
   // The first blow of a battle comes after this share of the interval.
   double firstBlowShare = 0.5;
   // Two enemies in one zone fall into a fight after this standoff.
-  double encounterDelay = 2.0;
-  double encounterChance = 70.0;  // percent per standoff
+  double encounterDelay = 4.0;
+  double encounterChance = 40.0;  // percent per standoff
   double smashChance = 6.0;       // percent of blows that are smash attempts
   double criticalFactor = 1.5;
   double smashFactor = 2.0;
@@ -45,14 +45,14 @@ struct MatchSettings {
 
   // Red zone: the first ring closes at redZoneStart, the others follow at
   // even steps, and at redZoneAllRed the whole map is red.
-  double redZoneStart = 240.0;
-  double redZoneAllRed = 840.0;
+  double redZoneStart = 300.0;
+  double redZoneAllRed = 1020.0;
   double redZoneDamagePeriod = 5.0;
   float redZoneDamageBase = 3.0f;  // per period at the first ring
   float redZoneDamageStep = 2.0f;  // more per ring
 
   // Aerial bombing.
-  double aerialStart = 240.0;
+  double aerialStart = 300.0;
   double aerialInterval = 150.0;
   double aerialWarning = 30.0;
   int32_t aerialDamageMin = 30;
