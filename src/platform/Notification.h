@@ -1,0 +1,51 @@
+#pragma once
+// The notice line at the bottom of the screen: finished texts queued and
+// shown one after another, at least SHOW_TIME apart.
+#include <deque>
+#include <string>
+
+#include "engine/Widgets.h"
+
+namespace Platform {
+
+class Notification : public engine::Behaviour {
+ public:
+  static constexpr float SHOW_TIME = 1.5f;
+  // Name of the show-and-fade clip on `anim`.
+  static constexpr const char* CLIP = "BottomMessage";
+  // The clip's length and the part of it shown at full strength.
+  static constexpr float CLIP_LENGTH = 2.5f;
+  static constexpr float FADE_START = 2.0f;
+
+  // Becomes the Instance.
+  Notification();
+  ~Notification() override;
+
+  // The notice line of the running scene; throws std::logic_error when there is none.
+  static Notification& Instance();
+  static bool HasInstance();
+  // Queues on the running scene's notice line; nothing without one.
+  static void Notify(const std::string& text);
+
+  // Queues a finished (already localized) text.
+  void AddNotify(const std::string& text);
+  // Drops the waiting notices; the one on screen finishes its animation.
+  void Clear();
+
+  // The show-and-fade clip: the line at full strength, then faded towards
+  // grey, then hidden.
+  static engine::AnimationClip BottomMessage(engine::Color base);
+
+  // Its object is the notice line.
+  engine::Handle<engine::Animation> anim;
+  engine::Handle<engine::Text> notifyText;
+  std::deque<std::string> textQueue;
+  float elapse = 0;
+
+ protected:
+  void Awake() override;
+  void Update(float dt) override;
+  bool NeedsFrames() const override { return !textQueue.empty(); }
+};
+
+}  // namespace Platform

@@ -1,0 +1,21 @@
+#pragma once
+// The settings the widgets adapt to: the dark theme and the language, read
+// from the running scene's holders (their defaults when there are none).
+#include <string>
+#include <string_view>
+
+#include "engine/Color.h"
+#include "model/Enums.h"
+
+namespace UI {
+
+// DataPlay::optBlack; off without a profile holder.
+bool IsDarkTheme();
+// White in the dark theme, black in the light one.
+engine::Color DefaultTextColor();
+// DataText::lang; ENGLISH without a text holder.
+GameStruct::Language CurrentLanguage();
+// DataText::GetText; the key itself without a text holder.
+std::string Localize(std::string_view key);
+
+}  // namespace UI
