@@ -1,0 +1,105 @@
+#pragma once
+// The game's network hub: finds the game server through the lookup service,
+// owns the client bridge and the send queue (flushed once per frame), shows
+// the loading overlay while a request waits for its answer, and hands every
+// received message to the handlers. A lost connection reloads the scene.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/Node.h"
+#include "model/Enums.h"
+#include "model/Protocol.h"
+#include "protocol/ClientScreens.h"
+#include "protocol/IMessageReceiver.h"
+#include "protocol/ServerLookup.h"
+#include "transport/client/CKestrelClientService.h"
+
+namespace Protocol {
+
+struct NetworkSettings {
+  std::string NODEJS_IP = "127.0.0.1";
+  uint16_t NODEJS_PORT = 16000;
+  bool testMode = false;
+  std::chrono::milliseconds lookupTimeout{3000};
+  std::string sceneName = "Main";  // reloaded when the connection is lost
+};
+
+// What a message id does to the loading overlay.
+enum class LoadingChange : uint8_t { None, Show, Hide };
+LoadingChange LoadingEffect(PROTOCOL id);
+
+class NetworkManager : public engine::Behaviour {
+ public:
+  static constexpr uint16_t NODEJS_PORT = 16000;
+
+  explicit NetworkManager(NetworkSettings settings);
+  ~NetworkManager() override;
+
+  // The manager of the running scene; throws std::logic_error when there is none.
+  static NetworkManager& Instance();
+  static bool HasInstance();
+
+  // Starts the lookup on a worker thread; its answer is taken up by the next
+  // frame, which connects.
+  void AsyncConnect();
+  // Empties the send queue; connects the bridge unless it is connected.
+  void Connect();
+  void Disconnect();
+  bool IsConnected() const;
+  // Never fails and never checks the connection: queued until a frame finds
+  // the connection up.
+  void Send(Kestrel::CPacket msg);
+  void NetworkLoading(PROTOCOL id);
+
+  // The bridge's callbacks, on the main thread.
+  void on_message(Kestrel::CPacket& msg);
+  void on_status_changed(KestrelClient::NETWORK_EVENT status);
+
+  // Set by the scene.
+  engine::Handle<engine::Node> loadingScreen;
+  IClientScreens* screens = nullptr;
+
+  std::string IP;
+  int32_t PORT = 0;
+  std::deque<Kestrel::CPacket> sending_queue;
+  std::unique_ptr<KestrelClient::CKestrelClientService> kestrel;
+  std::map<GameStruct::PlayerState, std::unique_ptr<IMessageReceiver>> message_receiver;
+  std::unique_ptr<IMessageReceiver> game_receiver;
+  std::unique_ptr<IMessageReceiver> tutorial_receiver;
+  bool connect = false;
+
+  const NetworkSettings& settings() const { return settings_; }
+  // True while the lookup runs; its failure, if any, afterwards.
+  bool LookupRunning() const { return lookupThread_.joinable() && !lookupDone_.load(); }
+  const std::string& lookupError() const { return lookupError_; }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update(float dt) override;
+  void OnDestroy() override;
+  bool NeedsFrames() const override;
+
+ private:
+  engine::Routine Poll();
+  void TakeLookupAnswer();
+  void StopLookup();
+  void Flush();
+
+  NetworkSettings settings_;
+  std::thread lookupThread_;
+  std::atomic<bool> lookupCancel_{false};
+  std::atomic<bool> lookupDone_{false};
+  std::optional<LookupAnswer> lookupAnswer_;  // written by the worker before lookupDone_
+  std::string lookupFailure_;                 // likewise
+  std::string lookupError_;
+};
+
+}  // namespace Protocol

@@ -1,0 +1,80 @@
+#include "protocol/StateIntro.h"
+
+#include <spdlog/spdlog.h>
+
+#include <memory>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "data/DataText.h"
+#include "model/Protocol.h"
+#include "protocol/NetworkManager.h"
+
+namespace Protocol {
+
+using Data::DataPlay;
+using Data::DataText;
+namespace SaveKey = Data::SaveKey;
+
+void StateIntro::SendConnect(const std::string& name) {
+  auto& play = DataPlay::Instance();
+  auto& store = play.Store();
+  std::string guid;
+  if (store.HasKey(SaveKey::GUID)) guid = store.GetString(SaveKey::GUID).value_or("");
+
+  auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
+  msg.push(name);
+  msg.push(guid);
+  msg.push(static_cast<int16_t>(DataText::Instance().lang));
+  NetworkManager::Instance().Send(std::move(msg));
+
+  try {
+    store.SetString(SaveKey::NAME, name);
+  } catch (const Data::StoreError& e) {
+    spdlog::error("login: cannot save the name: {}", e.what());
+  }
+}
+
+void StateIntro::on_recv(Kestrel::CPacket& msg) {
+  if (msg.protocol_id == static_cast<int16_t>(PROTOCOL::CONNECT_RES)) OnConnect(msg);
+}
+
+void StateIntro::OnConnect(Kestrel::CPacket& msg) {
+  auto& play = DataPlay::Instance();
+  const std::string name = msg.pop_string();
+  const int32_t id = msg.pop_int32();
+  if (play.player) play.player->Dispose();
+  play.player = std::make_shared<GameStruct::Player>(name, id);
+
+  const std::string version = msg.pop_string();
+  play.chatChannel = msg.pop_int32();
+  play.player->Guid = msg.pop_string();
+  play.record.Exp = msg.pop_int32();
+  try {
+    play.Store().SetString(SaveKey::GUID, play.player->Guid);
+  } catch (const Data::StoreError& e) {
+    spdlog::error("login: cannot save the identifier: {}", e.what());
+  }
+
+  IClientScreens* screens = NetworkManager::HasInstance() ? NetworkManager::Instance().screens : nullptr;
+  const auto& text = DataText::Instance();
+  if (version != Data::DataGame::VERSION) {
+    spdlog::warn("login: the server speaks version '{}', this client {}", version, Data::DataGame::VERSION);
+    if (screens)
+      screens->ShowPopup(text.GetText("CODE_POPUP_UPDATE"), [screens] {
+        screens->OpenStorePage();
+        screens->QuitApplication();
+      });
+    return;
+  }
+  if (id >= 1) {
+    if (screens) screens->ShowPageMenu();
+    return;
+  }
+  if (screens) {
+    screens->Rename();
+    screens->ShowPopup(text.GetText("CODE_NAME_REWRITE"));
+  }
+}
+
+}  // namespace Protocol
