@@ -53,10 +53,14 @@ class Tmux : public ::testing::Test {
 
 TEST_F(Tmux, DemoSceneRunsAndRestoresTheTerminal) {
   std::string script = "echo BEFORE; LANG=C.UTF-8 " + std::string(TUI_DEMO_PATH) +
-                       "; echo EXIT=$?; stty -a > " + sttyFile_ + "; sleep 60";
+                       " --wake-thread; echo EXIT=$?; stty -a > " + sttyFile_ + "; sleep 60";
   ASSERT_EQ(std::system((TmuxCmd() + " new-session -d -s t -x 80 -y 24 \"sh -c '" + script + "'\"").c_str()), 0);
   ASSERT_TRUE(WaitFor("Count: 0")) << Capture();
   EXPECT_TRUE(WaitFor("Size: 80x24"));
+  // A due routine and wake-ups from another thread each run a frame of the
+  // otherwise sleeping loop.
+  EXPECT_TRUE(WaitFor("Timer: done")) << Capture();
+  EXPECT_TRUE(WaitFor("Wakes: 5")) << Capture();
   EXPECT_NE(Capture().find("한국어 日本語 中文"), std::string::npos) << Capture();
 
   Keys("p");  // the button's shortcut
