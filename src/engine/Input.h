@@ -1,5 +1,17 @@
 #pragma once
 // Input events as the frontend delivers them, and the per-frame key query.
+//
+// Keys the engine handles itself (routing order in Navigation.cpp):
+//   Tab / Shift+Tab  focus the next / previous interactable selectable
+//   arrow keys       move focus to the nearest selectable that way, unless a
+//                    behaviour's OnKey or a button's shortcut claims them
+//   Enter            press the focused selectable (submit a field, pick in a list)
+//   Escape           the back key: reaches Input::GetKeyDown; an open drop-down
+//                    takes it to close; a field gives up focus and passes it on
+//   shortcuts        press their button (letters match either case)
+//   typing           printable keys, Backspace, Delete, Left, Right, Home, End
+//                    edit the focused InputField
+//   click / wheel    press the selectable under the pointer / scroll a ScrollRect
 #include <cstdint>
 #include <vector>
 

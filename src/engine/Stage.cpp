@@ -83,6 +83,15 @@ Stage::Stage() : resources_(std::make_unique<ResourceStore>()) {
 }
 
 Stage::~Stage() {
+  // The scene gets its OnDisable/OnDestroy as on a scene load; errors at
+  // shutdown have nowhere to go.
+  onError_ = [](std::exception_ptr) {};
+  try {
+    for (int i = 0; i < root_->childCount(); ++i) DestroyLater(root_->GetChild(i));
+    pendingScene_.reset();
+    EndOfFrame();
+  } catch (...) {
+  }
   // Routine frames may hold handles into the tree: end them first.
   routines_.clear();
   root_.reset();

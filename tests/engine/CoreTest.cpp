@@ -125,6 +125,16 @@ TEST_F(CoreTest, NeverActiveBehaviourGetsNoOnDestroy) {
   EXPECT_EQ(Take(), Log{});
 }
 
+TEST_F(CoreTest, ShuttingTheStageDownDestroysTheScene) {
+  {
+    HeadlessStage other;
+    other.root().AddChild("A")->AddComponent<Probe>("a");
+    other.Step();
+    Take();
+  }
+  EXPECT_EQ(Take(), (Log{"a.OnDisable", "a.OnDestroy"}));
+}
+
 TEST_F(CoreTest, FindSiblingsAndComponentSearch) {
   Node* status = h.root().AddChild("Status");
   Node* weight = status->AddChild("Weight");
