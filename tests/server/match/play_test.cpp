@@ -1,44 +1,244 @@
+// Whole matches in the fast profile: a scripted player that knows only what
+// its messages tell it plays against bots; every message is read as the
+// client reads it, and the player it keeps must match the server's.
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <memory>
 
+#include "ClientMirror.h"
 #include "server/match/Match.h"
 #include "server/match/WorldFromData.h"
 
-using namespace RedzoneMatch;
-
+namespace RedzoneTest {
 namespace {
-struct Out : IMatchOutput {
-  int sends = 0;
-  bool ended = false;
-  MatchSummary s;
-  void Send(int32_t, Kestrel::CPacket) override { ++sends; }
-  void PlayerFinished(int64_t, const PlayerResult&) override {}
-  void MatchEnded(const MatchSummary& x) override { ended = true; s = x; }
-};
-}  // namespace
 
-TEST(MatchSmoke, BotsFinish) {
-  Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
-  auto world = WorldFromData(data);
-  EXPECT_EQ(world->Check({1000, 2000, 3000}), "");
-  for (int mode = 0; mode < 3; ++mode)
-    for (uint64_t seed = 1; seed < 4; ++seed) {
-      Out out;
-      MatchDescription d;
-      d.matchId = 1;
-      d.mode = static_cast<GameStruct::GameMode>(mode);
-      d.practice = true;
-      d.seed = seed;
-      d.players.push_back({7, "Human", GameStruct::PlayerClassType::SNIPER, GameStruct::TeamType::RED, true});
-      Match m(world, (getenv("NORMAL") ? MatchSettings::Normal() : MatchSettings::Fast()), d, out);
-      m.Start();
-      int ticks = 0;
-      while (!m.Over() && ticks < 20000) {
-        m.Tick(0.1);
-        ++ticks;
-      }
-      printf("mode %d seed %lu: over=%d t=%.1f sends=%d winner=%s alive=%d\n", mode, (unsigned long)seed, m.Over(),
-             m.Now(), out.sends, out.s.winnerName.c_str(), m.AliveCount());
-    }
+using namespace RedzoneMatch;
+using GameStruct::ConsumableType;
+using GameStruct::GameMode;
+using GameStruct::ItemType;
+using GameStruct::PlayerClassType;
+using GameStruct::PlayerState;
+using Kestrel::CPacket;
+
+const WorldPtr& SharedWorld() {
+  static const WorldPtr world = [] {
+    Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
+    return WorldFromData(data);
+  }();
+  return world;
 }
+
+template <class... Fields>
+CPacket Request(PROTOCOL id, Fields... fields) {
+  CPacket packet = CPacket::create(static_cast<int16_t>(id));
+  (packet.push(static_cast<int32_t>(fields)), ...);
+  return AsReceived(packet);
+}
+
+constexpr int32_t kMe = 4242;
+
+struct Recorder : IMatchOutput {
+  std::unique_ptr<ClientMirror> mirror;
+  uint64_t transcript = 1469598103934665603ull;  // FNV-1a over every byte sent
+  std::vector<PlayerResult> finished;
+  bool ended = false;
+  MatchSummary summary;
+  void Send(int32_t playerId, CPacket packet) override {
+    CPacket frame = AsReceived(packet);
+    transcript = (transcript ^ static_cast<uint64_t>(playerId)) * 1099511628211ull;
+    for (const auto byte : frame.buffer()) transcript = (transcript ^ byte) * 1099511628211ull;
+    if (playerId == kMe && mirror) mirror->Receive(packet);
+  }
+  void PlayerFinished(int64_t, const PlayerResult& r) override { finished.push_back(r); }
+  void MatchEnded(const MatchSummary& s) override {
+    ended = true;
+    summary = s;
+  }
+};
+
+// The scripted player: acts only on what its mirror knows, as a careful
+// client would (the client's own checks before each request).
+class Script {
+ public:
+  explicit Script(uint64_t seed) : rng_(seed) {}
+
+  void Act(Match& match, ClientMirror& me) {
+    if (me.isEnd) return;
+    auto& inv = *me.player.Inventory;
+    auto send = [&](CPacket packet) { match.OnRequest(kMe, packet); };
+    if (me.player.State == PlayerState::BATTLE) {
+      if (me.player.Health < 40 && me.player.EscapeCount > 0 && rng_.Percent(30)) send(Request(PROTOCOL::BATTLE_ESCAPE_REQ));
+      else if (me.player.Health < 60)
+        if (const auto aid = inv.GetConsum(ConsumableType::BANDAGE)) send(Request(PROTOCOL::SKILL_USE_REQ, 1, aid->Index));
+      return;
+    }
+    if (me.arrived) {
+      me.arrived = false;
+      send(Request(PROTOCOL::ZONE_DATA_REQ, me.player.ZoneID));
+      if (rng_.Percent(30)) send(Request(PROTOCOL::ZONE_MAP_REQ));
+      waiting_ = false;
+      return;
+    }
+    if (waiting_) {
+      if (!me.moveAnswered) return;
+      waiting_ = false;
+    }
+    if (!rng_.Percent(40)) return;
+    // Pick up what fits, by the client's own weight check.
+    for (const auto& item : me.zoneItems) {
+      if (item->Type == ItemType::VEHICLE) {
+        if (inv.GetWeight() < match.World().Vehicle(item->ID).Capacity)
+          return send(Request(PROTOCOL::ZONE_PICKUP_ITEM_REQ, me.player.ZoneID, item->Index));
+        continue;
+      }
+      const float free = inv.GetMaxWeight() - inv.GetWeight();
+      const bool fits = item->Weight > 0 ? static_cast<int32_t>(free / item->Weight) > 0 : free > 0;
+      if (fits) return send(Request(PROTOCOL::ZONE_PICKUP_ITEM_REQ, me.player.ZoneID, item->Index));
+    }
+    // Try the weapons in turn, a consumable slot, and the odd skill.
+    for (const auto& item : inv.ItemList)
+      if (item->Type == ItemType::WEAPON && item->Index != inv.WeaponIdx && rng_.Percent(20))
+        return send(Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 0, 1));
+    for (const auto& item : inv.ItemList)
+      if (item->Type == ItemType::CONSUMABLE && rng_.Percent(10))
+        return send(Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 2, 1));
+    if (rng_.Percent(5)) return send(Request(PROTOCOL::SKILL_USE_REQ, 0, 0));
+    const auto& weapon = match.World().Weapon(inv.WeaponItem() ? inv.WeaponItem()->ID : 0);
+    if (weapon.Scope > 0 && rng_.Percent(30)) {
+      if (!me.targets.empty() && inv.GetBullet(weapon.BulletID)) {
+        const auto t = me.targets.front();
+        me.targets.clear();
+        return send(Request(PROTOCOL::ZONE_SNIPER_ATTACK_REQ, t.ID, t.SubID, t.Zone));
+      }
+      return send(Request(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
+    }
+    if (!me.zoneCreatures.empty() && rng_.Percent(20))
+      return send(Request(PROTOCOL::ZONE_NPC_BATTLE_REQ, me.zoneCreatures.front()));
+    if (me.player.IsHide) return send(Request(PROTOCOL::ZONE_PLAYER_HIDE_REQ));
+    const auto box = me.player.ActiveItem->at(ConsumableType::LARGE_BOX);
+    if (box > 0) return send(Request(PROTOCOL::SKILL_BOX_REQ));
+    if (rng_.Percent(5)) return send(Request(PROTOCOL::ZONE_PLAYER_HIDE_REQ));
+    if (const auto v = inv.VehicleItem(); v && v->Durability <= 0)
+      return send(Request(PROTOCOL::ZONE_DROP_ITEM_REQ, me.player.ZoneID, v->Index));
+    if (me.player.IsStop) return send(Request(PROTOCOL::ZONE_PLAYER_STOP_REQ, inv.VehicleIdx));
+    // Move, like a direction button.
+    std::vector<int32_t> ways;
+    for (const auto& [dir, zone] : me.near.Near) ways.push_back(zone);
+    if (!ways.empty()) {
+      me.moveAnswered = false;
+      waiting_ = true;
+      send(Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, rng_.Pick(ways)));
+    }
+  }
+
+ private:
+  Random rng_;
+  bool waiting_ = false;
+};
+
+// The player the client keeps must be the player the server keeps.
+void ExpectSameAsServer(const ClientMirror& me, const Match& match) {
+  const auto& server = *match.Members()[static_cast<size_t>(match.MemberIndex(kMe))].body;
+  ASSERT_EQ(me.player.Health, server.Health) << "at " << match.Now();
+  const auto& a = *me.player.Inventory;
+  const auto& b = *server.Inventory;
+  ASSERT_EQ(a.WeaponIdx, b.WeaponIdx);
+  ASSERT_EQ(a.ArmorIdx, b.ArmorIdx);
+  ASSERT_EQ(a.VehicleIdx, b.VehicleIdx);
+  ASSERT_EQ(a.VestIdx, b.VestIdx);
+  ASSERT_EQ(a.ConsumeIdx, b.ConsumeIdx);
+  ASSERT_EQ(a.ItemList.size(), b.ItemList.size()) << "at " << match.Now();
+  for (size_t i = 0; i < a.ItemList.size(); ++i) {
+    ASSERT_EQ(a.ItemList[i]->Index, b.ItemList[i]->Index);
+    ASSERT_EQ(a.ItemList[i]->Count, b.ItemList[i]->Count);
+    ASSERT_EQ(a.ItemList[i]->Durability, b.ItemList[i]->Durability);
+  }
+  ASSERT_EQ(me.player.State, server.State);
+  ASSERT_EQ(me.player.IsStop, server.IsStop);
+  ASSERT_EQ(me.player.IsHide, server.IsHide);
+  ASSERT_EQ(me.player.EscapeCount, server.EscapeCount);
+}
+
+struct Played {
+  uint64_t transcript = 0;
+  double seconds = 0;
+  std::unique_ptr<ClientMirror> mirror;
+  Recorder out;
+};
+
+void Play(GameMode mode, uint64_t seed, PlayerClassType cls, Played& played) {
+  MatchDescription d;
+  d.matchId = 77;
+  d.mode = mode;
+  d.practice = true;
+  d.seed = seed;
+  d.players.push_back({kMe, "Tester", cls, GameStruct::TeamType::RED, true});
+  played.out.mirror = std::make_unique<ClientMirror>(*SharedWorld(), mode, "Tester", kMe, cls);
+  Match match(SharedWorld(), MatchSettings::Fast(), d, played.out);
+  Script script(seed * 31 + 7);
+  match.Start();
+  ClientMirror& me = *played.out.mirror;
+  while (!match.Over() && match.Now() < 600.0) {
+    match.Tick(match.Settings().tickSeconds);
+    if (!me.isEnd) {
+      ExpectSameAsServer(me, match);
+      if (::testing::Test::HasFatalFailure()) return;
+      script.Act(match, me);
+    }
+  }
+  played.transcript = played.out.transcript;
+  played.seconds = match.Now();
+}
+
+class WholeMatch : public ::testing::TestWithParam<std::tuple<GameMode, PlayerClassType>> {};
+
+TEST_P(WholeMatch, EveryMessageReadsAsTheClientReadsItAndThePlayersAgree) {
+  const auto [mode, cls] = GetParam();
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Played played;
+    Play(mode, seed, cls, played);
+    if (HasFatalFailure()) return;
+    const ClientMirror& me = *played.out.mirror;
+    if (getenv("MATCH_VERBOSE")) {
+      printf("seed %lu: %.1fs won=%d death=%d hp=%.0f items=%zu\n", (unsigned long)seed, played.seconds, me.won,
+             me.isDeath, me.player.Health, me.player.Inventory->ItemList.size());
+      for (const auto& [id, n] : me.counts) printf("  %s %d\n", std::string(ProtocolName(id)).c_str(), n);
+    }
+    for (const auto& error : me.errors) ADD_FAILURE() << error;
+    EXPECT_TRUE(played.out.ended);
+    EXPECT_LT(played.seconds, 120.0);
+    EXPECT_TRUE(me.isEnd);
+    EXPECT_NE(me.won, me.isDeath);
+    ASSERT_EQ(played.out.finished.size(), 1u);
+    EXPECT_EQ(played.out.finished[0].win, me.won);
+    EXPECT_GT(me.counts.at(PROTOCOL::GAME_START_ITEM_NOTIFY), 0);
+    EXPECT_GT(me.counts.at(PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES), 0);
+    EXPECT_GT(me.counts.at(PROTOCOL::ZONE_DATA_RES), 0);
+    EXPECT_GT(me.counts.at(PROTOCOL::GAME_REMAINING_PLAYER), 0);
+    if (mode == GameMode::TEAM) {
+      EXPECT_EQ(me.counts.at(PROTOCOL::GAME_TEAM_SELECT_NOTIFY), 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WholeMatch,
+                         ::testing::Values(std::tuple{GameMode::SURVIVAL, PlayerClassType::SNIPER},
+                                           std::tuple{GameMode::TEAM, PlayerClassType::MECHANIC},
+                                           std::tuple{GameMode::ZOMBIE, PlayerClassType::CAR_RACER},
+                                           std::tuple{GameMode::SURVIVAL, PlayerClassType::SPECIAL_FORCES}));
+
+TEST(MatchReplay, TheSameSeedPlaysTheSameMatch) {
+  Played a, b, c;
+  Play(GameMode::SURVIVAL, 9, PlayerClassType::SNIPER, a);
+  Play(GameMode::SURVIVAL, 9, PlayerClassType::SNIPER, b);
+  Play(GameMode::SURVIVAL, 10, PlayerClassType::SNIPER, c);
+  EXPECT_EQ(a.transcript, b.transcript);
+  EXPECT_EQ(a.seconds, b.seconds);
+  EXPECT_NE(a.transcript, c.transcript);
+}
+
+}  // namespace
+}  // namespace RedzoneTest

@@ -1,0 +1,56 @@
+#pragma once
+
+// A stand-in for the client's side of a match: every message is read field
+// by field as the client's handlers read it, only in the player state whose
+// handler reads it, and applied to a local player with the client's rules, so
+// tests can compare that player with the server's.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/GameStruct.h"
+#include "server/match/MatchWorld.h"
+#include "transport/CPacket.h"
+
+namespace RedzoneTest {
+
+class ClientMirror {
+ public:
+  ClientMirror(const RedzoneMatch::MatchWorld& world, GameStruct::GameMode mode, std::string name, int32_t id,
+               GameStruct::PlayerClassType cls);
+
+  // One message as the server sent it (its write cursor at the end).
+  void Receive(const Kestrel::CPacket& sent);
+
+  GameStruct::Player player;
+  GameStruct::GameMode mode;
+  bool isDeath = false;
+  bool isEnd = false;
+  bool won = false;
+  GameStruct::DeathType deathType = GameStruct::DeathType::OTHER;
+  int32_t remaining = 0;
+  bool redZone = false;
+  GameStruct::NearZone near;
+  std::vector<std::shared_ptr<GameStruct::Item>> zoneItems;
+  std::vector<int32_t> zoneCreatures;
+  std::vector<GameStruct::SniperTarget> targets;
+  bool arrived = false;       // a move success came; the client asks for the zone
+  bool moveAnswered = false;  // success or cancel
+  bool searchAnswered = false;
+  std::map<PROTOCOL, int32_t> counts;
+  std::vector<std::string> errors;
+
+ private:
+  void Read(PROTOCOL id, Kestrel::CPacket& p);
+  void Damage(float amount, bool direct);
+  std::shared_ptr<GameStruct::Item> ReadZoneItem(Kestrel::CPacket& p);
+  const RedzoneMatch::MatchWorld& world_;
+};
+
+// The bytes of a built packet as they would arrive: a whole received frame.
+Kestrel::CPacket AsReceived(const Kestrel::CPacket& sent);
+
+}  // namespace RedzoneTest
