@@ -1,0 +1,148 @@
+#pragma once
+// The text log: producers queue entries, the per-frame update pops them one
+// at a time, paced by POP_INTERVAL, once the row before has finished typing
+// and no progress bar runs.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Widgets.h"
+#include "model/Item.h"
+#include "model/Player.h"
+#include "ui/toolkit/TypingText.h"
+#include "ui/toolkit/UIProgress.h"
+
+namespace UI {
+
+enum class ScrollType : int {
+  TEXT = 0,
+  TEXT_LEFT_CHAT = 1,
+  TEXT_RIGHT_CHAT = 2,
+  ITEM = 3,
+  ITEM_SAMPLE = 4,
+  NPC = 5,
+  NPC_SAMPLE = 6,
+  BATTLE = 7,
+  BATTLE_ZOMBIE = 8,
+};
+
+enum class ScrollTag : int { NONE = 0, SYSTEM = 1, INFO = 2 };
+
+struct ScrollData {
+  ScrollType type = ScrollType::TEXT;
+  std::string text;
+  int space = 0;
+  ScrollTag tag = ScrollTag::NONE;
+  std::optional<engine::Color> color;
+  std::string name;
+  engine::Handle<engine::Node> clone;
+  std::shared_ptr<GameStruct::Item> item;
+  bool force = false;
+  std::shared_ptr<GameStruct::Player> npc;
+  std::string targetName;
+  int weaponId = 0;
+  int armorId = 0;
+  int vehicleId = 0;
+  int health = 0;
+  int dodge = 0;
+};
+
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+};
+
+class ScrollCtrl : public engine::Behaviour {
+ public:
+  static constexpr float BOTTOM_INTERVAL = 0.05f;
+  static constexpr float POP_INTERVAL = 0.35f;
+  static constexpr int LINE_LIMIT = 40;
+  static constexpr float LIMIT_INTERVAL = 5;
+  static constexpr float AUTO_SCROLL_RATE = 0.1f;
+  static constexpr float MOMENTUM_DECAY = 0.075f;
+  // A flying icon this close (in cells) to the inventory button has arrived.
+  static constexpr float ICON_ARRIVE = 1;
+  static constexpr float ICON_RATE = 0.075f;
+
+  static constexpr const char* TEXT_ROW = "Prefabs/UI/Scroll/Text";
+  static constexpr const char* LEFT_CHAT_ROW = "Prefabs/UI/Scroll/Text Left Chat";
+  static constexpr const char* RIGHT_CHAT_ROW = "Prefabs/UI/Scroll/Text Right Chat";
+  static constexpr const char* PROGRESS_ROW = "Prefabs/UI/Scroll/Progress";
+  static constexpr const char* EMPTY_SYMBOL = "□";
+  static constexpr const char* FILL_SYMBOL = "■";
+
+  // Queueing; empty texts are ignored.
+  void AddText(const std::string& text, int space = 0, ScrollTag tag = ScrollTag::NONE,
+               std::optional<engine::Color> color = std::nullopt);
+  void AddTextLChat(const std::string& text, const std::string& name, int space = 0, ScrollTag tag = ScrollTag::NONE,
+                    std::optional<engine::Color> color = std::nullopt);
+  void AddTextRChat(const std::string& text, int space = 0, ScrollTag tag = ScrollTag::NONE,
+                    std::optional<engine::Color> color = std::nullopt);
+  // Any entry (the list and card kinds too) at the end of the queue.
+  void Enqueue(ScrollData entry);
+
+  // A progress row at once; it holds the queue until done or stopped.
+  void AddProgress(const std::string& text, float duration);
+  // Stops every bar whose label (the whole label, typed or not) contains name.
+  void StopProgress(const std::string& name);
+  int Remaining() const;
+  void FastWrite() { fastWrite = true; }
+  void ForceAuto();
+  void Clear();
+  void ClearButton();
+  void ClearContain(const std::string& contain);
+
+  // Drag callbacks of the scroll view.
+  void OnBeginDrag();
+  void OnDrag(engine::Vector2 delta);
+  void OnEndDrag();
+
+  // An icon that glides from the log to the inventory button.
+  void AddPickupIcon(engine::Node* icon);
+  int RowCount() const;
+
+  engine::Handle<engine::ScrollRect> scrollRect;
+  engine::Handle<engine::Node> scrollArrow;
+  bool forceAdd = false;
+  bool autoScroll = true;
+  bool forceAuto = false;
+  bool pressed = false;
+  bool fastWrite = false;
+  Vector3 deltaPos;
+  float elapse = 0;
+  float popElapse = 0;
+  std::vector<engine::Handle<engine::Node>> pickupIcon;
+  int prevItemCount = 0;
+  std::deque<ScrollData> remainList;
+  engine::Handle<TypingText> currentText;
+  engine::Handle<UIProgress> progressText;
+
+  // Set by the screens: where flying icons go (the game screen's inventory
+  // button) and what a left chat row's report button does (the lobby's
+  // report popup).
+  std::function<engine::Vector2()> inventoryPos;
+  std::function<void(const std::string& name)> onReport;
+
+ protected:
+  void Start() override;
+  void OnEnable() override;
+  void Update(float dt) override;
+  bool NeedsFrames() const override;
+
+ private:
+  float Position() const;
+  void SetPosition(float p);
+  void HideArrow();
+  void Limit();
+  void MoveIcons();
+  void Pop(const ScrollData& entry);
+  void AddTextRow(const ScrollData& entry);
+  void AddChatRow(const ScrollData& entry, bool left);
+  std::string WithTag(const ScrollData& entry) const;
+  bool TypingDone() const;
+  bool bound_ = false;
+};
+
+}  // namespace UI
