@@ -76,8 +76,9 @@ class NetworkManager : public engine::Behaviour {
   bool connect = false;
 
   const NetworkSettings& settings() const { return settings_; }
-  // True while the lookup runs; its failure, if any, afterwards.
-  bool LookupRunning() const { return lookupThread_.joinable() && !lookupDone_.load(); }
+  // True until a frame has taken up the lookup's answer; its failure, if
+  // any, afterwards.
+  bool LookupRunning() const { return lookupThread_.joinable(); }
   const std::string& lookupError() const { return lookupError_; }
 
  protected:
