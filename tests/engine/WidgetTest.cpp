@@ -355,7 +355,6 @@ TEST(Effects, AnimationBlinksAndParticlesFall) {
   EXPECT_EQ(h.Line(0), "┌────────┐");
 
   auto* rain = Box(&h.root(), "Rain", 0, 0, 10, 5)->AddComponent<Particles>();
-  rain->glyphs = U"|";
   rain->emissionRate = 16;
   rain->velocity = {0, 8};
   h.Step(2);
