@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ int32_t MapGroupFor(GameStruct::GameMode mode);
 // Layout of a match on its city: the room offset puts the grid's corner on
 // the minimap's, and every minimap cell without a usable zone is closed.
 MatchLayout PlanLayout(const MatchWorld& world, GameStruct::GameMode mode, int32_t startUsers);
+
+// The failure answer to a match request (every request gets its answer);
+// nullopt for ids that are not match requests or have no failure form.
+std::optional<Kestrel::CPacket> FailureAnswer(PROTOCOL request);
 
 class Match {
  public:

@@ -62,24 +62,29 @@ void Match::OnRequest(int32_t playerId, CPacket& packet) {
   }
 }
 
-void Match::AnswerFailure(int32_t m, PROTOCOL id) {
+std::optional<CPacket> FailureAnswer(PROTOCOL id) {
   switch (id) {
-    case PROTOCOL::ZONE_PLAYER_MOVE_REQ: SendTo(m, Make(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES)); break;
-    case PROTOCOL::ZONE_DATA_REQ: SendTo(m, ZoneData(m)); break;
-    case PROTOCOL::ZONE_PICKUP_ITEM_REQ: SendTo(m, Result(PROTOCOL::ZONE_PICKUP_ITEM_RES, 0)); break;
-    case PROTOCOL::ZONE_DROP_ITEM_REQ: SendTo(m, Result(PROTOCOL::ZONE_DROP_ITEM_RES, 0)); break;
-    case PROTOCOL::ZONE_MAP_REQ: SendTo(m, Result(PROTOCOL::ZONE_MAP_RES, 0)); break;
-    case PROTOCOL::ZONE_NPC_BATTLE_REQ: SendTo(m, Result(PROTOCOL::ZONE_NPC_BATTLE_RES, 0)); break;
-    case PROTOCOL::ZONE_SNIPER_SEARCH_REQ: SendTo(m, Result(PROTOCOL::ZONE_SNIPER_SEARCH_RES, 0)); break;
-    case PROTOCOL::ZONE_SNIPER_ATTACK_REQ: SendTo(m, Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 0)); break;
-    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: SendTo(m, Result(PROTOCOL::ZONE_PLAYER_EQUIP_RES, 0)); break;
-    case PROTOCOL::ZONE_PLAYER_STOP_REQ: SendTo(m, Result(PROTOCOL::ZONE_PLAYER_STOP_RES, 0)); break;
-    case PROTOCOL::ZONE_PLAYER_HIDE_REQ: SendTo(m, Result(PROTOCOL::ZONE_PLAYER_HIDE_RES, 0)); break;
-    case PROTOCOL::BATTLE_ESCAPE_REQ: SendTo(m, Result(PROTOCOL::BATTLE_ESCAPE_RES, 0)); break;
-    case PROTOCOL::SKILL_USE_REQ: SendTo(m, Result(PROTOCOL::SKILL_USE_RES, 0)); break;
-    case PROTOCOL::SKILL_BOX_REQ: SendTo(m, Result(PROTOCOL::SKILL_BOX_RES, 0)); break;
-    default: break;
+    case PROTOCOL::ZONE_PLAYER_MOVE_REQ: return Make(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES);
+    case PROTOCOL::ZONE_PICKUP_ITEM_REQ: return Result(PROTOCOL::ZONE_PICKUP_ITEM_RES, 0);
+    case PROTOCOL::ZONE_DROP_ITEM_REQ: return Result(PROTOCOL::ZONE_DROP_ITEM_RES, 0);
+    case PROTOCOL::ZONE_MAP_REQ: return Result(PROTOCOL::ZONE_MAP_RES, 0);
+    case PROTOCOL::ZONE_NPC_BATTLE_REQ: return Result(PROTOCOL::ZONE_NPC_BATTLE_RES, 0);
+    case PROTOCOL::ZONE_SNIPER_SEARCH_REQ: return Result(PROTOCOL::ZONE_SNIPER_SEARCH_RES, 0);
+    case PROTOCOL::ZONE_SNIPER_ATTACK_REQ: return Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 0);
+    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: return Result(PROTOCOL::ZONE_PLAYER_EQUIP_RES, 0);
+    case PROTOCOL::ZONE_PLAYER_STOP_REQ: return Result(PROTOCOL::ZONE_PLAYER_STOP_RES, 0);
+    case PROTOCOL::ZONE_PLAYER_HIDE_REQ: return Result(PROTOCOL::ZONE_PLAYER_HIDE_RES, 0);
+    case PROTOCOL::BATTLE_ESCAPE_REQ: return Result(PROTOCOL::BATTLE_ESCAPE_RES, 0);
+    case PROTOCOL::SKILL_USE_REQ: return Result(PROTOCOL::SKILL_USE_RES, 0);
+    case PROTOCOL::SKILL_BOX_REQ: return Result(PROTOCOL::SKILL_BOX_RES, 0);
+    default: return std::nullopt;
   }
+}
+
+void Match::AnswerFailure(int32_t m, PROTOCOL id) {
+  // Zone data has no failure form: the player is told where it is.
+  if (id == PROTOCOL::ZONE_DATA_REQ) return SendTo(m, ZoneData(m));
+  if (auto answer = FailureAnswer(id)) SendTo(m, std::move(*answer));
 }
 
 // ---------------------------------------------------------------- zone
