@@ -156,10 +156,6 @@ void Match::Blow(int32_t battleId, int side) {
   } else {
     const Member& dm = members_[static_cast<size_t>(defender.index)];
     in.dodge = VehicleDodge(d);
-    if (dm.effects.count(ConsumableType::SMOKE_BOMB)) {
-      const auto* c = world_->Consumable(ConsumableType::SMOKE_BOMB);
-      in.dodge += Percent(c ? c->Value2 : 0.0f, 40.0f);
-    }
     if (dm.effects.count(ConsumableType::FLASH_BOMB)) {
       const auto* c = world_->Consumable(ConsumableType::FLASH_BOMB);
       in.accuracyPenalty += Percent(c ? c->Value2 : 0.0f, 50.0f);

@@ -112,7 +112,7 @@ void Match::OnMove(int32_t mi, CPacket& p) {
     seconds *= 1.0 - Or(c ? c->Value2 : 0.0f, 25.0f) / 100.0;
   }
   if (m.skillEndsAt > now_ && body.Class == PlayerClassType::CAR_RACER)
-    seconds *= 1.0 - Or(world_->Class(PlayerClassType::CAR_RACER).Value1, 50.0f) / 100.0;
+    seconds /= 1.0 + Or(world_->Class(PlayerClassType::CAR_RACER).Value1, 50.0f) / 100.0;
   m.searchDoneAt = -1.0;
   m.moving = true;
   m.moveTo = slot;
@@ -302,6 +302,8 @@ void Match::SniperResult(int32_t mi) {
     if (!o.alive || !Enemies(mi, static_cast<int32_t>(j)) || Hidden(static_cast<int32_t>(j)) ||
         InBox(static_cast<int32_t>(j)))
       continue;
+    // A sniper in a ghillie suit does not show up in searches.
+    if (o.body->Class == PlayerClassType::SNIPER && o.skillEndsAt > now_) continue;
     const int32_t d = MapGroup::Distance(here, map_->zones[static_cast<size_t>(o.slot)].at);
     if (d <= reach) targets.push_back({o.body->Name, o.body->ID, 0, map_->zones[static_cast<size_t>(o.slot)].id, d});
   }
@@ -417,7 +419,10 @@ void Match::OnEscape(int32_t mi) {
     if (n >= 0) ways.push_back(n);
   const bool runs = VehicleRuns(body);
   double chance = EscapeChance(settings_, runs ? world_->Vehicle(body.Inventory->VehicleItem()->ID).Dodge : 0.0f, runs);
-  if (m.effects.count(ConsumableType::SMOKE_BOMB)) chance = 100.0;
+  if (m.effects.count(ConsumableType::SMOKE_BOMB)) {
+    const auto* smoke = world_->Consumable(ConsumableType::SMOKE_BOMB);
+    chance = std::min(95.0, chance + Or(smoke ? smoke->Value2 : 0.0f, 50.0f));
+  }
   if (m.escapeReadyAt > now_ || ways.empty() || !rng_.Percent(chance)) {
     m.escapeReadyAt = now_ + settings_.escapeCooldown;
     return AnswerFailure(mi, PROTOCOL::BATTLE_ESCAPE_REQ);
@@ -535,9 +540,8 @@ void Match::UseConsumable(int32_t mi, const std::shared_ptr<Item>& item) {
       for (const Fighter t : targets) {
         if (!Alive(t)) continue;
         if (type == ConsumableType::GRENADE) {
-          const int32_t spread = static_cast<int32_t>(kind->Value2);
           const int32_t base = static_cast<int32_t>(Or(kind->Value1, 35.0f));
-          const int32_t damage = std::max(1, rng_.Range(base - spread, base + spread));
+          const int32_t damage = std::max(1, base + rng_.Range(0, static_cast<int32_t>(kind->Value2)));
           CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
           packet.push(1);
           packet.push(static_cast<int32_t>(type));
