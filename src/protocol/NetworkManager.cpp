@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <stdexcept>
-#include <utility>
 
 #include "data/DataPlay.h"
 #include "data/DataText.h"
@@ -17,9 +16,6 @@ using KestrelClient::NETWORK_EVENT;
 
 namespace {
 NetworkManager* g_instance = nullptr;
-// The loss popup of a scene about to be reloaded, shown again by the next one
-// so the player still sees why the title screen came back.
-bool g_lostConnectionNotice = false;
 constexpr double kPollSeconds = 1.0 / 30.0;
 
 std::string Text(const char* key) {
@@ -99,13 +95,6 @@ void NetworkManager::Awake() {
   RegisterReceivers(*this);
   AsyncConnect();
   StartCoroutine(Poll());
-}
-
-void NetworkManager::Start() {
-  if (std::exchange(g_lostConnectionNotice, false) && screens) {
-    // The scene was reloaded already, so OK only closes.
-    screens->ShowPopup(Text("CODE_POPUP_DISCONNECT"));
-  }
 }
 
 void NetworkManager::OnDestroy() {
@@ -228,7 +217,6 @@ void NetworkManager::on_message(Kestrel::CPacket& msg) {
 void NetworkManager::on_status_changed(NETWORK_EVENT status) {
   if (status != NETWORK_EVENT::disconnected) return;
   spdlog::warn("connection to the game server lost");
-  g_lostConnectionNotice = true;
   if (!screens) return;
   const std::string sceneName = settings_.sceneName;
   screens->ShowPopup(Text("CODE_POPUP_DISCONNECT"),

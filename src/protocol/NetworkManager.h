@@ -83,7 +83,6 @@ class NetworkManager : public engine::Behaviour {
 
  protected:
   void Awake() override;
-  void Start() override;
   void Update(float dt) override;
   void OnDestroy() override;
   bool NeedsFrames() const override;

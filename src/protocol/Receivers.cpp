@@ -4,6 +4,8 @@
 
 #include "protocol/NetworkManager.h"
 #include "protocol/StateIntro.h"
+#include "protocol/StateLobby.h"
+#include "protocol/StateTutorial.h"
 
 namespace Protocol {
 
@@ -11,8 +13,9 @@ void RegisterReceivers(NetworkManager& manager) {
   using GameStruct::PlayerState;
   manager.message_receiver.clear();
   manager.message_receiver[PlayerState::INTRO] = std::make_unique<StateIntro>();
-  // LOBBY, ZONE and BATTLE map to StateLobby, StateZone and StateBattle;
-  // game_receiver is StateGame and tutorial_receiver StateTutorial.
+  manager.message_receiver[PlayerState::LOBBY] = std::make_unique<StateLobby>();
+  // ZONE and BATTLE map to StateZone and StateBattle, game_receiver is StateGame.
+  manager.tutorial_receiver = std::make_unique<StateTutorial>();
 }
 
 }  // namespace Protocol

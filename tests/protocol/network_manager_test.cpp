@@ -172,11 +172,7 @@ TEST_F(NetworkFixture, LostConnectionShowsThePopupAndReloadsTheScene) {
   EXPECT_EQ(screens.popups[0].text, client.text.GetText("CODE_POPUP_DISCONNECT"));
   EXPECT_TRUE(screens.popups[0].ok) << "OK reloads the scene";
 
-  // The fresh scene tells the player again, since the old popup went with it,
-  // and starts a fresh lookup and connection.
-  client.stage.Step(2);
-  ASSERT_EQ(screens.popups.size(), 2u);
-  EXPECT_EQ(screens.popups[1].text, screens.popups[0].text);
+  // The fresh scene starts a fresh lookup and connection.
   ASSERT_TRUE(client.StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
   EXPECT_TRUE(game.accept()) << "a new connection after the reload";
   EXPECT_TRUE(client.StepUntil([] { return NetworkManager::Instance().connect; }));

@@ -1,0 +1,39 @@
+#pragma once
+// The game server inside the client's process, on loopback: the lookup on
+// 16000 (or a free port when 16000 is taken), the game port free, the
+// database under the client's data folder. The client reaches it only
+// through the lookup and the sockets, as it would a remote one.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace Data {
+class DataGame;
+}
+namespace RedzoneServer {
+class GameServer;
+}
+
+namespace App {
+
+class EmbeddedServer {
+ public:
+  static constexpr uint16_t kLookupPort = 16000;
+
+  // Starts at once; throws when the database cannot be opened or no port can
+  // be bound.
+  EmbeddedServer(std::shared_ptr<const Data::DataGame> tables, const std::filesystem::path& database,
+                 uint16_t preferredLookupPort = kLookupPort);
+  ~EmbeddedServer();
+  EmbeddedServer(const EmbeddedServer&) = delete;
+  EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+  uint16_t LookupPort() const;
+  uint16_t GamePort() const;
+  void Stop();
+
+ private:
+  std::unique_ptr<RedzoneServer::GameServer> server_;
+};
+
+}  // namespace App
