@@ -168,8 +168,9 @@ struct Played {
   Recorder out;
 };
 
-void Play(GameMode mode, uint64_t seed, PlayerClassType cls, Played& played) {
+void Play(GameMode mode, uint64_t seed, PlayerClassType cls, Played& played, int32_t size = 0) {
   MatchDescription d;
+  d.layout.startUsers = size;
   d.matchId = 77;
   d.mode = mode;
   d.practice = true;
@@ -229,6 +230,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, WholeMatch,
                                            std::tuple{GameMode::TEAM, PlayerClassType::MECHANIC},
                                            std::tuple{GameMode::ZOMBIE, PlayerClassType::CAR_RACER},
                                            std::tuple{GameMode::SURVIVAL, PlayerClassType::SPECIAL_FORCES}));
+
+TEST(MatchEnd, ADuelIsWonSometimesAndTheWinReadsAsTheClientReadsIt) {
+  int wins = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    Played played;
+    Play(GameMode::SURVIVAL, seed, PlayerClassType::SPECIAL_FORCES, played, 2);
+    if (HasFatalFailure()) return;
+    const ClientMirror& me = *played.out.mirror;
+    for (const auto& error : me.errors) ADD_FAILURE() << error;
+    EXPECT_TRUE(played.out.ended);
+    EXPECT_NE(me.won, me.isDeath);
+    if (me.won) {
+      ++wins;
+      EXPECT_EQ(me.counts.at(PROTOCOL::GAME_WIN_NOTIFY), 1);
+      EXPECT_EQ(played.out.summary.winnerName, "Tester");
+      ASSERT_EQ(played.out.summary.players.size(), 1u);
+      EXPECT_TRUE(played.out.summary.players[0].win);
+      EXPECT_GE(played.out.summary.players[0].exp, MatchSettings::Fast().expWin);
+    }
+  }
+  EXPECT_GT(wins, 0);
+}
 
 TEST(MatchReplay, TheSameSeedPlaysTheSameMatch) {
   Played a, b, c;
