@@ -143,6 +143,7 @@ void BM_RoundTrips(benchmark::State& state) {
     auto connector = CConnector::create(client_side);
     connector->connected_callback.push_back([&](const std::shared_ptr<CUserToken>& t) {
       auto peer = std::make_shared<PingPeer>(t, shared);
+      t->set_continuous_send(true);  // no frame pump here
       t->set_peer(peer);
       std::lock_guard lock(m);
       peers.push_back(peer);

@@ -77,7 +77,7 @@ std::shared_ptr<CUserToken> CUserToken::create(std::shared_ptr<IMessageDispatche
 }
 
 CUserToken::CUserToken(std::shared_ptr<IMessageDispatcher> dispatcher_, bool serverSide_)
-    : dispatcher(std::move(dispatcher_)), server_side(serverSide_), clock(&now_ticks) {
+    : dispatcher(std::move(dispatcher_)), server_side(serverSide_), continuous_send(serverSide_), clock(&now_ticks) {
   const Ticks t = clock();
   latest_heartbeat_time_.store(t);
   prevTicks = t;
@@ -368,7 +368,7 @@ void CUserToken::process_send(const std::error_code& error, std::size_t transfer
       }
       return;
     }
-    continue_sending = server_side && !sending_list.empty();
+    continue_sending = continuous_send.load() && !sending_list.empty();
   }
   if (continue_sending) start_send();
 }

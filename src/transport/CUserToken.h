@@ -130,6 +130,9 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   void stop_heartbeat();
   void disable_auto_heartbeat();
   void set_auto_heartbeat(bool on) { auto_heartbeat = on; }
+  // Whether a completed batch starts the next one at once. On for server
+  // sessions; a client session without a frame pump (a tool, a bot) turns it on.
+  void set_continuous_send(bool on) { continuous_send = on; }
   void update_heartbeat_manually(float seconds);
   std::shared_ptr<CHeartbeatSender> heartbeat_sender() const { return heartbeat_sender_.load(); }
 
@@ -186,6 +189,7 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   std::atomic<Ticks> latest_heartbeat_time_{0};
 
   const bool server_side;
+  std::atomic<bool> continuous_send;
   Clock clock;
   Ticks prevTicks = 0;
   Ticks passedTime = 0;
