@@ -171,6 +171,18 @@ void ScrollCtrl::Start() {
 
 void ScrollCtrl::OnEnable() { HideArrow(); }
 
+bool ScrollCtrl::OnKey(const engine::KeyEvent& e) {
+  if (fastWriteKey.Matches(e)) {
+    FastWrite();
+    return true;
+  }
+  engine::ScrollRect* s = scrollRect.get();
+  if (!s || (e.key != engine::Key::PageUp && e.key != engine::Key::PageDown)) return false;
+  float page = std::max(1.f, s->node().rect().height - 1);
+  s->Scroll(e.key == engine::Key::PageUp ? page : -page);
+  return true;
+}
+
 float ScrollCtrl::Position() const {
   engine::ScrollRect* s = scrollRect.get();
   return s ? s->verticalNormalizedPosition() : 0.f;

@@ -124,12 +124,16 @@ class ScrollCtrl : public engine::Behaviour {
   // report popup).
   std::function<engine::Vector2()> inventoryPos;
   std::function<void(const std::string& name)> onReport;
+  // The key that asks for fast typing (FastWrite); PageUp and PageDown
+  // scroll the log like the wheel does.
+  engine::KeyCode fastWriteKey = U' ';
 
  protected:
   void Start() override;
   void OnEnable() override;
   void Update(float dt) override;
   bool NeedsFrames() const override;
+  bool OnKey(const engine::KeyEvent& e) override;
 
  private:
   float Position() const;

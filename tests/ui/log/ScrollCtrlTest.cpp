@@ -221,6 +221,11 @@ TEST_F(LogFixture, FastWriteLastsUntilTheQueueIsEmpty) {
   FramesToNextRow();  // the queue is empty now
   EXPECT_FALSE(log_->fastWrite);
   EXPECT_FALSE(log_->currentText->isFast);  // created after the queue emptied
+
+  log_->AddText("c");
+  log_->AddText("d");
+  world_.h().PressChar(U' ');  // the screen's key for it
+  EXPECT_TRUE(log_->fastWrite);
 }
 
 class ScrollFixture : public LogFixture {
@@ -234,7 +239,7 @@ class ScrollFixture : public LogFixture {
 
 TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
   EXPECT_LT(scroll().verticalNormalizedPosition(), ScrollCtrl::BOTTOM_INTERVAL);
-  scroll().Scroll(10);  // the wheel: begin drag, move, drag, end drag
+  world_.h().Press(engine::Key::PageUp);  // like the wheel: begin drag, move, drag, end drag
   EXPECT_FALSE(log_->autoScroll);
   world_.h().Step(64);
   EXPECT_GT(scroll().verticalNormalizedPosition(), 0.2f);  // momentum moved it further, it stayed up
