@@ -1,0 +1,403 @@
+#include "ui/lobby/CanvasLobby.h"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "data/DataText.h"
+#include "engine/Input.h"
+#include "engine/Stage.h"
+#include "platform/Share.h"
+#include "protocol/NetworkManager.h"
+#include "protocol/StateIntro.h"
+#include "protocol/StateLobby.h"
+#include "protocol/StateTutorial.h"
+#include "ui/toolkit/Popup.h"
+#include "ui/toolkit/Presentation.h"
+#include "ui/toolkit/SoundCtrl.h"
+#include "ui/toolkit/Theme.h"
+
+namespace UI {
+
+using Data::DataPlay;
+using Data::DataText;
+using GameStruct::Language;
+using GameStruct::PlayerState;
+
+namespace {
+CanvasLobby* g_instance = nullptr;
+
+void SetShown(const engine::Handle<engine::Node>& node, bool shown) {
+  if (node) node->SetActive(shown);
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+
+// The visible prefix of the city lists: the first list entry goes first.
+void MoveFirst(engine::Node& list, const char* name) {
+  if (engine::Node* entry = list.Find(name)) entry->SetAsFirstSibling();
+}
+
+}  // namespace
+
+// One row of the page table: 1 shown, 0 hidden, -1 unchanged.
+struct CanvasLobby::PageRow {
+  int touch, newGame, battery, time, menu, messenger, nation, leaderboard, ranking, recommand, manual, room, mode,
+      popups;
+};
+
+CanvasLobby::CanvasLobby(LobbyServices services, LobbyAddresses addresses)
+    : services_(std::move(services)), addresses_(std::move(addresses)) {}
+
+CanvasLobby::~CanvasLobby() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+CanvasLobby* CanvasLobby::Instance() { return g_instance; }
+
+void CanvasLobby::Awake() {
+  g_instance = this;
+  SetShown(pageTouch, true);
+  SetShown(pageTopBattery, false);
+  SetShown(pageTopTime, false);
+  SetShown(pageMenu, false);
+
+  const Language lang = CurrentLanguage();
+  if (langDropdown) langDropdown->SetValueWithoutNotify(static_cast<int>(lang));
+  for (auto& list : cityLists)
+    if (list) MoveFirst(*list, lang == Language::JAPANESE ? "TOKYO" : "SEOUL");
+
+  const bool dark = IsDarkTheme();
+  SetShown(skinBlackMark, dark);
+  SetShown(skinWhiteMark, !dark);
+
+  SetShown(recommandTalon, lang == Language::KOREAN);
+  const bool lumen =
+      lang == Language::KOREAN || lang == Language::JAPANESE || lang == Language::CHINESE_TRADITIONAL;
+  SetShown(recommandLumen, lumen);
+  SetShown(menuRecommandButton, lumen);
+  SetShown(menuWikiButton, lang == Language::KOREAN);
+}
+
+void CanvasLobby::OnEnable() {
+  if (DataPlay::HasInstance()) DataPlay::Instance().Save();
+  if (backgroundImg && !sprBackground.empty()) {
+    std::uniform_int_distribution<std::size_t> pick(0, sprBackground.size() - 1);
+    backgroundImg->sprite = sprBackground[pick(rng)];
+  }
+  if (survivalDayText && DataPlay::HasInstance()) {
+    const auto now = services_.clock ? services_.clock() : Data::LocalNow();
+    const int day = SurvivalDay(DataPlay::Instance().startDay, now);
+    survivalDayText->SetText(
+        DataText::HasInstance() ? DataText::Instance().GetTextValue("CODE_SURVIVAL_DAY", {std::to_string(day)})
+                                : std::to_string(day));
+  }
+  UpdateStatusLine();
+}
+
+int CanvasLobby::SurvivalDay(Data::DateTime startDay, Data::DateTime now) {
+  const double days = std::chrono::duration<double, std::ratio<86400>>(now - startDay).count();
+  return static_cast<int>(std::lround(days + 1));
+}
+
+std::string CanvasLobby::BatteryText(float level) {
+  const int percent = level < 0 ? 100 : static_cast<int>(level * 100);
+  return std::to_string(percent) + "%";
+}
+
+std::string CanvasLobby::ClockText(Data::DateTime now) {
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::hh_mm_ss hms(std::chrono::floor<std::chrono::seconds>(now - day));
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d : %02d", static_cast<int>(hms.hours().count()),
+                static_cast<int>(hms.minutes().count()));
+  return buf;
+}
+
+void CanvasLobby::UpdateStatusLine() {
+  const bool battery = pageTopBattery && pageTopBattery->activeInHierarchy();
+  const bool time = pageTopTime && pageTopTime->activeInHierarchy();
+  if (battery && batteryText)
+    batteryText->SetText(BatteryText(services_.batteryLevel ? services_.batteryLevel() : -1.f));
+  if (time && timeText) timeText->SetText(ClockText(services_.clock ? services_.clock() : Data::LocalNow()));
+}
+
+void CanvasLobby::Update(float) {
+  if (engine::Input::GetKeyDown(engine::Key::Escape)) {
+    engine::Node& root = stage().root();
+    if (root.GetComponentsInChildren<BackFlag>(true).empty())
+      MenuQuit();
+    else
+      BackFlag::PressTopmost(root);
+  } else if (pageTouch && pageTouch->activeInHierarchy() && engine::Input::anyKeyDown()) {
+    // The title page starts on any key, unless a popup has the keys.
+    auto* layer = GlobalLayer::Find(stage());
+    if (!layer || layer->state().popups.empty()) TouchStart();
+  }
+  // The clock moves once a minute; the battery is read with it.
+  const auto now = services_.clock ? services_.clock() : Data::LocalNow();
+  const int minute = static_cast<int>(
+      std::chrono::floor<std::chrono::minutes>(now.time_since_epoch()).count() % (24 * 60));
+  if (minute != lastMinute_) {
+    lastMinute_ = minute;
+    UpdateStatusLine();
+  }
+}
+
+void CanvasLobby::PlayButton() {
+  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayButton();
+}
+
+void CanvasLobby::HidePopups() {
+  for (auto* popup : {&popupClass, &popupWait, &popupOption, &popupSkin, &popupLang}) SetShown(*popup, false);
+}
+
+void CanvasLobby::ApplyRow(const PageRow& row) {
+  auto set = [](const engine::Handle<engine::Node>& node, int value) {
+    if (value >= 0) SetShown(node, value == 1);
+  };
+  set(pageTouch, row.touch);
+  set(pageNewGame, row.newGame);
+  set(pageTopBattery, row.battery);
+  set(pageTopTime, row.time);
+  set(pageMenu, row.menu);
+  set(pageMessenger, row.messenger);
+  set(pageNation, row.nation);
+  set(pageLeaderboard, row.leaderboard);
+  set(pageRanking, row.ranking);
+  set(pageRecommand, row.recommand);
+  set(pageManual, row.manual);
+  set(pageRoom, row.room);
+  set(pageMode, row.mode);
+  if (row.popups == 0) HidePopups();
+  UpdateStatusLine();
+}
+
+void CanvasLobby::TouchStart() {
+  auto& store = DataPlay::Instance().Store();
+  if (auto name = store.GetString(Data::SaveKey::NAME); name && store.HasKey(Data::SaveKey::NAME)) {
+    Protocol::StateIntro::SendConnect(*name);
+  } else {
+    SetShown(pageTouch, false);
+    SetShown(pageNewGame, true);
+    if (newGameInput) newGameInput->ActivateInputField();
+  }
+  if (!Protocol::NetworkManager::HasInstance() || !Protocol::NetworkManager::Instance().IsConnected())
+    Popup::Show(Localize("CODE_POPUP_SERVER"), [] { engine::Application::Quit(); });
+}
+
+void CanvasLobby::NewGameStart() {
+  if (!newGameInput) return;
+  const std::string name = newGameInput->text();
+  if (IsBlank(name)) {
+    newGameInput->SetText("");
+    return;
+  }
+  Protocol::StateIntro::SendConnect(name);
+}
+
+void CanvasLobby::Rename() {
+  ApplyRow({0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  if (newGameInput) newGameInput->ActivateInputField();
+}
+
+void CanvasLobby::ShowPageMenu() {
+  PlayButton();
+  auto& play = DataPlay::Instance();
+  play.player->State = PlayerState::LOBBY;
+  ApplyRow({0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  if (!play.record.Tutorial) {
+    Popup::Show(
+        Localize("CODE_POPUP_TUTORIAL"),
+        [] {
+          Protocol::StateTutorial::SendStartTutorial();
+          auto& p = DataPlay::Instance();
+          p.record.Tutorial = true;
+          p.Save();
+        },
+        [] {
+          auto& p = DataPlay::Instance();
+          p.record.Tutorial = true;
+          p.Save();
+        });
+  }
+  UpdateProfile();
+  if (Protocol::NetworkManager::HasInstance()) Protocol::StateLobby::SendGetChat();
+}
+
+void CanvasLobby::UpdateProfile() {
+  auto& play = DataPlay::Instance();
+  const int32_t exp = play.record.Exp;
+  int32_t level = 1;
+  int32_t next = 0;
+  float progress = 0;
+  if (Data::DataGame::HasInstance()) {
+    const auto& game = Data::DataGame::Instance();
+    level = game.GetLevel(exp);
+    next = game.GetNextExp(level);
+    progress = game.GetExpProgress(exp);
+  }
+  if (nameText) nameText->SetText(play.player->Name);
+  if (levelText) levelText->SetText("Lv" + std::to_string(level));
+  if (expText) expText->SetText(std::to_string(exp) + " / " + std::to_string(next));
+  if (expBar) expBar->fillAmount = progress;
+}
+
+void CanvasLobby::ShowPageMenuRoom() {
+  if (DataPlay::Instance().inRoom)
+    MenuRoom();
+  else
+    ShowPageMenu();
+}
+
+void CanvasLobby::MenuStartRoom() {
+  if (DataPlay::Instance().inRoom)
+    MenuRoom();
+  else
+    MenuStart();
+}
+
+void CanvasLobby::MenuRoom() {
+  PlayButton();
+  ApplyRow({0, 0, 1, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0, 0});
+}
+
+void CanvasLobby::MenuMessenger() {
+  PlayButton();
+  ApplyRow({0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0});
+}
+
+void CanvasLobby::MenuLeaderboard() {
+  PlayButton();
+  ApplyRow({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+}
+
+void CanvasLobby::MenuRecommand() {
+  PlayButton();
+  ApplyRow({-1, -1, 1, -1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1});
+}
+
+void CanvasLobby::MenuManual() {
+  PlayButton();
+  ApplyRow({-1, -1, 1, -1, -1, -1, -1, -1, -1, -1, 1, -1, -1, -1});
+}
+
+void CanvasLobby::MenuMode() {
+  PlayButton();
+  ApplyRow({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1});
+}
+
+void CanvasLobby::MenuStart() {
+  PlayButton();
+  ApplyRow({-1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1});
+}
+
+void CanvasLobby::MenuSetting() {
+  auto& play = DataPlay::Instance();
+  if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(play.optVibration);
+  if (notifyToggle) notifyToggle->SetIsOnWithoutNotify(play.optNotify);
+  SetShown(popupOption, true);
+}
+
+void CanvasLobby::OptionVibration(bool value) {
+  auto& play = DataPlay::Instance();
+  play.optVibration = value;
+  play.Save();
+}
+
+void CanvasLobby::OptionNotify(bool value) {
+  auto& play = DataPlay::Instance();
+  play.optNotify = value;
+  play.Save();
+}
+
+void CanvasLobby::ShowSkinPopup() {
+  const bool dark = DataPlay::Instance().optBlack;
+  SetShown(skinBlackMark, dark);
+  SetShown(skinWhiteMark, !dark);
+  SetShown(popupSkin, true);
+}
+
+void CanvasLobby::SetSkin(bool black) {
+  auto& play = DataPlay::Instance();
+  const bool changed = play.optBlack != black;
+  play.optBlack = black;
+  SetShown(skinBlackMark, black);
+  SetShown(skinWhiteMark, !black);
+  play.Save();
+  if (changed && services_.themeChanged) services_.themeChanged();
+}
+
+void CanvasLobby::RestartLang() {
+  Popup::Show(Localize("CODE_POPUP_LANG_RESTART"), [] { engine::Application::Quit(); });
+  if (langDropdown && DataText::HasInstance())
+    DataText::Instance().SetLanguage(static_cast<Language>(langDropdown->value()));
+}
+
+void CanvasLobby::MenuTutorial() {
+  Popup::Show(Localize("CODE_POPUP_TUTORIAL"), [] { Protocol::StateTutorial::SendStartTutorial(); }, [] {});
+}
+
+void CanvasLobby::Open(const std::string& address) {
+  if (address.empty()) {
+    spdlog::info("lobby: no address is configured for this page");
+    return;
+  }
+  if (services_.openAddress) services_.openAddress(address);
+}
+
+void CanvasLobby::MenuReview() { Open(addresses_.store); }
+void CanvasLobby::MenuWiki() { Open(addresses_.guide); }
+void CanvasLobby::GameRecommandTalon() { Open(addresses_.talon); }
+void CanvasLobby::GameRecommandLumen() {
+  Open(CurrentLanguage() == Language::KOREAN ? addresses_.lumenKorean : addresses_.lumen);
+}
+
+void CanvasLobby::ReviewFiveUnder() { Popup::Show(Localize("CODE_POPUP_REVIEW_UNDER")); }
+
+void CanvasLobby::MenuQuit() {
+  Popup::Show(Localize("CODE_POPUP_QUIT"), [] { engine::Application::Quit(); }, [] {});
+}
+
+void CanvasLobby::Review() {
+  auto& play = DataPlay::Instance();
+  if (play.isTutorial) return;
+  int32_t played = 0;
+  for (const auto& [mode, count] : play.record.ModePlay) played += count;
+  if (play.tempOrder <= 1 && !play.record.Review) {
+    SetShown(popupReview, true);
+    play.record.Review = true;
+  } else if (played >= 3 && !play.record.Share) {
+    const std::string link = addresses_.share.empty() ? addresses_.store : addresses_.share;
+    Popup::Show(
+        Localize("CODE_POPUP_SHARE"),
+        [link] {
+          Platform::Share::ShareText(Localize("CODE_SHARE_SUBJECT"), link,
+                                     [](const std::string& content) { Popup::Show(content); });
+        },
+        [] {});
+    play.record.Share = true;
+  } else {
+    return;
+  }
+  play.Save();
+}
+
+void CanvasLobby::ShowPopup(const std::string& text, Action ok, Action cancel, const std::string& okKey,
+                            const std::string& cancelKey) {
+  Popup::Show(text, std::move(ok), std::move(cancel), okKey, cancelKey);
+}
+
+void CanvasLobby::OpenStorePage() { Open(addresses_.store); }
+
+void CanvasLobby::QuitApplication() { engine::Application::Quit(); }
+
+void CanvasLobby::GameScreenUpdate() {
+  // The game screen refreshes its panels here once it joins the scene.
+}
+
+}  // namespace UI

@@ -1,0 +1,54 @@
+#pragma once
+// The scene "Main": the holders, the main layout with the lobby screen (and
+// the game screen's place), the global overlay layer with the loading
+// overlay and the notice line, laid out for a terminal of 80 x 24 or more.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Stage.h"
+#include "protocol/NetworkManager.h"
+#include "ui/lobby/CanvasLobby.h"
+#include "ui/toolkit/Popup.h"
+
+namespace Data {
+class DataGame;
+class KeyValueStore;
+}  // namespace Data
+
+namespace UI {
+
+struct MainSceneConfig {
+  // Owned by the caller for the whole run; the text holder too.
+  Data::KeyValueStore* store = nullptr;
+  const Data::DataGame* game = nullptr;
+  Protocol::NetworkSettings network;
+  LobbyServices services;
+  LobbyAddresses addresses;
+  // The open popups, kept across reloads of the scene.
+  std::shared_ptr<OverlayState> overlay = std::make_shared<OverlayState>();
+  // Called at the end of every build (the client paints its first frame).
+  std::function<void(engine::Stage&)> built;
+};
+
+// Registers the templates, the lobby's backgrounds and the scene "Main".
+void RegisterMainScene(engine::Stage& stage, MainSceneConfig config);
+
+// Paths of the scene's objects, for the screens' tests.
+namespace ScenePath {
+inline constexpr const char* LAYOUT = "Main";
+inline constexpr const char* LOBBY = "Main/Lobby";
+inline constexpr const char* GAME = "Main/Game";
+inline constexpr const char* LOADING = "Loading";
+}  // namespace ScenePath
+
+// The colours of the two themes, applied to every object marked with a role.
+class ThemeRole : public engine::Behaviour {
+ public:
+  enum class Role { Panel, Text, Dim, Accent, Frame, Overlay };
+  explicit ThemeRole(Role r) : role(r) {}
+  Role role;
+};
+void ApplyTheme(engine::Node& root, bool dark);
+
+}  // namespace UI
