@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/HoldingMatchEngine.h"
+#include "HoldingMatchEngine.h"
 #include "server/Lobby.h"
 #include "server/SqliteStorage.h"
 

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "server/GameServer.h"
+#include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 
 
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
-    auto tables = RedzoneServer::MakeLobbyTables(RedzoneServer::LoadGameData(settings.data));
-    RedzoneServer::GameServer server(settings, std::move(tables));
+    const auto data = RedzoneServer::LoadGameData(settings.data);
+    RedzoneServer::GameServer server(settings, RedzoneServer::MakeLobbyTables(data),
+                                     RedzoneMatch::MakeMatchEngine(settings.match, *data));
     server.Start();
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -203,7 +203,7 @@ fs::path FindDataDir(const std::optional<fs::path>& setting, const fs::path& exe
   throw DataError("no data directory found; looked in " + looked);
 }
 
-DataGame::DataGame(fs::path dataDir, bool isTestMode)
+DataGame::DataGame(fs::path dataDir, bool isTestMode, bool registerInstance)
     : IsTestMode(isTestMode), dataDir_(std::move(dataDir)), random_(std::random_device{}()) {
   ReadItems();
   ReadDescGroups();
@@ -214,7 +214,7 @@ DataGame::DataGame(fs::path dataDir, bool isTestMode)
   ReadNPCDescs();
   ReadInsults();
   ReadLevels();
-  gInstance = this;
+  if (registerInstance) gInstance = this;
 }
 
 DataGame::~DataGame() {

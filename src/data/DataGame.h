@@ -58,8 +58,11 @@ class DataGame {
 
   // Reads every table from dataDir ("Data/x" is dataDir/x.xml); throws DataError
   // on the first broken table. isTestMode selects the test server endpoint and
-  // test advertising; it comes from the settings.
-  explicit DataGame(std::filesystem::path dataDir, bool isTestMode = false);
+  // test advertising; it comes from the settings. registerInstance false keeps
+  // a second holder in the same process (the embedded server's) from taking
+  // over Instance() from the scene's.
+  explicit DataGame(std::filesystem::path dataDir, bool isTestMode = false,
+                    bool registerInstance = true);
   ~DataGame();
   DataGame(const DataGame&) = delete;
   DataGame& operator=(const DataGame&) = delete;

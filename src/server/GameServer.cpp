@@ -4,7 +4,8 @@
 
 #include <future>
 
-#include "server/HoldingMatchEngine.h"
+#include "server/ServerMatchEngine.h"
+#include "server/ServerTables.h"
 #include "server/SqliteStorage.h"
 #include "transport/Defines.h"
 
@@ -100,10 +101,33 @@ class GameServer::PostingHost final : public IMatchHost {
   GameServer& server_;
 };
 
+namespace {
+
+// Bots fill every match, so matchmaking waits as long as the match options say
+// and a full match is as big as the engine makes it.
+ServerSettings WithMatchOptions(ServerSettings settings) {
+  const auto match = RedzoneMatch::MatchSettingsOf(settings.match);
+  if (settings.match.fast || settings.match.botWait)
+    settings.lobby.matchWaitSeconds = static_cast<int>(match.botWaitSeconds);
+  if (settings.match.matchSize) {
+    settings.lobby.matchSizeSurvival = *settings.match.matchSize;
+    settings.lobby.matchSizeTeam = std::max(2, *settings.match.matchSize);
+    settings.lobby.matchSizeZombie = *settings.match.matchSize;
+  }
+  return settings;
+}
+
+std::unique_ptr<IMatchEngine> DefaultEngine(const ServerSettings& settings) {
+  const auto data = LoadGameData(settings.data);
+  return RedzoneMatch::MakeMatchEngine(settings.match, *data);
+}
+
+}  // namespace
+
 GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_ptr<IMatchEngine> engine)
-    : settings_(std::move(settings)),
+    : settings_(WithMatchOptions(std::move(settings))),
       storage_(std::make_unique<SqliteStorage>(settings_.db)),
-      engine_(engine ? std::move(engine) : std::make_unique<HoldingMatchEngine>(settings_.lobby.matchMinPlayers)),
+      engine_(engine ? std::move(engine) : DefaultEngine(settings_)),
       link_(std::make_unique<Link>()),
       host_(std::make_unique<PostingHost>(*this)) {
   lobby_ = std::make_unique<Lobby>(*storage_, *link_, *engine_, std::move(tables), settings_.lobby);

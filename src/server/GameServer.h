@@ -23,8 +23,10 @@ namespace RedzoneServer {
 
 class GameServer {
  public:
-  // engine may be null: the holding engine is used. Throws StorageError for a
-  // database that cannot be opened.
+  // engine may be null: the match engine is built over the tables found by
+  // settings.data. The match options also set the lobby's wait and sizes.
+  // Throws StorageError for a database that cannot be opened, Data::DataError
+  // for tables that cannot be read.
   GameServer(ServerSettings settings, LobbyTables tables, std::unique_ptr<IMatchEngine> engine = nullptr);
   ~GameServer();
   GameServer(const GameServer&) = delete;

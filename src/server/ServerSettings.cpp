@@ -84,6 +84,24 @@ const std::map<std::string, Setter>& Keys() {
       {"lobby.match_size_team", LobbyField(&LobbySettings::matchSizeTeam, 2, 100)},
       {"lobby.match_size_zombie", LobbyField(&LobbySettings::matchSizeZombie, 1, 100)},
       {"lobby.room_start_seconds", LobbyField(&LobbySettings::roomStartSeconds, 1, 600)},
+      {"match.fast",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         const auto v = n.value<bool>();
+         if (!v) Bad(k, "must be true or false");
+         s.match.fast = *v;
+       }},
+      {"match.size",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.match.matchSize = static_cast<int>(IntegerIn(n, k, 1, 100));
+       }},
+      {"match.bot_wait",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.match.botWait = static_cast<int>(IntegerIn(n, k, 0, 3600));
+       }},
+      {"match.seed",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.match.seed = static_cast<uint64_t>(IntegerIn(n, k, 0, std::numeric_limits<int64_t>::max()));
+       }},
   };
   return keys;
 }
@@ -139,6 +157,16 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
   auto* optDb = app.add_option("--db", db, "SQLite database file");
   auto* optLog = app.add_option("--log", log, "log file (default stderr)");
   auto* optData = app.add_option("--data", data, "folder of the data tables");
+  bool fast = false;
+  int matchSize = 0, botWait = 0;
+  uint64_t seed = 0;
+  auto* optFast = app.add_flag("--fast", fast, "short timings: a practice match ends within minutes");
+  auto* optSize = app.add_option("--match-size", matchSize, "players in a full match, bots included")
+                      ->check(CLI::Range(1, 100));
+  auto* optBotWait =
+      app.add_option("--bot-wait", botWait, "seconds matchmaking waits before bots fill a match")
+          ->check(CLI::Range(0, 3600));
+  auto* optSeed = app.add_option("--seed", seed, "seed of every match's randomness");
   (void)optConfig;
 
   try {
@@ -167,6 +195,10 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
   if (optDb->count()) s.db = db;
   if (optLog->count()) s.log = log;
   if (optData->count()) s.data = data;
+  if (optFast->count()) s.match.fast = fast;
+  if (optSize->count()) s.match.matchSize = matchSize;
+  if (optBotWait->count()) s.match.botWait = botWait;
+  if (optSeed->count()) s.match.seed = seed;
   return parsed;
 }
 

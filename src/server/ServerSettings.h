@@ -24,6 +24,14 @@ struct LobbySettings {
   int roomStartSeconds = 10;      // members of a started room have this long to answer
 };
 
+// How matches run: the timing profile, the match size, the seed.
+struct MatchOptions {
+  bool fast = false;               // every timing short (tests, trying things out)
+  std::optional<int> matchSize;    // players in a full match, bots included
+  std::optional<int> botWait;      // seconds matchmaking waits before bots fill
+  std::optional<uint64_t> seed;    // every match's randomness; default: random
+};
+
 struct ServerSettings {
   std::string bind = "127.0.0.1";
   uint16_t lookupPort = 16000;
@@ -37,6 +45,7 @@ struct ServerSettings {
   int heartbeatSeconds = 5;            // a client silent for three intervals is dropped
   int lookupTimeoutMs = 3000;          // a lookup connection idle this long is dropped
   LobbySettings lobby;
+  MatchOptions match;
 };
 
 // The default database file: $XDG_DATA_HOME/redzone-server/redzone.db, or

@@ -5,7 +5,10 @@ namespace RedzoneServer {
 std::shared_ptr<const Data::DataGame> LoadGameData(const std::filesystem::path& dir) {
   std::optional<std::filesystem::path> setting;
   if (!dir.empty()) setting = dir;
-  return std::make_shared<const Data::DataGame>(Data::FindDataDir(setting, Data::ExecutableDir()));
+  // The server's holder never becomes the process-wide one: a client that
+  // embeds the server keeps its own.
+  return std::make_shared<const Data::DataGame>(Data::FindDataDir(setting, Data::ExecutableDir()),
+                                                /*isTestMode=*/false, /*registerInstance=*/false);
 }
 
 LobbyTables MakeLobbyTables(std::shared_ptr<const Data::DataGame> data) {

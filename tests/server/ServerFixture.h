@@ -6,6 +6,7 @@
 
 #include "ScriptedClient.h"
 #include "TempDir.h"
+#include "HoldingMatchEngine.h"
 #include "server/GameServer.h"
 
 struct Login {
@@ -46,7 +47,8 @@ class ServerFixture : public ::testing::Test {
   }
 
   void StartServer() {
-    server = std::make_unique<RedzoneServer::GameServer>(settings, Tables());
+    server = std::make_unique<RedzoneServer::GameServer>(
+        settings, Tables(), std::make_unique<RedzoneServer::HoldingMatchEngine>(settings.lobby.matchMinPlayers));
     server->Start();
   }
 

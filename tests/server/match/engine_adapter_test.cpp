@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ClientMirror.h"
-#include "server/match/ServerMatchEngine.h"
+#include "server/ServerMatchEngine.h"
 #include "server/match/WorldFromData.h"
 
 namespace RedzoneTest {

@@ -3,15 +3,16 @@
 // The match engine as the lobby sees it: formed matches run on a shard's
 // logic thread; requests and disconnects are posted there; answers, results
 // and the winner go back through the lobby's host, which is thread-safe.
-// Built as its own target (redzone_match_server) so the engine library itself
-// knows nothing of the lobby.
+// The engine library itself knows nothing of the lobby.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "data/DataGame.h"
 #include "server/MatchEngine.h"
+#include "server/ServerSettings.h"
 #include "server/match/MatchShard.h"
 
 namespace RedzoneMatch {
@@ -43,5 +44,13 @@ class ServerMatchEngine final : public RedzoneServer::IMatchEngine {
   std::map<int32_t, int64_t> matchOf_;  // account -> its latest match
   std::map<int64_t, std::unique_ptr<Output>> outputs_;  // logic thread only
 };
+
+// The match figures the server's settings ask for: the normal or fast
+// profile, with the match size and bot wait overridden where given.
+MatchSettings MatchSettingsOf(const RedzoneServer::MatchOptions& options);
+
+// The engine the server runs, over the shipped tables.
+std::unique_ptr<RedzoneServer::IMatchEngine> MakeMatchEngine(const RedzoneServer::MatchOptions& options,
+                                                             const Data::DataGame& data);
 
 }  // namespace RedzoneMatch

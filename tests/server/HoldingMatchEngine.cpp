@@ -1,4 +1,4 @@
-#include "server/HoldingMatchEngine.h"
+#include "HoldingMatchEngine.h"
 
 #include <spdlog/spdlog.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine the server runs with until the match engine is attached: it
+// A lobby-only engine for the lobby tests: it
 // lets the lobby form and announce matches (one map group per city), keeps
 // the players as in a match, and answers no match requests.
 

@@ -1,4 +1,8 @@
-#include "server/match/ServerMatchEngine.h"
+#include "server/ServerMatchEngine.h"
+
+#include <random>
+
+#include "server/match/WorldFromData.h"
 
 namespace RedzoneMatch {
 
@@ -114,6 +118,19 @@ void ServerMatchEngine::OnDisconnected(int32_t accountId) {
   shard_.Post([match, accountId](MatchShard& shard) {
     if (Match* m = shard.Find(match)) m->Leave(accountId);
   });
+}
+
+MatchSettings MatchSettingsOf(const RedzoneServer::MatchOptions& options) {
+  MatchSettings settings = options.fast ? MatchSettings::Fast() : MatchSettings::Normal();
+  if (options.matchSize) settings.matchSize = *options.matchSize;
+  if (options.botWait) settings.botWaitSeconds = *options.botWait;
+  return settings;
+}
+
+std::unique_ptr<RedzoneServer::IMatchEngine> MakeMatchEngine(const RedzoneServer::MatchOptions& options,
+                                                             const Data::DataGame& data) {
+  const uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+  return std::make_unique<ServerMatchEngine>(WorldFromData(data), MatchSettingsOf(options), seed);
 }
 
 }  // namespace RedzoneMatch
