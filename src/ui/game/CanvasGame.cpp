@@ -1,0 +1,568 @@
+// The HUD and the interaction modes: set-up, button handlers, the status
+// refresh, modes, the per-frame work and the background.
+#include "ui/game/CanvasGame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "engine/RichText.h"
+#include "engine/Stage.h"
+#include "ui/game/GameText.h"
+#include "ui/game/GameWidgets.h"
+#include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/ButtonCtrl.h"
+#include "ui/toolkit/Presentation.h"
+#include "ui/toolkit/Theme.h"
+
+namespace UI {
+
+using Data::DataGame;
+using Data::DataPlay;
+using GameStruct::ConsumableType;
+using GameStruct::GameMode;
+using GameStruct::ItemType;
+using GameStruct::PlayerClassType;
+using GameStruct::PlayerState;
+namespace T = GameText;
+
+namespace {
+
+bool StateAllows(PlayerState wanted, PlayerState current) {
+  return wanted == PlayerState::ALL || wanted == current;
+}
+
+bool BoxActive(const GameStruct::Player& p) {
+  if (!p.ActiveItem) return false;
+  auto it = p.ActiveItem->find(ConsumableType::LARGE_BOX);
+  return it != p.ActiveItem->end() && it->second > 0;
+}
+
+const GameStruct::Consumable* ConsumRecord(const DataGame& game, ConsumableType type) {
+  auto it = game.consumData.find(type);
+  return it == game.consumData.end() ? nullptr : &it->second;
+}
+
+engine::Text* TextAt(engine::Node* root, const char* path) {
+  engine::Node* n = root ? root->Find(path) : nullptr;
+  return n ? n->GetComponent<engine::Text>() : nullptr;
+}
+engine::Image* ImageAt(engine::Node* root, const char* path) {
+  engine::Node* n = root ? root->Find(path) : nullptr;
+  return n ? n->GetComponent<engine::Image>() : nullptr;
+}
+void SetText(engine::Node* root, const char* path, const std::string& s) {
+  if (auto* t = TextAt(root, path)) t->SetText(s);
+}
+void SetFill(engine::Node* root, const char* path, float fill) {
+  if (auto* i = ImageAt(root, path)) i->fillAmount = std::isfinite(fill) ? std::clamp(fill, 0.f, 1.f) : 0.f;
+}
+void SetSprite(engine::Node* root, const char* path, std::shared_ptr<const engine::Sprite> s) {
+  if (auto* i = ImageAt(root, path)) i->sprite = std::move(s);
+}
+
+void Enable(const engine::Handle<engine::Button>& b, bool on) {
+  if (b) b->interactable = on;
+}
+
+}  // namespace
+
+engine::Color CanvasGame::InfoColor() { return engine::Color::Grey(IsDarkTheme() ? 0.8f : 0.2f); }
+
+void CanvasGame::Awake() { WireButtons(); }
+
+void CanvasGame::WireButtons() {
+  auto on = [](const ButtonRef& b, std::function<void()> f) {
+    if (!b) return;
+    b->onClick.RemoveAllListeners();
+    b->onClick.AddListener(std::move(f));
+  };
+  on(btnStop, [this] {
+    if (!DataPlay::HasInstance()) return;
+    auto& play = DataPlay::Instance();
+    auto inv = play.player->Inventory;
+    if (!inv || inv->VehicleIdx <= 0 || play.isEnd) return;
+    auto vehicle = inv->VehicleItem();
+    if (vehicle && vehicle->Durability > 0) {
+      if (requests) requests->SendStop();
+    } else {
+      Log("CODE_ENGINE_DESTROY");
+    }
+  });
+  on(btnSkill, [this] {
+    if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
+    auto& play = DataPlay::Instance();
+    auto& player = *play.player;
+    if (!classData.Active || player.IsCoolTime || play.isEnd) return;
+    if (player.Class == PlayerClassType::MECHANIC) {
+      auto vehicle = player.Inventory ? player.Inventory->VehicleItem() : nullptr;
+      if (!player.Inventory || player.Inventory->VehicleIdx <= 0 || !vehicle) {
+        Log("CODE_CONSUM_NONEVEHICLE");
+        return;
+      }
+      const auto* record = DataGame::Instance().FindVehicle(vehicle->ID);
+      if (record && vehicle->Durability >= static_cast<float>(record->Durability)) {
+        Log("CODE_CONSUM_DURABILITYFULL");
+        return;
+      }
+    }
+    if (requests) requests->SendSkillUse(0, 0);
+  });
+  on(btnMap, [this] {
+    if (MapShown()) {
+      mapPanel->SetActive(false);
+      return;
+    }
+    if (!Ended() && requests) requests->SendMap();
+  });
+  on(btnSniper, [this] {
+    if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
+    auto inv = DataPlay::Instance().player->Inventory;
+    auto weapon = inv ? inv->WeaponItem() : nullptr;
+    const auto* record = weapon ? DataGame::Instance().FindWeapon(weapon->ID) : nullptr;
+    if (record && record->Scope > 0 && !Ended()) {
+      if (requests) requests->SendSniperSearch();
+    } else {
+      Log("CODE_SNIPER_NONE");
+    }
+  });
+  on(btnHide, [this] {
+    if (!DataPlay::HasInstance()) return;
+    if (BoxActive(*DataPlay::Instance().player)) {
+      Log("CODE_BOX_HIDE_USE", true);
+    } else if (!Ended() && requests) {
+      requests->SendHide();
+    }
+  });
+  on(btnEscape, [this] {
+    if (!Ended() && requests) requests->SendEscape();
+  });
+  on(btnCon1, [this] { PressSlot(1); });
+  on(btnCon2, [this] { PressSlot(2); });
+  on(btnInvenWeapon, [this] { ShowInventoryItem(ItemType::WEAPON); });
+  on(btnTabWeapon, [this] { ShowInventoryItem(ItemType::WEAPON); });
+  on(btnInvenBullet, [this] { ShowInventoryItem(ItemType::BULLET); });
+  on(btnTabBullet, [this] { ShowInventoryItem(ItemType::BULLET); });
+  on(btnInvenArmor, [this] { ShowInventoryItem(ItemType::ARMOR); });
+  on(btnTabArmor, [this] { ShowInventoryItem(ItemType::ARMOR); });
+  on(btnInvenVehicle, [this] { ShowInventoryItem(ItemType::VEHICLE); });
+  on(btnInvenConsum, [this] { ShowInventoryItem(ItemType::CONSUMABLE); });
+}
+
+void CanvasGame::OnEnable() {
+  AllPopupClose();
+  ShowEffect(EffectType::DEATH, false);
+  const bool haveProfile = DataPlay::HasInstance() && DataGame::HasInstance();
+  if (haveProfile) {
+    auto& play = DataPlay::Instance();
+    auto& game = DataGame::Instance();
+    auto it = game.classData.find(play.player->Class);
+    classData = it == game.classData.end() ? GameStruct::PlayerClass{} : it->second;
+    play.tempMaxKill = 0;
+  }
+  consumCooltime = false;
+  if (scroll) scroll->Clear();
+  MinimapReset();
+  const bool tutorial = haveProfile && DataPlay::Instance().isTutorial;
+  if (tutorialPanel) tutorialPanel->SetActive(tutorial);
+  const GameMode mode = haveProfile ? DataPlay::Instance().player->Mode : GameMode::SURVIVAL;
+  SpriteRef picture = mode == GameMode::TEAM ? sprMapTokyo : mode == GameMode::ZOMBIE ? sprMapNewyork : sprMapSeoul;
+  if (minimapPicture) minimapPicture->sprite = picture;
+  if (mapPicture) mapPicture->sprite = picture;
+  if (mode == GameMode::ZOMBIE) UpdateMinimapRadial(3, 3, 3, 3);
+  if (vaccineObject) {
+    if (engine::Node* center = node().Find("Center"); center && vaccineObject->parent() != center)
+      vaccineObject->SetParent(center);
+    vaccineObject->SetActive(false);
+  }
+  if (vaccineFrontObject) vaccineFrontObject->SetActive(false);
+  vaccineMaxTime = vaccineTimeElapse = 0;
+  // Not one frame of the previous match's figures.
+  UIUpdate();
+}
+
+bool CanvasGame::Ended() const { return DataPlay::HasInstance() && DataPlay::Instance().isEnd; }
+
+void CanvasGame::Log(const char* key, bool info) {
+  if (!scroll) return;
+  scroll->AddText(T::Get(key), 1, ScrollTag::NONE, info ? std::optional<engine::Color>(InfoColor()) : std::nullopt);
+}
+
+void CanvasGame::SetLook(engine::Button* button, int index) const {
+  if (!button) return;
+  engine::Node* look = button->node().Find("Look");
+  if (auto* img = look ? look->GetComponent<engine::Image>() : nullptr)
+    img->sprite = sprActiveBtn[static_cast<std::size_t>(index ? 1 : 0)];
+}
+
+engine::Routine CanvasGame::ConsumCoolTime(float time) {
+  consumCooltime = true;
+  co_await engine::WaitForSeconds{time};
+  consumCooltime = false;
+}
+
+void CanvasGame::PressSlot(int k) {
+  if (!DataPlay::HasInstance() || k < 1 || k > 2) return;
+  auto inv = DataPlay::Instance().player->Inventory;
+  if (!inv) return;
+  const int32_t idx = inv->ConsumeIdx[static_cast<std::size_t>(k - 1)];
+  if (idx <= 0 || consumCooltime) return;
+  if (consumCorou) StopCoroutine(consumCorou);
+  consumCorou = StartCoroutine(ConsumCoolTime(CONSUM_LOCK));
+  ConsumableAction(idx);
+}
+
+void CanvasGame::ConsumableAction(int32_t itemIndex) {
+  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
+  auto& player = *DataPlay::Instance().player;
+  auto inv = player.Inventory;
+  auto item = inv && itemIndex > 0 ? inv->GetItem(itemIndex) : nullptr;
+  if (!item) return;
+  const bool box = item->Type == ItemType::CONSUMABLE && item->ConsumType == ConsumableType::LARGE_BOX;
+  const bool boxActive = BoxActive(player);
+  if (box && boxActive) {
+    if (requests) requests->SendBoxUse();
+    return;
+  }
+  if (item->Count <= 0) return;
+  if (player.IsHide && box && !boxActive) {
+    Log("CODE_BOX_HIDE_USE", true);
+    return;
+  }
+  switch (item->ConsumType) {
+    case ConsumableType::MEDICAL_KIT:
+    case ConsumableType::FIRST_AID:
+    case ConsumableType::BANDAGE:
+      if (player.Health >= 100) {
+        Log("CODE_CONSUM_HEALTHFULL");
+        return;
+      }
+      break;
+    case ConsumableType::WELDER: {
+      auto vehicle = inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
+      if (!vehicle) {
+        Log("CODE_CONSUM_NONEVEHICLE");
+        return;
+      }
+      const auto* record = DataGame::Instance().FindVehicle(vehicle->ID);
+      if (record && vehicle->Durability >= static_cast<float>(record->Durability)) {
+        Log("CODE_CONSUM_DURABILITYFULL");
+        return;
+      }
+      break;
+    }
+    default: break;
+  }
+  if (requests) requests->SendSkillUse(1, item->Index);
+}
+
+void CanvasGame::UIUpdate() {
+  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
+  auto& play = DataPlay::Instance();
+  const auto& game = DataGame::Instance();
+  const auto& player = *play.player;
+  const auto inv = player.Inventory;
+  const bool boxActive = BoxActive(player);
+
+  // 1-3. Skill and quick slot availability.
+  Enable(btnSkill, StateAllows(classData.State, player.State));
+  std::array<std::shared_ptr<GameStruct::Item>, 2> slot{};
+  std::array<const GameStruct::Consumable*, 2> slotRecord{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (inv && inv->ConsumeIdx[k] > 0) slot[k] = inv->GetItem(inv->ConsumeIdx[k]);
+    if (slot[k]) slotRecord[k] = ConsumRecord(game, slot[k]->ConsumType);
+    Enable(k == 0 ? btnCon1 : btnCon2, slotRecord[k] && StateAllows(slotRecord[k]->State, player.State));
+  }
+  if (isProgress) {
+    Enable(btnSkill, false);
+    Enable(btnCon1, false);
+    Enable(btnCon2, false);
+  }
+
+  // 4. Weapon line values.
+  std::string weaponName, dps, ammo = "0";
+  SpriteRef weaponIcon, ammoIcon;
+  auto weaponItem = inv ? inv->WeaponItem() : nullptr;
+  const GameStruct::Weapon* weapon = weaponItem ? game.FindWeapon(weaponItem->ID) : nullptr;
+  bool scopeWithAmmo = false;
+  if (weapon) {
+    weaponName = T::Get(weapon->NameAlias);
+    dps = T::F0(weapon->DPS());
+    auto bullet = inv->GetBullet(weapon->BulletID);
+    if (bullet) {
+      ammo = std::to_string(bullet->Count);
+      const auto* b = game.FindBullet(weapon->BulletID);
+      ammoIcon = GameIcon("Icon/" + (b ? b->Icon : std::string()), "Icon/icon_bullet");
+    } else {
+      ammoIcon = engine::Resources::LoadSprite("Icon/icon_bullet");
+      if (weapon->BulletID > 0) dps = T::F0(weapon->NoneDPS());
+    }
+    weaponIcon = GameIcon("Icon/" + weapon->Icon, "Icon/icon_weapon");
+    scopeWithAmmo = weapon->Scope > 0 && bullet != nullptr;
+  } else if (const auto* hands = game.FindWeapon(0)) {
+    weaponName = T::Get(hands->NameAlias);
+    dps = T::F0(hands->DPS());
+    weaponIcon = GameIcon("Icon/" + hands->Icon, "Icon/icon_weapon");
+    ammoIcon = engine::Resources::LoadSprite("Icon/icon_bullet");
+  }
+
+  // 5. Quick slot contents.
+  std::array<SpriteRef, 2> slotIcon{};
+  std::array<std::string, 2> slotCount{}, slotName{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (!slot[k]) continue;
+    const bool openBox = slot[k]->ConsumType == ConsumableType::LARGE_BOX && boxActive;
+    slotIcon[k] = openBox ? GameIcon("Icon/item14", "Icon/icon_consumable")
+                          : GameIcon("Icon/" + (slotRecord[k] ? slotRecord[k]->Icon : std::string()),
+                                     "Icon/icon_consumable");
+    slotCount[k] = "x" + std::to_string(slot[k]->Count);
+    if (slotRecord[k]) slotName[k] = T::Get(slotRecord[k]->NameAlias);
+  }
+
+  // 6. Vest.
+  std::string vestName, vestValue;
+  if (auto vestItem = inv ? inv->VestItem() : nullptr) {
+    if (const auto* vest = game.FindVest(vestItem->ID)) {
+      vestName = T::Get(vest->NameAlias);
+      vestValue = T::F0(vest->Value) + "%";
+    }
+  }
+
+  engine::Node* status = statusForm.get();
+  // 7. Weight.
+  const float weight = inv ? inv->GetWeight() : 0.f;
+  const float maxWeight = inv ? inv->GetMaxWeight() : GameStruct::Inventory::BaseMaxWeight;
+  SetText(status, "Weight/Bar", T::F1(weight) + " / " + T::F1(maxWeight));
+  SetFill(status, "Weight/Bar/Image", maxWeight > 0 ? weight / maxWeight : 0.f);
+  // 8. Health, against a fixed maximum of 100.
+  SetText(status, "Health/Bar", T::F0(player.Health) + " / " + T::F0(100));
+  SetFill(status, "Health/Bar/Image", player.Health / 100.f);
+  // 9. Vest line.
+  SetText(status, "Health/Equip", vestName + " " + vestValue);
+
+  // 10. Vehicle.
+  std::string vehicleName;
+  SpriteRef vehicleIcon;
+  auto vehicleItem = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
+  const GameStruct::Vehicle* vehicle = vehicleItem ? game.FindVehicle(vehicleItem->ID) : nullptr;
+  if (vehicle) {
+    SetText(status, "Vehicle/Value", T::F0(vehicleItem->Durability) + " / " + std::to_string(vehicle->Durability));
+    SetFill(status, "Vehicle/Bar/Image",
+            vehicle->Durability > 0 ? vehicleItem->Durability / static_cast<float>(vehicle->Durability) : 0.f);
+    vehicleName = T::Get(vehicle->NameAlias);
+    vehicleIcon = GameIcon("Icon/" + vehicle->Icon, "Icon/icon_vehicle");
+  } else {
+    SetText(status, "Vehicle/Value", "0 / 0");
+    SetFill(status, "Vehicle/Bar/Image", 0);
+    vehicleName = T::Get("CODE_ITEM_NONE");
+    const auto* none = game.FindVehicle(0);
+    vehicleIcon = GameIcon("Icon/" + (none ? none->Icon : std::string()), "Icon/icon_vehicle");
+  }
+  // 11. Armour.
+  std::string armorName;
+  auto armorItem = inv ? inv->ArmorItem() : nullptr;
+  const GameStruct::Armor* armor = armorItem ? game.FindArmor(armorItem->ID) : nullptr;
+  if (armor) {
+    SetText(status, "Armor/Value", T::F0(armorItem->Durability) + " / " + T::F0(armor->Durability));
+    SetFill(status, "Armor/Bar/Image", armor->Durability > 0 ? armorItem->Durability / armor->Durability : 0.f);
+    armorName = T::Get(armor->NameAlias);
+  } else {
+    SetText(status, "Armor/Value", "0 / 0");
+    SetFill(status, "Armor/Bar/Image", 0);
+    armorName = T::Get("CODE_ITEM_NONE");
+  }
+
+  // 12. Equipment panel.
+  engine::Node* equip = equipForm.get();
+  SetText(equip, "Weapon/Text", T::Value("CODE_EQUIP_WEAPON", {weaponName, dps}));
+  SetSprite(equip, "Weapon/Icon", weaponIcon);
+  SetText(equip, "Bullet/Text", T::Value("CODE_EQUIP_BULLET", {ammo}));
+  SetSprite(equip, "Bullet/Icon", ammoIcon);
+  SetText(equip, "Vehicle/Text", T::Value("CODE_EQUIP_VEHICLE", {vehicleName}));
+  SetSprite(equip, "Vehicle/Icon", vehicleIcon);
+  SetText(equip, "Armor/Text", T::Value("CODE_EQUIP_ARMOR", {armorName}));
+
+  // 13. Quick slot faces.
+  RefreshSlots(slotIcon, slotCount, slotName);
+
+  // 14. Skill label.
+  if (btnSkill) {
+    auto it = game.classData.find(player.Class);
+    SetText(&btnSkill->node(), "Name", it == game.classData.end() ? std::string() : T::Get(it->second.SkillAlias));
+  }
+
+  // 15. Escape button.
+  if (btnEscape) {
+    btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !play.isTutorial;
+    SetText(&btnEscape->node(), "Count", "x" + std::to_string(player.EscapeCount));
+  }
+
+  // 16. Button looks.
+  SetLook(btnStop.get(), player.IsStop ? 1 : 0);
+  SetLook(btnHide.get(), player.IsHide ? 1 : 0);
+  SetLook(btnEscape.get(), player.EscapeCount > 0 ? 1 : 0);
+  SetLook(btnSniper.get(), scopeWithAmmo ? 1 : 0);
+
+  // 17. Match counter and player line.
+  std::string className;
+  if (auto it = game.classData.find(player.Class); it != game.classData.end()) className = T::Get(it->second.NameAlias);
+  const std::string name = engine::EscapeRichText(player.Name);
+  if (player.Mode == GameMode::TEAM) {
+    if (remainKillText)
+      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {std::to_string(play.tempBlueRemain),
+                                                          std::to_string(play.tempRedRemain),
+                                                          std::to_string(play.tempMaxKill)}));
+    const char* team = player.TeamType == GameStruct::TeamType::RED ? "Red " : "White ";
+    if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
+  } else {
+    if (remainKillText)
+      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {std::to_string(play.tempOrder),
+                                                                std::to_string(play.tempStartUser),
+                                                                std::to_string(play.tempMaxKill)}));
+    if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
+  }
+}
+
+void CanvasGame::RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::array<std::string, 2>& counts,
+                              const std::array<std::string, 2>& names) {
+  for (std::size_t k = 0; k < 2; ++k) {
+    engine::Button* b = (k == 0 ? btnCon1 : btnCon2).get();
+    if (!b) continue;
+    SetText(&b->node(), "Text", counts[k]);
+    SetText(&b->node(), "Name", names[k]);
+    if (auto* icon = ImageAt(&b->node(), "Icon")) {
+      icon->sprite = icons[k];
+      icon->color = icons[k] ? engine::Color::white : engine::Color::clear;
+    }
+  }
+}
+
+void CanvasGame::ChangeMode(UIMode mode) {
+  auto setInventory = [this](bool on) {
+    for (const ButtonRef* b : {&btnInvenWeapon, &btnInvenVehicle, &btnInvenConsum, &btnInvenBullet, &btnInvenArmor})
+      Enable(*b, on);
+  };
+  auto setLogButtons = [this](bool on) {
+    if (!scrollContent) return;
+    for (engine::Button* b : scrollContent->GetComponentsInChildren<engine::Button>(true)) b->interactable = on;
+  };
+  auto setPad = [this](bool on) {
+    if (buttonCtrl) buttonCtrl->SetInteractable(on);
+  };
+  auto blocking = [&](bool map) {
+    Enable(btnStop, false);
+    Enable(btnHide, false);
+    Enable(btnSniper, false);
+    Enable(btnMap, map);
+    setInventory(false);
+    Enable(btnSkill, false);
+    Enable(btnCon1, false);
+    Enable(btnCon2, false);
+    setLogButtons(false);
+    setPad(false);
+    isProgress = true;
+  };
+  switch (mode) {
+    case UIMode::ZONE: {
+      bool engineOn = false, hideOn = false;
+      if (DataPlay::HasInstance() && DataGame::HasInstance()) {
+        auto& play = DataPlay::Instance();
+        auto inv = play.player->Inventory;
+        auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
+        const auto* record = vehicle ? DataGame::Instance().FindVehicle(vehicle->ID) : nullptr;
+        engineOn = record && record->Engine;
+        hideOn = play.currentZone.Hide;
+      }
+      Enable(btnStop, engineOn);
+      Enable(btnHide, hideOn);
+      Enable(btnSniper, true);
+      Enable(btnMap, true);
+      setInventory(true);
+      setLogButtons(true);
+      setPad(true);
+      isProgress = false;
+      break;
+    }
+    case UIMode::BATTLE:
+      Enable(btnStop, false);
+      Enable(btnHide, false);
+      Enable(btnSniper, false);
+      Enable(btnMap, true);
+      setInventory(true);
+      setLogButtons(false);
+      setPad(false);
+      isProgress = false;
+      break;
+    case UIMode::PROGRESS: blocking(true); break;
+    case UIMode::LOBBY:
+      blocking(false);
+      if (scroll) {
+        std::erase_if(scroll->remainList, [](const ScrollData& d) {
+          return d.type == ScrollType::ITEM || d.type == ScrollType::ITEM_SAMPLE || d.type == ScrollType::NPC ||
+                 d.type == ScrollType::NPC_SAMPLE;
+        });
+      }
+      break;
+    case UIMode::SMOKE:
+      blocking(true);
+      setPad(true);
+      break;
+  }
+  InventoryUpdate();
+}
+
+void CanvasGame::StartVaccineTimer(float max) {
+  vaccineMaxTime = max;
+  vaccineTimeElapse = max;
+  if (vaccineTime) vaccineTime->fillAmount = 1;
+  if (vaccineObject) vaccineObject->SetActive(true);
+}
+
+void CanvasGame::Update(float dt) {
+  // 1. Skill state line.
+  if (skillCooltime) {
+    if (classData.Active) {
+      const bool cooling = DataPlay::HasInstance() && DataPlay::Instance().player->IsCoolTime;
+      skillCooltime->SetText(
+          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(DataPlay::Instance().coolTimeRemaining)})
+                  : T::Get("CODE_SKILL_READY"));
+    } else {
+      skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
+    }
+  }
+  // 2. Vaccine timer.
+  if (vaccineMaxTime > 0) {
+    vaccineTimeElapse -= dt;
+    float fill = std::max(0.f, vaccineTimeElapse / vaccineMaxTime);
+    if (vaccineTime) vaccineTime->fillAmount = fill;
+    if (vaccineObject && vaccineFrontObject) {
+      if (fill <= VACCINE_FRONT && vaccineObject->activeSelf()) {
+        if (vaccineObject->parent() != vaccineFrontObject.get()) vaccineObject->SetParent(vaccineFrontObject.get());
+        vaccineFrontObject->SetActive(true);
+      } else if (vaccineObject->parent() == vaccineFrontObject.get()) {
+        if (engine::Node* center = node().Find("Center")) vaccineObject->SetParent(center);
+        vaccineFrontObject->SetActive(false);
+      }
+    }
+  }
+  // 3. Back key.
+  const bool tutorial = DataPlay::HasInstance() && DataPlay::Instance().isTutorial;
+  if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape)) BackFlag::PressTopmost(stage().root());
+}
+
+bool CanvasGame::NeedsFrames() const {
+  return vaccineMaxTime > 0 && vaccineTimeElapse > 0 && vaccineObject && vaccineObject->activeSelf();
+}
+
+void CanvasGame::ChangeBackground(const std::string& name) {
+  std::string picture = name;
+  if (!IsDarkTheme()) {
+    for (std::size_t at = picture.find("Black"); at != std::string::npos; at = picture.find("Black", at + 5))
+      picture.replace(at, 5, "White");
+  }
+  auto sprite = engine::Resources::LoadSprite("Background/" + picture);
+  if (sprite && background) background->sprite = sprite;
+}
+
+}  // namespace UI

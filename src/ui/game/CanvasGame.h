@@ -1,0 +1,201 @@
+#pragma once
+// The match screen: status and equipment panels, skill and quick slots,
+// action buttons, the inventory panel, the minimap and map, the effects, the
+// sniper target list, the creature panels and the result. It keeps no game
+// state beyond its own fields: everything it shows is read from the profile
+// holder and the tables, and every request goes out through `requests`.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Layout.h"
+#include "engine/Widgets.h"
+#include "model/Enums.h"
+#include "model/Item.h"
+#include "model/Point.h"
+#include "model/Records.h"
+#include "ui/game/GameRequests.h"
+
+namespace UI {
+
+class ScrollCtrl;
+class ButtonCtrl;
+
+enum class UIMode : int { ZONE = 0, BATTLE = 1, PROGRESS = 2, LOBBY = 3, SMOKE = 4 };
+
+enum class EffectType : int {
+  DEATH = 0,
+  AERIAL = 1,
+  RADIO = 2,
+  FIREBOMB = 3,
+  GRENADE = 4,
+  SMOKE = 5,
+  FLASHBOMB = 6,
+  RAIN = 7,
+};
+
+class CanvasGame : public engine::Behaviour {
+ public:
+  using NodeRef = engine::Handle<engine::Node>;
+  using ButtonRef = engine::Handle<engine::Button>;
+  using TextRef = engine::Handle<engine::Text>;
+  using ImageRef = engine::Handle<engine::Image>;
+  using SpriteRef = std::shared_ptr<const engine::Sprite>;
+  using SpritePair = std::array<SpriteRef, 2>;
+
+  // Marker children of every minimap cell, in drawing order (the last on top).
+  static constexpr std::array<const char*, 7> MARKERS = {"Radial", "Aerial", "Supply", "People",
+                                                          "Team", "Aerial Bomb", "Me"};
+  static constexpr int MINIMAP_SIZE = 15;
+  static constexpr int MAP_CELLS = 25;
+  static constexpr float CONSUM_LOCK = 1;
+  static constexpr float PEOPLE_TIME = 3;
+  static constexpr float SUPPLY_TIME = 15;
+  static constexpr float HIDE_DELAY = 3;
+  static constexpr float RESULT_STEP = 3;
+  static constexpr float LOBBY_DELAY = 5;
+  static constexpr float VACCINE_FRONT = 0.2f;
+
+  // Entry templates of the inventory panel and the sniper list.
+  static constexpr const char* ITEM_ENTRY = "Prefabs/UI/Game/Inven Item";
+  static constexpr const char* BULLET_ENTRY = "Prefabs/UI/Game/Inven Bullet";
+  static constexpr const char* VEHICLE_ENTRY = "Prefabs/UI/Game/Inven Vehicle";
+  static constexpr const char* CONSUM_ENTRY = "Prefabs/UI/Game/Inven Consum";
+  static constexpr const char* SNIPER_ENTRY = "Prefabs/UI/Game/Sniper Target";
+
+  // --- Scene references and state (HUD) ---
+  NodeRef canvasLobby;
+  TextRef nameText;
+  NodeRef statusForm;
+  NodeRef equipForm;
+  TextRef zoneText;
+  TextRef remainKillText;
+  NodeRef scrollContent;
+  NodeRef minimapContent;
+  NodeRef vaccineObject, vaccineFrontObject;
+  SpritePair sprActiveBtn;
+  ButtonRef btnStop, btnHide, btnSniper, btnEscape, btnMap;
+  ButtonRef btnInvenWeapon, btnTabWeapon, btnInvenBullet, btnTabBullet, btnInvenArmor, btnTabArmor, btnInvenVehicle,
+      btnInvenConsum;
+  SpritePair sprActiveItem, sprActiveTab;
+  ButtonRef btnSkill;
+  ButtonRef btnCon1, btnCon2;
+  TextRef skillCooltime;
+  ImageRef vaccineTime;
+  SpriteRef sprMapTokyo, sprMapSeoul, sprMapNewyork;
+  engine::Coroutine consumCorou;
+  bool consumCooltime = false;
+  GameStruct::PlayerClass classData;
+  GameStruct::ItemType invenSelectType = GameStruct::ItemType::WEAPON;
+  float vaccineMaxTime = 0;
+  float vaccineTimeElapse = 0;
+  NodeRef prevMe;
+  std::vector<NodeRef> prevZoneList;
+  bool isProgress = false;
+
+  // --- Scene parts of the panels and effects ---
+  engine::Handle<ScrollCtrl> scroll;      // the game log
+  engine::Handle<ButtonCtrl> buttonCtrl;  // the direction pad
+  NodeRef tutorialPanel;
+  ImageRef background;
+  ImageRef minimapPicture, mapPicture;
+  // Inventory panel.
+  NodeRef inventoryPanel, itemScroll, itemList, vehicleScroll, vehicleList, tabStrip, plainTitle, vehicleTitle;
+  // Map panel: at least 25 cells, each with "Text" and "Radio".
+  NodeRef mapPanel, mapGrid;
+  // Sniper list, result, creature panels.
+  NodeRef sniperPanel, sniperList;
+  NodeRef resultPanel, resultDeath, resultWin;
+  TextRef resultDeathText, resultWinDetail, resultWinContent;
+  NodeRef npcInfoPanel;
+  TextRef npcInfoText;
+  NodeRef npcWarningPanel;
+  ButtonRef npcTryButton;
+  // Effects.
+  NodeRef deathEffect, redEffect, flashEffect;
+  NodeRef radioEffect, rainEffect, grenadeEffect, fireEffect, smokeEffect;
+
+  // Requests go to the handlers through this; without one a press sends nothing.
+  IGameRequests* requests = nullptr;
+  // The lobby's review and share prompt and its menu page, run by ToLobby.
+  std::function<void()> lobbyReview;
+  std::function<void()> lobbyShowPageMenu;
+
+  // --- HUD and modes ---
+  void ChangeMode(UIMode mode);
+  void UIUpdate();
+  void ChangeBackground(const std::string& name);
+  void StartVaccineTimer(float max);
+  engine::Routine ConsumCoolTime(float time);
+  // What a quick slot press does with its item (after the lock checks).
+  void ConsumableAction(int32_t itemIndex);
+  // The quick slot k (1 or 2) pressed.
+  void PressSlot(int k);
+
+  // --- Inventory panel ---
+  void ShowInventoryItem(GameStruct::ItemType type);
+  void InventoryUpdate();
+  engine::Vector2 GetInventoryPos() const;
+  bool InventoryShown() const;
+
+  // --- Minimap and map ---
+  void MinimapReset();
+  engine::Node* GetMinimapChild(GameStruct::Point point) const;
+  void UpdateMinimapRadial(int left, int right, int top, int down);
+  void UpdateMinimapMe();
+  void UpdateMinimapTeam(const std::vector<int32_t>& zoneList);
+  void UpdateMinimapAerial(int32_t center, const std::vector<int32_t>& zoneList, bool active);
+  void UpdateMinimapOther(int32_t zoneId);
+  void UpdateMinimapSupply(int32_t zoneId);
+  void ShowMap(const std::vector<int32_t>& zoneList);
+  void SetZoneName(const std::string& name);
+  bool MapShown() const;
+
+  // --- Effects, targets, results ---
+  void AllPopupClose();
+  void ShowEffect(EffectType type, bool active);
+  void RadialHide();
+  void RainHide();
+  void ShowTargetList(const std::vector<GameStruct::SniperTarget>& list);
+  void ShowNPCInfo(const GameStruct::NPC& npc);
+  void ShowNPCWarning(int32_t id);
+  void ShowResultPopup(const std::string& detail, bool death);
+  void ToLobby(float time);
+
+  // The info colour of the log: light grey in the dark theme, dark grey otherwise.
+  static engine::Color InfoColor();
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void Update(float dt) override;
+  bool NeedsFrames() const override;
+
+ private:
+  void WireButtons();
+  void Log(const char* key, bool info = false);
+  bool Ended() const;
+  void SetLook(engine::Button* button, int index) const;
+  void RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::array<std::string, 2>& counts,
+                    const std::array<std::string, 2>& names);
+  void PressSniperTarget(const GameStruct::SniperTarget& target);
+  void BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list);
+  void SetTabLook(engine::Button* tab, bool selected);
+  void ClearList(engine::Node* list);
+  void ToggleParticles(engine::Node* effect, bool play, bool clear = false);
+  void RestartTimed(engine::Node* effect);
+  void FlickOverlay(engine::Node* overlay);
+  void MarkRadial(int n);
+  engine::Node* Marker(engine::Node* cell, const char* name) const;
+  engine::Node* ZoneCell(int32_t zoneId) const;
+  engine::Routine TimedMarker(NodeRef marker, float seconds);
+  engine::Routine HideLater(bool rain);
+  engine::Routine ResultRoutine(std::string detail, bool death);
+  engine::Routine LobbyRoutine(float time);
+
+  engine::Coroutine radialHide_, rainHide_;
+};
+
+}  // namespace UI

@@ -1,0 +1,257 @@
+// Full-screen effects, the sniper target list, the creature panels and the
+// end of a match.
+#include <cctype>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "engine/Layout.h"
+#include "platform/Notification.h"
+#include "ui/game/CanvasGame.h"
+#include "ui/game/GameText.h"
+#include "ui/game/GameWidgets.h"
+#include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Presentation.h"
+#include "ui/toolkit/SoundCtrl.h"
+
+namespace UI {
+
+using Data::DataGame;
+using Data::DataPlay;
+using GameStruct::PlayerState;
+namespace T = GameText;
+
+namespace {
+
+void Hide(const engine::Handle<engine::Node>& n) {
+  if (n) n->SetActive(false);
+}
+
+void SetAlpha(engine::Node* n, float a) {
+  if (!n) return;
+  for (engine::Graphic* g : n->GetComponentsInChildren<engine::Graphic>(true)) g->color.a = a;
+}
+
+// "1.5", "-3", "20": shown as written; anything else is a text key.
+bool IsDecimal(const std::string& s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool digits = false, point = false;
+  for (; i < s.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(s[i]))) {
+      digits = true;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+void CanvasGame::AllPopupClose() {
+  Hide(sniperPanel);
+  Hide(mapPanel);
+  Hide(inventoryPanel);
+  Hide(resultPanel);
+}
+
+void CanvasGame::ToggleParticles(engine::Node* effect, bool play, bool clear) {
+  if (!effect) return;
+  for (engine::Particles* p : effect->GetComponentsInChildren<engine::Particles>(true)) {
+    if (play)
+      p->Play();
+    else
+      p->Stop(clear);
+  }
+}
+
+void CanvasGame::RestartTimed(engine::Node* effect) {
+  if (!effect) return;
+  if (auto* timer = effect->GetComponent<DelayDeactive>())
+    timer->Active();
+  else
+    effect->SetActive(true);
+}
+
+void CanvasGame::FlickOverlay(engine::Node* overlay) {
+  if (!overlay) return;
+  RestartTimed(overlay);
+  if (auto* anim = overlay->GetComponent<engine::Animation>()) anim->Play("AlphaFlick");
+}
+
+void CanvasGame::ShowEffect(EffectType type, bool active) {
+  if (type != EffectType::DEATH && DataPlay::HasInstance() && DataPlay::Instance().player->Health <= 0) return;
+  switch (type) {
+    case EffectType::DEATH:
+      if (deathEffect) deathEffect->SetActive(active);
+      SetAlpha(redEffect.get(), 0);
+      SetAlpha(flashEffect.get(), 0);
+      for (const NodeRef* e : {&radioEffect, &rainEffect, &grenadeEffect, &fireEffect, &smokeEffect}) {
+        ToggleParticles(e->get(), false, true);
+        Hide(*e);
+      }
+      break;
+    case EffectType::AERIAL: FlickOverlay(redEffect.get()); break;
+    case EffectType::FLASHBOMB: FlickOverlay(flashEffect.get()); break;
+    case EffectType::RADIO:
+    case EffectType::RAIN: {
+      const bool rain = type == EffectType::RAIN;
+      engine::Node* effect = (rain ? rainEffect : radioEffect).get();
+      engine::Coroutine& pending = rain ? rainHide_ : radialHide_;
+      if (pending) StopCoroutine(pending);
+      pending = {};
+      if (active) {
+        if (effect) effect->SetActive(true);
+        ToggleParticles(effect, true);
+      } else {
+        ToggleParticles(effect, false);
+        pending = StartCoroutine(HideLater(rain));
+      }
+      break;
+    }
+    case EffectType::FIREBOMB:
+    case EffectType::GRENADE:
+    case EffectType::SMOKE: {
+      engine::Node* effect =
+          (type == EffectType::FIREBOMB ? fireEffect : type == EffectType::GRENADE ? grenadeEffect : smokeEffect).get();
+      RestartTimed(effect);
+      ToggleParticles(effect, false, true);
+      ToggleParticles(effect, true);
+      break;
+    }
+  }
+}
+
+engine::Routine CanvasGame::HideLater(bool rain) {
+  co_await engine::WaitForSeconds{HIDE_DELAY};
+  (rain ? rainHide_ : radialHide_) = {};
+  if (rain)
+    RainHide();
+  else
+    RadialHide();
+}
+
+void CanvasGame::RadialHide() { Hide(radioEffect); }
+void CanvasGame::RainHide() { Hide(rainEffect); }
+
+void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& list) {
+  AllPopupClose();
+  if (!sniperPanel) return;
+  sniperPanel->SetActive(true);
+  ClearList(sniperList.get());
+  engine::Button* first = nullptr;
+  for (const GameStruct::SniperTarget& target : list) {
+    engine::Node* entry = engine::Resources::Instantiate(SNIPER_ENTRY, sniperList.get());
+    if (!entry) continue;
+    if (engine::Node* t = FindNamed(entry, "Text"))
+      if (auto* text = t->GetComponent<engine::Text>()) text->SetText(target.Name);
+    if (auto* b = entry->GetComponent<engine::Button>()) {
+      b->onClick.RemoveAllListeners();
+      b->onClick.AddListener([this, target] { PressSniperTarget(target); });
+      if (!first) first = b;
+    }
+  }
+  if (sniperList) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniperList.get());
+  // The keyboard starts on the first target.
+  if (first) first->Select();
+}
+
+void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
+  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+  bool sent = false;
+  if (DataPlay::HasInstance() && DataGame::HasInstance()) {
+    auto inv = DataPlay::Instance().player->Inventory;
+    auto weapon = inv ? inv->WeaponItem() : nullptr;
+    if (!weapon) {
+      // The weapon went away since the search: nothing to shoot with.
+      Platform::Notification::Notify(T::Get("CODE_SNIPER_NONE"));
+      Hide(sniperPanel);
+      return;
+    }
+    const auto* record = DataGame::Instance().FindWeapon(weapon->ID);
+    auto ammo = record ? inv->GetBullet(record->BulletID) : nullptr;
+    if (ammo && ammo->Count > 0 && requests) {
+      requests->SendSniperAttack(target.ID, target.SubID, target.Zone);
+      sent = true;
+    }
+  }
+  if (!sent) Platform::Notification::Notify(T::Get("CODE_SNIPER_AMMO"));
+  Hide(sniperPanel);
+}
+
+void CanvasGame::ShowNPCInfo(const GameStruct::NPC& npc) {
+  if (!npcInfoPanel || !DataGame::HasInstance()) return;
+  const auto& descs = DataGame::Instance().npcDescData;
+  auto it = descs.find(npc.DescID);
+  if (it == descs.end()) return;
+  const GameStruct::NPCDesc& desc = it->second;
+  std::vector<std::string> values(8);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::string& p = desc.Parameter[i];
+    if (i == 5)
+      values[i] = p.empty() ? std::string() : T::Get(p);
+    else if (i == 6)
+      values[i] = IsDecimal(p) ? p : T::Get(p);
+    else
+      values[i] = T::Get(p);
+  }
+  if (npcInfoText) npcInfoText->SetText(T::Value(desc.Desc, values));
+  npcInfoPanel->SetActive(true);
+  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(npcInfoPanel.get());
+}
+
+void CanvasGame::ShowNPCWarning(int32_t id) {
+  if (!npcWarningPanel) return;
+  npcWarningPanel->SetActive(true);
+  if (!npcTryButton) return;
+  npcTryButton->onClick.RemoveAllListeners();
+  npcTryButton->onClick.AddListener([this, id] {
+    Hide(npcWarningPanel);
+    if (requests) requests->SendNPCBattle(id);
+  });
+  npcTryButton->Select();
+}
+
+void CanvasGame::ShowResultPopup(const std::string& detail, bool death) {
+  StartCoroutine(ResultRoutine(detail, death));
+}
+
+engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death) {
+  AllPopupClose();
+  co_await engine::WaitForSeconds{RESULT_STEP};
+  while (scroll && scroll->Remaining() > 0) co_await engine::WaitForSeconds{RESULT_STEP};
+  AllPopupClose();
+  if (resultPanel) resultPanel->SetActive(true);
+  if (death) {
+    Hide(resultWin);
+    if (resultDeath) resultDeath->SetActive(true);
+    if (resultDeathText) resultDeathText->SetText(detail);
+  } else {
+    Hide(resultDeath);
+    if (resultWin) resultWin->SetActive(true);
+    if (resultWinDetail) resultWinDetail->SetText(detail);
+    if (resultWinContent) resultWinContent->SetText(T::Get("CODE_GAME_WIN"));
+  }
+  ToLobby(LOBBY_DELAY);
+}
+
+void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
+
+engine::Routine CanvasGame::LobbyRoutine(float time) {
+  co_await engine::WaitForSeconds{time};
+  if (DataPlay::HasInstance()) DataPlay::Instance().player->State = PlayerState::LOBBY;
+  // Hiding the screen stops this routine once it returns; the rest runs now.
+  node().SetActive(false);
+  if (canvasLobby) canvasLobby->SetActive(true);
+  if (DataPlay::HasInstance()) {
+    DataPlay::Instance().isDeath = false;
+    DataPlay::Instance().isEnd = false;
+  }
+  if (Platform::Notification::HasInstance()) Platform::Notification::Instance().Clear();
+  if (lobbyReview) lobbyReview();
+  if (lobbyShowPageMenu) lobbyShowPageMenu();
+}
+
+}  // namespace UI

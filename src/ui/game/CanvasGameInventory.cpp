@@ -1,0 +1,254 @@
+// The inventory panel: one category of the carried items at a time, with the
+// equip, unequip, quick slot and drop buttons.
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "engine/Layout.h"
+#include "ui/game/CanvasGame.h"
+#include "ui/game/GameText.h"
+#include "ui/game/GameWidgets.h"
+#include "ui/toolkit/SoundCtrl.h"
+
+namespace UI {
+
+using Data::DataGame;
+using Data::DataPlay;
+using GameStruct::ConsumableType;
+using GameStruct::ItemType;
+using GameStruct::PlayerState;
+namespace T = GameText;
+
+namespace {
+
+engine::Text* PartText(engine::Node* entry, const char* name) {
+  engine::Node* n = FindNamed(entry, name);
+  return n ? n->GetComponent<engine::Text>() : nullptr;
+}
+engine::Button* PartButton(engine::Node* entry, const char* name) {
+  engine::Node* n = FindNamed(entry, name);
+  return n ? n->GetComponent<engine::Button>() : nullptr;
+}
+void SetPart(engine::Node* entry, const char* name, const std::string& text) {
+  if (auto* t = PartText(entry, name)) t->SetText(text);
+}
+// A button's action, replacing what it had; enabled or not.
+void Bind(engine::Button* b, bool enabled, std::function<void()> action) {
+  if (!b) return;
+  b->onClick.RemoveAllListeners();
+  b->interactable = enabled;
+  if (enabled && action) b->onClick.AddListener(std::move(action));
+}
+// A worn item's durability in red.
+std::string Durability(float current, float full) {
+  std::string v = T::F0(current);
+  return current < full ? "<color=red>" + v + "</color>" : v;
+}
+
+}  // namespace
+
+bool CanvasGame::InventoryShown() const { return inventoryPanel && inventoryPanel->activeSelf(); }
+
+void CanvasGame::InventoryUpdate() {
+  if (InventoryShown()) ShowInventoryItem(invenSelectType);
+}
+
+engine::Vector2 CanvasGame::GetInventoryPos() const {
+  return btnInvenWeapon ? btnInvenWeapon->node().rectTransform().position() : engine::Vector2{};
+}
+
+void CanvasGame::ClearList(engine::Node* list) {
+  if (!list) return;
+  std::vector<engine::Node*> entries;
+  for (engine::Node* child : list->children()) entries.push_back(child);
+  for (engine::Node* child : entries) engine::Destroy(child);
+}
+
+void CanvasGame::SetTabLook(engine::Button* tab, bool selected) {
+  if (!tab) return;
+  if (auto* img = tab->GetComponent<engine::Image>()) img->sprite = sprActiveTab[selected ? 1 : 0];
+  // The terminal's stand-in for the label outline: strong for the chosen tab.
+  if (auto* label = PartText(&tab->node(), "Text")) {
+    label->bold = selected;
+    label->color.a = selected ? 1.f : 0.5f;
+  }
+  if (selected) tab->node().SetAsLastSibling();
+}
+
+void CanvasGame::ShowInventoryItem(ItemType type) {
+  invenSelectType = type;
+  AllPopupClose();
+  if (!inventoryPanel) return;
+  inventoryPanel->SetActive(true);
+
+  const bool vehicles = type == ItemType::VEHICLE;
+  engine::Node* list = (vehicles ? vehicleList : itemList).get();
+  if (itemScroll) itemScroll->SetActive(!vehicles);
+  if (vehicleScroll) vehicleScroll->SetActive(vehicles);
+  ClearList(list);
+
+  if (vehicleTitle) vehicleTitle->SetActive(vehicles);
+  if (tabStrip) tabStrip->SetActive(!vehicles && type != ItemType::CONSUMABLE);
+  if (plainTitle) plainTitle->SetActive(type == ItemType::CONSUMABLE);
+  if (type == ItemType::WEAPON || type == ItemType::BULLET || type == ItemType::ARMOR) {
+    // The chosen tab last, so it is drawn over the other two.
+    for (auto [tab, t] : {std::pair{btnTabWeapon.get(), ItemType::WEAPON}, std::pair{btnTabBullet.get(), ItemType::BULLET},
+                          std::pair{btnTabArmor.get(), ItemType::ARMOR}})
+      if (t != type) SetTabLook(tab, false);
+    SetTabLook((type == ItemType::WEAPON ? btnTabWeapon : type == ItemType::BULLET ? btnTabBullet : btnTabArmor).get(),
+               true);
+  }
+
+  if (list && DataPlay::HasInstance() && DataGame::HasInstance()) {
+    if (auto inv = DataPlay::Instance().player->Inventory) {
+      for (const auto& item : inv->ItemList)
+        if (item && item->Type == type) BuildInventoryEntry(item, list);
+    }
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(list);
+  }
+}
+
+void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list) {
+  auto& play = DataPlay::Instance();
+  const auto& game = DataGame::Instance();
+  const auto& player = *play.player;
+  const auto& inv = *player.Inventory;
+  const bool battle = player.State == PlayerState::BATTLE;
+  const int32_t zone = play.currentZone.ID;
+  const int32_t index = item->Index;
+  IGameRequests* req = requests;
+  auto equip = [req](int32_t idx, int32_t slot, bool on) {
+    return [req, idx, slot, on] {
+      if (req) req->SendPlayerEquip(idx, slot, on);
+    };
+  };
+  auto drop = [req, zone, index] {
+    if (req) req->SendDropItem(zone, index);
+  };
+
+  // Records first: an item whose table id is unknown gets no entry.
+  const char* templ = nullptr;
+  std::string name, explain, scope, icon;
+  const char* fallback = "Icon/icon_none";
+  switch (item->Type) {
+    case ItemType::WEAPON: {
+      const auto* w = game.FindWeapon(item->ID);
+      if (!w) return;
+      templ = ITEM_ENTRY;
+      name = T::Get(w->NameAlias);
+      const auto* bulletRecord = game.FindBullet(w->BulletID);
+      const std::string bulletName = bulletRecord ? T::Get(bulletRecord->NameAlias) : std::string();
+      if (w->BulletID < 1) {
+        explain = T::Value("CODE_INV_WEAPON_MELEE", {T::F1(w->Weight), std::to_string(w->MinDamage),
+                                                     std::to_string(w->MaxDamage), T::F0(w->Accuracy),
+                                                     T::F0(w->Critical)});
+      } else if (auto ammo = inv.GetBullet(w->BulletID)) {
+        explain = T::Value("CODE_INV_WEAPON", {T::F1(w->Weight), std::to_string(w->MinDamage),
+                                               std::to_string(w->MaxDamage), T::F0(w->Accuracy), T::F0(w->Critical),
+                                               "", bulletName, "(" + std::to_string(ammo->Count) + ")"});
+      } else {
+        name = "<color=red>" + name + "</color>";
+        explain = T::Value("CODE_INV_WEAPON", {T::F1(w->Weight), std::to_string(w->NonMinDamage),
+                                               std::to_string(w->NonMaxDamage), T::F0(w->NonAccuracy),
+                                               T::F0(w->NonCritical), "<color=red>", bulletName + "</color>", ""});
+      }
+      if (w->Scope > 0) scope = T::Value("CODE_INV_WEAPON_SCOPE", {std::to_string(w->Scope)});
+      icon = "Icon/" + w->Icon;
+      fallback = "Icon/icon_weapon";
+      break;
+    }
+    case ItemType::ARMOR: {
+      const auto* a = game.FindArmor(item->ID);
+      if (!a) return;
+      templ = ITEM_ENTRY;
+      name = T::Get(a->NameAlias);
+      explain = T::Value("CODE_INV_ARMOR", {T::F1(a->Weight), Durability(item->Durability, a->Durability), T::F0(a->Durability)});
+      icon = "Icon/icon_shield";
+      fallback = "Icon/icon_armor";
+      break;
+    }
+    case ItemType::BULLET: {
+      const auto* b = game.FindBullet(item->ID);
+      if (!b) return;
+      templ = BULLET_ENTRY;
+      name = T::Get(b->NameAlias) + " x " + std::to_string(item->Count);
+      explain = T::Value("CODE_INV_AMMO", {T::F2(b->Weight), std::to_string(item->Count),
+                                           "<color=blue>" + T::F1(b->Weight * static_cast<float>(item->Count)) + "</color>"});
+      icon = "Icon/" + b->Icon;
+      fallback = "Icon/icon_bullet";
+      break;
+    }
+    case ItemType::VEHICLE: {
+      const auto* v = game.FindVehicle(item->ID);
+      if (!v) return;
+      templ = VEHICLE_ENTRY;
+      name = T::Get(v->NameAlias);
+      explain = T::Value("CODE_INV_VEHICLE",
+                         {T::F1(inv.GetWeight()), T::F0(v->Capacity),
+                          Durability(item->Durability, static_cast<float>(v->Durability)), T::F0(v->Durability),
+                          T::F1(v->Mobility), T::F0(v->Dodge)});
+      icon = "Icon/" + v->Icon;
+      fallback = "Icon/icon_vehicle";
+      break;
+    }
+    case ItemType::CONSUMABLE: {
+      auto it = game.consumData.find(item->ConsumType);
+      if (it == game.consumData.end()) return;
+      templ = CONSUM_ENTRY;
+      name = T::Get(it->second.NameAlias) + " x " + std::to_string(item->Count);
+      icon = "Icon/" + it->second.Icon;
+      fallback = "Icon/icon_consumable";
+      break;
+    }
+    default: return;
+  }
+
+  engine::Node* entry = engine::Resources::Instantiate(templ, list);
+  if (!entry) return;
+  auto look = [this, entry](bool inUse) {
+    if (auto* bg = entry->GetComponent<engine::Image>()) bg->sprite = sprActiveItem[inUse ? 0 : 1];
+    if (engine::Node* marker = FindNamed(entry, "EquipText")) marker->SetActive(inUse);
+  };
+
+  switch (item->Type) {
+    case ItemType::WEAPON:
+    case ItemType::ARMOR: {
+      const bool inUse = index == inv.WeaponIdx || index == inv.ArmorIdx;
+      look(inUse);
+      engine::Button* equipButton = PartButton(entry, "Equip");
+      Bind(equipButton, !battle, equip(index, 0, !inUse));
+      if (equipButton) SetPart(&equipButton->node(), "Text", T::Get(inUse ? "CODE_INVENTORY_UNEQUIP" : "CODE_INVENTORY_EQUIP"));
+      Bind(PartButton(entry, "Drop"), !battle, drop);
+      if (engine::Node* s = FindNamed(entry, "Scope")) {
+        s->SetActive(!scope.empty());
+        SetPart(entry, "Scope", scope);
+      }
+      break;
+    }
+    case ItemType::BULLET: Bind(PartButton(entry, "Drop"), !battle, drop); break;
+    case ItemType::VEHICLE: Bind(PartButton(entry, "VDrop"), !battle, equip(index, 0, false)); break;
+    case ItemType::CONSUMABLE: {
+      const bool boxActive = player.ActiveItem && player.ActiveItem->count(ConsumableType::LARGE_BOX) &&
+                             player.ActiveItem->at(ConsumableType::LARGE_BOX) > 0;
+      Bind(PartButton(entry, "Slot 1"), inv.ConsumeIdx[0] != index && !boxActive, equip(index, 1, true));
+      Bind(PartButton(entry, "Slot 2"), inv.ConsumeIdx[1] != index && !boxActive, equip(index, 2, true));
+      const bool lockedBox = boxActive && item->ConsumType == ConsumableType::LARGE_BOX;
+      Bind(PartButton(entry, "Drop"), !lockedBox && !battle, drop);
+      look(index == inv.ConsumeIdx[0] || index == inv.ConsumeIdx[1]);
+      break;
+    }
+    default: break;
+  }
+
+  for (engine::Button* b : entry->GetComponentsInChildren<engine::Button>(true))
+    b->onClick.AddListener([] {
+      if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+    });
+
+  SetPart(entry, "Name", name);
+  SetPart(entry, "Explain", explain);
+  if (engine::Node* explainNode = FindNamed(entry, "Explain")) explainNode->SetActive(!explain.empty());
+  if (engine::Node* image = FindNamed(entry, "Image"))
+    if (engine::Node* iconNode = image->Find("Icon"))
+      if (auto* img = iconNode->GetComponent<engine::Image>()) img->sprite = GameIcon(icon, fallback);
+}
+
+}  // namespace UI

@@ -1,0 +1,20 @@
+#pragma once
+// Texts and number formats of the game screen.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace UI::GameText {
+
+// The localized text of key; the key itself without a text holder.
+std::string Get(std::string_view key);
+// The text of key with its numbered placeholders filled.
+std::string Value(std::string_view key, const std::vector<std::string>& values);
+// Numbers as the screen writes them: "0" rounds to a whole number (halves away
+// from zero), "0.0" and "0.00" to one and two decimals. A value that is not a
+// number (a weapon with no speed) reads 0.
+std::string F0(double v);
+std::string F1(double v);
+std::string F2(double v);
+
+}  // namespace UI::GameText
