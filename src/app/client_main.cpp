@@ -1,11 +1,145 @@
-#include <CLI/CLI.hpp>
+// redzone: the terminal client. With no server configured it starts the game
+// server in its own process on loopback and connects to it like to any other.
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/ClientSettings.h"
+#include "app/EmbeddedServer.h"
+#include "app/SystemServices.h"
+#include "data/DataGame.h"
+#include "data/DataText.h"
+#include "data/KeyValueStore.h"
+#include "data/KeyValueStoreLanguage.h"
+#include "engine/Painter.h"
+#include "engine/Stage.h"
+#include "engine/Surface.h"
+#include "tui/FrameLoop.h"
+#include "tui/Terminal.h"
+#include "ui/scene/MainScene.h"
+#include "ui/toolkit/Popup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The saved language, unless the command line chose one for this run; a
+// choice made in the lobby is saved either way.
+class RunLanguage final : public Data::ILanguageStore {
+ public:
+  RunLanguage(Data::KeyValueStore& store, std::optional<GameStruct::Language> forced)
+      : saved_(store), forced_(forced) {}
+  std::optional<GameStruct::Language> LoadLanguage() override {
+    return forced_ ? forced_ : saved_.LoadLanguage();
+  }
+  void SaveLanguage(GameStruct::Language language) override { saved_.SaveLanguage(language); }
+
+ private:
+  Data::KeyValueStoreLanguage saved_;
+  std::optional<GameStruct::Language> forced_;
+};
+
+void OpenLog() {
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+    const auto dir = App::DefaultLogDir();
+    std::filesystem::create_directories(dir);
+    logger = spdlog::basic_logger_mt("redzone", (dir / "redzone.log").string());
+    logger->flush_on(spdlog::level::info);
+  } catch (const std::exception&) {
+    // No log is better than writing over the game's screen.
+    logger = std::make_shared<spdlog::logger>("redzone", std::make_shared<spdlog::sinks::null_sink_mt>());
+  }
+  spdlog::set_default_logger(logger);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"redzone: a text-driven battle royale for the terminal", "redzone"};
-  app.set_version_flag("--version", std::string{REDZONE_VERSION});
-  CLI11_PARSE(app, argc, argv);
-  std::puts("redzone " REDZONE_VERSION);
+  const auto processStart = Clock::now();
+  auto parsed = App::ParseClientArgs(argc, argv);
+  if (auto* exit = std::get_if<App::ExitNow>(&parsed)) {
+    (exit->code == 0 ? std::cout : std::cerr) << exit->output;
+    return exit->code;
+  }
+  const auto& settings = std::get<App::ClientSettings>(parsed);
+  OpenLog();
+
+  std::string failure;
+  try {
+    const auto dataDir = Data::FindDataDir(settings.dataDir, Data::ExecutableDir());
+    const auto tablesStart = Clock::now();
+    auto game = std::make_shared<Data::DataGame>(dataDir, settings.testMode);
+    const double tablesMs = MillisSince(tablesStart);
+
+    std::filesystem::create_directories(settings.saveDir);
+    Data::KeyValueStore store(settings.saveDir / "save.db");
+    RunLanguage language(store, settings.lang);
+    Data::DataText text(language, dataDir);
+
+    std::unique_ptr<App::EmbeddedServer> embedded;
+    std::string lookupHost;
+    uint16_t lookupPort = settings.serverPort;
+    if (settings.serverHost) {
+      lookupHost = *settings.serverHost;
+    } else {
+      embedded = std::make_unique<App::EmbeddedServer>(game, settings.saveDir / "server.db");
+      lookupHost = "127.0.0.1";
+      lookupPort = embedded->LookupPort();
+    }
+
+    tui::InstallSignalHandlers();
+    tui::Terminal terminal(tui::TerminalOptions{settings.mouse, settings.bellForVibration});
+    engine::Stage stage;
+    std::string spriteError;
+    if (!stage.resources().LoadSpriteManifest((dataDir.parent_path() / "sprites.json").string(), &spriteError))
+      spdlog::warn("sprites: {}", spriteError);
+
+    UI::MainSceneConfig config;
+    config.store = &store;
+    config.game = game.get();
+    config.network.NODEJS_IP = lookupHost;
+    config.network.NODEJS_PORT = lookupPort;
+    config.network.testMode = settings.testMode;
+    config.network.lookupTimeout = std::chrono::milliseconds(settings.lookupTimeoutMs);
+    config.services.batteryLevel = [] { return App::BatteryLevel(); };
+    config.services.clock = Data::LocalNow;
+    config.services.openAddress = [](const std::string& address) {
+      if (!App::OpenWithSystem(address)) UI::Popup::Show(address);
+    };
+    config.addresses = {settings.storeUrl, settings.guideUrl, settings.shareUrl,
+                        settings.talonUrl, settings.lumenUrl, settings.lumenUrlKorean};
+    UI::RegisterMainScene(stage, std::move(config));
+    stage.LoadScene("Main");
+
+    // The first frame builds the scene; painting it shows the title.
+    stage.SetScreenSize(terminal.width(), terminal.height());
+    stage.Step(0);
+    engine::Surface surface;
+    surface.Resize(stage.screenWidth(), stage.screenHeight());
+    engine::Painter().Paint(stage, surface);
+    terminal.Blit(surface);
+    spdlog::info("title painted {:.1f} ms after start (tables {:.1f} ms)", MillisSince(processStart), tablesMs);
+
+    tui::FrameLoop loop(stage, terminal);
+    loop.Run();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    spdlog::critical("redzone: {}", failure);
+    std::cerr << "redzone: " << failure << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -1,0 +1,341 @@
+// The scene "Main" stepped headless against the real server started in this
+// process on loopback, and against a scripted one where the real server
+// cannot be made to misbehave.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../../protocol/ProtocolSupport.h"
+#include "../../transport/RawSocket.h"
+#include "data/KeyValueStoreLanguage.h"
+#include "engine/Stage.h"
+#include "server/GameServer.h"
+#include "server/ServerTables.h"
+#include "ui/lobby/CanvasLobby.h"
+#include "ui/scene/MainScene.h"
+
+namespace {
+
+using namespace protocol_test;
+using namespace transport_test;
+using engine::Key;
+using GameStruct::PlayerState;
+using Protocol::NetworkManager;
+using UI::CanvasLobby;
+
+std::shared_ptr<const Data::DataGame> Tables() {
+  static std::shared_ptr<const Data::DataGame> game(&SharedGame(), [](const Data::DataGame*) {});
+  return game;
+}
+
+// A client scene over its own save store, with the English texts.
+class Client {
+ public:
+  Client(uint16_t lookupPort, const std::filesystem::path& save)
+      : store(save), language(store), text(language, ShippedData(), EnglishLocale), stage(80, 24) {
+    UI::MainSceneConfig config;
+    config.store = &store;
+    config.game = &SharedGame();
+    config.network.NODEJS_PORT = lookupPort;
+    config.network.lookupTimeout = 1000ms;
+    config.services.batteryLevel = [this] { return battery; };
+    config.services.clock = [this] { return now; };
+    config.services.openAddress = [this](const std::string& a) { opened.push_back(a); };
+    config.addresses.store = "https://store.example/redzone";
+    UI::RegisterMainScene(stage.stage(), std::move(config));
+    stage.stage().LoadScene("Main");
+    stage.Step();
+  }
+
+  bool StepUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      stage.Step();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  // The first words of a text, which fit on one row of any popup.
+  bool Shows(const std::string& text) {
+    return stage.Screen().find(text.substr(0, std::min<std::size_t>(text.find('\n'), 20))) != std::string::npos;
+  }
+  bool WaitFor(const std::string& text) {
+    return StepUntil([&] { return Shows(text); });
+  }
+  bool Connected() {
+    return StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; });
+  }
+  CanvasLobby& lobby() { return *CanvasLobby::Instance(); }
+  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
+  bool Active(const char* path) {
+    engine::Node* n = stage.root().Find(path);
+    return n && n->activeInHierarchy();
+  }
+  std::string T(const char* key) { return text.GetText(key); }
+
+  static const char* EnglishLocale(const char* name) {
+    return std::string_view(name) == "LANG" ? "en_US.UTF-8" : nullptr;
+  }
+
+  Data::KeyValueStore store;
+  Data::KeyValueStoreLanguage language;
+  Data::DataText text;
+  engine::HeadlessStage stage;
+  float battery = 0.42f;
+  Data::DateTime now = Data::LocalNow();
+  std::vector<std::string> opened;
+};
+
+struct LobbyScene : ::testing::Test {
+  void SetUp() override {
+    settings.bind = "127.0.0.1";
+    settings.port = 0;
+    settings.lookupPort = 0;
+    settings.db = dir.path() / "server.db";
+    server = std::make_unique<RedzoneServer::GameServer>(settings, RedzoneServer::MakeLobbyTables(Tables()));
+    server->Start();
+  }
+  std::unique_ptr<Client> NewClient(const std::string& saveName = "save.db") {
+    return std::make_unique<Client>(server->LookupPort(), dir.path() / saveName);
+  }
+  // Types a name on the title and new-game pages. Unless asked, the player
+  // has answered the tutorial prompt before.
+  static void FirstLogin(Client& c, const std::string& name, bool tutorialAnswered = true) {
+    c.play().record.Tutorial = tutorialAnswered;
+    ASSERT_TRUE(c.Connected());
+    c.stage.PressChar(U'x');
+    ASSERT_TRUE(c.Active("Main/Lobby/Pages/NewGame"));
+    c.stage.Type(name);
+    c.stage.Press(Key::Enter);
+  }
+
+  TempDir dir;
+  RedzoneServer::ServerSettings settings;
+  std::unique_ptr<RedzoneServer::GameServer> server;
+};
+
+TEST_F(LobbyScene, FirstStartTitleNameEntryMenuAndProfile) {
+  auto c = NewClient();
+  EXPECT_TRUE(c->Shows(c->T("UI_TITLE_PRESS_KEY")));
+  EXPECT_FALSE(c->Active("Main/Lobby/Top/Battery")) << "the status line waits for the menu";
+  ASSERT_TRUE(c->Connected());
+
+  c->stage.PressChar(U'x');
+  EXPECT_TRUE(c->Shows(c->T("UI_NEWGAME_TITLE")));
+  c->stage.Type("   ");
+  c->stage.Press(Key::Enter);
+  c->stage.Step(5);
+  EXPECT_FALSE(c->store.HasKey("name")) << "white space is refused silently";
+
+  c->play().record.Tutorial = false;
+  c->stage.Type("Alice");
+  c->stage.Press(Key::Enter);
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
+  EXPECT_EQ(c->store.GetString("name"), "Alice");
+  EXPECT_FALSE(c->store.GetString("guid").value_or("").empty());
+  EXPECT_EQ(c->play().player->State, PlayerState::LOBBY);
+  EXPECT_TRUE(c->Shows("Alice"));
+  EXPECT_TRUE(c->Shows("Lv1"));
+  EXPECT_TRUE(c->Shows("0 / 100"));
+  EXPECT_TRUE(c->Shows("42%"));
+  EXPECT_TRUE(c->Shows(CanvasLobby::ClockText(c->now)));
+  EXPECT_TRUE(c->Shows(c->text.GetTextValue("CODE_SURVIVAL_DAY", {"1"})));
+  EXPECT_TRUE(c->Shows("[S] " + c->T("UI_MENU_START")));
+  // A first player is offered the tutorial; its answer is kept.
+  EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_TUTORIAL")));
+  c->stage.Press(Key::Enter);
+  EXPECT_TRUE(c->Active("Global/Loading")) << "the tutorial request waits for its answer";
+  EXPECT_TRUE(c->play().record.Tutorial);
+  EXPECT_TRUE(c->store.GetRecord("record")->Tutorial);
+}
+
+TEST_F(LobbyScene, SavedNameLogsInAgainWithoutAsking) {
+  {
+    auto first = NewClient();
+    FirstLogin(*first, "Bob");
+    ASSERT_TRUE(first->StepUntil([&] { return first->Active("Main/Lobby/Pages/Menu"); }));
+  }
+  auto again = NewClient();
+  const auto guid = again->store.GetString("guid");
+  ASSERT_TRUE(again->Connected());
+  again->stage.PressChar(U'x');
+  ASSERT_TRUE(again->StepUntil([&] { return again->Active("Main/Lobby/Pages/Menu"); }));
+  EXPECT_FALSE(again->Active("Main/Lobby/Pages/NewGame"));
+  EXPECT_EQ(again->play().player->Name, "Bob");
+  EXPECT_EQ(again->store.GetString("guid"), guid) << "the same account";
+}
+
+TEST_F(LobbyScene, TakenNameShowsTheNewGamePageAgain) {
+  {
+    auto other = NewClient("other.db");
+    FirstLogin(*other, "Carol");
+    ASSERT_TRUE(other->StepUntil([&] { return other->Active("Main/Lobby/Pages/Menu"); }));
+  }
+  auto c = NewClient();
+  FirstLogin(*c, "Carol");
+  ASSERT_TRUE(c->WaitFor(c->T("CODE_NAME_REWRITE")));
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/NewGame"));
+  EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu"));
+  EXPECT_TRUE(c->Active("Main/Lobby/Top/Battery"));
+  EXPECT_EQ(c->play().player->State, PlayerState::INTRO);
+}
+
+TEST_F(LobbyScene, StoppedServerShowsTheLossPopupAndTheTitleAgain) {
+  auto c = NewClient();
+  FirstLogin(*c, "Dave");
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
+  server->Stop();
+  const std::string notice = c->T("CODE_POPUP_DISCONNECT");
+  ASSERT_TRUE(c->WaitFor(notice.substr(0, notice.find('\n'))));
+  // The scene was reloaded under the popup, which outlived it.
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Touch"); }));
+  EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu"));
+  EXPECT_TRUE(c->Shows(notice.substr(0, notice.find('\n'))));
+  c->stage.Press(Key::Enter);  // OK reloads once more
+  c->stage.Step(2);
+  EXPECT_FALSE(c->Shows(notice.substr(0, notice.find('\n'))));
+  EXPECT_TRUE(c->Shows(c->T("UI_TITLE_PRESS_KEY")));
+
+  // Touching the title with no server asks to quit.
+  ASSERT_TRUE(c->StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  c->stage.PressChar(U'x');
+  EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_SERVER"))) << c->stage.Screen();
+}
+
+TEST_F(LobbyScene, LoadingOverlayShownWhileARequestWaits) {
+  auto c = NewClient();
+  FirstLogin(*c, "Erin");
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
+  auto request = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_RANKING_REQ));
+  request.push_int16(0);
+  request.push(int32_t{1});
+  NetworkManager::Instance().Send(std::move(request));
+  c->stage.Step();
+  EXPECT_TRUE(c->Active("Global/Loading"));
+  EXPECT_TRUE(c->Shows(c->T("UI_LOADING")));
+  ASSERT_TRUE(c->StepUntil([&] { return !c->Active("Global/Loading"); }));
+}
+
+TEST_F(LobbyScene, PageTableAndTheBackKey) {
+  auto c = NewClient();
+  FirstLogin(*c, "Frank");
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
+  c->stage.PressChar(U'o');
+  c->stage.PressChar(U't');
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/PopupSkin"));
+  c->stage.Press(Key::Escape);  // closes the topmost popup only
+  EXPECT_FALSE(c->Active("Main/Lobby/Pages/PopupSkin"));
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/PopupOption"));
+  c->stage.Press(Key::Escape);
+
+  struct Row {
+    const char* key;
+    std::vector<const char*> shown, hidden;
+  };
+  const std::vector<Row> rows = {
+      {"h", {"Manual", "Menu"}, {}},           // an overlay on the menu
+      {"g", {"Mode", "Manual", "Menu"}, {}},   // and another one on top
+      {"m", {"Messenger"}, {"Menu", "Manual", "Mode"}},
+  };
+  for (const auto& row : rows) {
+    c->stage.PressChar(static_cast<char32_t>(row.key[0]));
+    for (const char* page : row.shown)
+      EXPECT_TRUE(c->Active((std::string("Main/Lobby/Pages/") + page).c_str())) << row.key << " " << page;
+    for (const char* page : row.hidden)
+      EXPECT_FALSE(c->Active((std::string("Main/Lobby/Pages/") + page).c_str())) << row.key << " " << page;
+  }
+  EXPECT_FALSE(c->Active("Main/Lobby/Top/Battery")) << "the messenger hides the status line";
+  c->stage.Press(Key::Escape);  // back from the messenger
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/Menu"));
+  EXPECT_TRUE(c->Active("Main/Lobby/Top/Time"));
+
+  c->stage.PressChar(U'o');
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/PopupOption"));
+  c->stage.Press(Key::Escape);
+  EXPECT_FALSE(c->Active("Main/Lobby/Pages/PopupOption")) << "the back key closes the popup";
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/Menu"));
+
+  c->stage.Press(Key::Escape);
+  EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_QUIT")));
+  c->stage.Press(Key::Escape);
+  EXPECT_FALSE(c->Shows(c->T("CODE_POPUP_QUIT")));
+  EXPECT_FALSE(c->stage.stage().quitRequested());
+  c->stage.Press(Key::Escape);
+  c->stage.Press(Key::Enter);
+  EXPECT_TRUE(c->stage.stage().quitRequested());
+}
+
+TEST_F(LobbyScene, OptionsThemeAndLanguageAreSaved) {
+  auto c = NewClient();
+  FirstLogin(*c, "Grace");
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
+  c->stage.PressChar(U'o');
+  c->stage.PressChar(U'v');
+  EXPECT_EQ(c->store.GetBool("opt_vibration"), false);
+  c->stage.PressChar(U'n');
+  EXPECT_EQ(c->store.GetBool("opt_notify"), false);
+
+  const auto panelBefore = c->stage.root().Find("Main")->GetComponent<engine::Image>()->color;
+  c->stage.PressChar(U't');
+  c->stage.PressChar(U'd');
+  EXPECT_EQ(c->store.GetBool("opt_black"), true);
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/PopupSkin/Black/Mark"));
+  EXPECT_FALSE(c->Active("Main/Lobby/Pages/PopupSkin/White/Mark"));
+  EXPECT_FALSE(c->stage.root().Find("Main")->GetComponent<engine::Image>()->color == panelBefore)
+      << "the whole client is repainted";
+  c->stage.Press(Key::Escape);
+
+  c->lobby().langDropdown->SetValue(static_cast<int>(GameStruct::Language::JAPANESE));
+  c->stage.Step();
+  Data::KeyValueStoreLanguage saved(c->store);
+  EXPECT_EQ(saved.LoadLanguage(), GameStruct::Language::JAPANESE);
+  const std::string restart = c->T("CODE_POPUP_LANG_RESTART");
+  EXPECT_TRUE(c->Shows(restart.substr(0, restart.find('\n'))));
+  c->stage.Press(Key::Enter);
+  EXPECT_TRUE(c->stage.stage().quitRequested());
+}
+
+// The real server always speaks this client's version, so a scripted one
+// plays the outdated server.
+TEST(LobbySceneScripted, VersionMismatchShowsTheUpdatePopup) {
+  RawServer game;
+  ScriptedLookup lookup({{"server ip", "127.0.0.1"}, {"server port", std::to_string(game.port())}});
+  TempDir dir;
+  Client c(lookup.port(), dir.path() / "save.db");
+  c.store.SetString("name", "Heidi");
+  ASSERT_TRUE(c.StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  auto peer = game.accept();
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(c.Connected());
+  c.stage.PressChar(U'x');
+  c.stage.Step(2);
+  ASSERT_TRUE(peer->read_frame());
+  auto res = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_RES));
+  res.push("Heidi");
+  res.push(int32_t{4});
+  res.push("0.80");
+  res.push(int32_t{1});
+  res.push("g");
+  res.push(int32_t{0});
+  res.record_size();
+  peer->send_all(Bytes(res.buffer().begin(), res.buffer().begin() + res.position));
+  const std::string update = c.T("CODE_POPUP_UPDATE");
+  ASSERT_TRUE(c.WaitFor(update.substr(0, update.find('\n'))));
+  EXPECT_FALSE(c.Active("Main/Lobby/Pages/Menu"));
+  c.stage.Press(Key::Enter);
+  EXPECT_EQ(c.opened, std::vector<std::string>{"https://store.example/redzone"});
+  EXPECT_TRUE(c.stage.stage().quitRequested());
+}
+
+TEST(LobbyShell, StatusLineAndDayCount) {
+  EXPECT_EQ(CanvasLobby::BatteryText(-1), "100%");
+  EXPECT_EQ(CanvasLobby::BatteryText(0.999f), "99%");
+  EXPECT_EQ(CanvasLobby::ClockText(Data::MakeDateTime(2026, 1, 2, 23, 7, 59)), "23 : 07");
+  const auto start = Data::MakeDateTime(2026, 1, 1, 10, 0, 0);
+  EXPECT_EQ(CanvasLobby::SurvivalDay(start, start), 1);
+  EXPECT_EQ(CanvasLobby::SurvivalDay(start, Data::MakeDateTime(2026, 1, 1, 20, 0, 0)), 1);
+  EXPECT_EQ(CanvasLobby::SurvivalDay(start, Data::MakeDateTime(2026, 1, 3, 10, 0, 0)), 3);
+}
+
+}  // namespace
