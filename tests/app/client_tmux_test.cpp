@@ -1,0 +1,101 @@
+// The real redzone binary under tmux, with its embedded server: the title,
+// a name, the menu, and a clean quit that leaves the terminal as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class ClientTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "redzone-client-test-" + std::to_string(getpid());
+    home_ = std::filesystem::path(::testing::TempDir()) / socket_;
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Shell(Tmux() + " kill-server");
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+  std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string Capture() { return Shell(Tmux() + " capture-pane -p -t t"); }
+  bool WaitFor(const std::string& needle, int seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Capture().find(needle) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool WaitGone(const std::string& needle, int seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Capture().find(needle) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Keys(const std::string& args) { Shell(Tmux() + " send-keys -t t " + args); }
+
+  std::string socket_;
+  std::filesystem::path home_;
+};
+
+TEST_F(ClientTmux, TitleNameMenuAndACleanQuit) {
+  const std::string env = "XDG_CONFIG_HOME=" + (home_ / "config").string() +
+                          " XDG_DATA_HOME=" + (home_ / "data").string() +
+                          " XDG_STATE_HOME=" + (home_ / "state").string() + " LANG=C.UTF-8 TERM=xterm-256color";
+  const std::string stty = (home_ / "stty").string();
+  const std::string script = "stty -a > " + stty + ".before; env " + env + " " + REDZONE_CLIENT_PATH +
+                             "; echo EXIT=$?; stty -a > " + stty + ".after; sleep 60";
+  ASSERT_EQ(std::system((Tmux() + " new-session -d -s t -x 80 -y 24 \"sh -c '" + script + "'\"").c_str()), 0);
+  ASSERT_TRUE(WaitFor("Press any key to start")) << Capture();
+
+  Keys("x");
+  ASSERT_TRUE(WaitFor("Choose your name")) << Capture();
+  Keys("Tester Enter");
+  ASSERT_TRUE(WaitFor("Lv1")) << Capture();
+  EXPECT_NE(Capture().find("Tester"), std::string::npos);
+  EXPECT_NE(Capture().find("[O] Options"), std::string::npos);
+
+  ASSERT_TRUE(WaitFor("Play the tutorial?")) << Capture();
+  // Escape closes the prompt; the terminal needs a moment to tell a lone
+  // Escape from the start of a key sequence.
+  Keys("Escape");
+  ASSERT_TRUE(WaitGone("Play the tutorial?")) << Capture();
+  Keys("q");
+  ASSERT_TRUE(WaitFor("Quit the game?")) << Capture();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("EXIT=0")) << Capture();
+
+  std::ifstream before(stty + ".before"), after(stty + ".after");
+  std::stringstream a, b;
+  a << before.rdbuf();
+  b << after.rdbuf();
+  EXPECT_FALSE(a.str().empty());
+  EXPECT_EQ(a.str(), b.str()) << "the terminal is restored";
+  EXPECT_TRUE(std::filesystem::exists(home_ / "data" / "redzone" / "save.db"));
+}
+
+}  // namespace
