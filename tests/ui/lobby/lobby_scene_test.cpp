@@ -12,6 +12,7 @@
 #include "server/GameServer.h"
 #include "server/ServerTables.h"
 #include "ui/lobby/CanvasLobby.h"
+#include "ui/log/ScrollCtrl.h"
 #include "ui/scene/MainScene.h"
 
 namespace {
@@ -294,6 +295,20 @@ TEST_F(LobbyScene, OptionsThemeAndLanguageAreSaved) {
   EXPECT_TRUE(c->Shows(restart.substr(0, restart.find('\n'))));
   c->stage.Press(Key::Enter);
   EXPECT_TRUE(c->stage.stage().quitRequested());
+}
+
+TEST_F(LobbyScene, TheHolderKnowsTheScreensAndTheirLogs) {
+  auto c = NewClient();
+  auto& play = c->play();
+  auto* lobbyLog = c->stage.root().Find("Main/Lobby/Pages/Messenger")->GetComponentInChildren<UI::ScrollCtrl>(true);
+  auto* gameLog = c->stage.root().Find("Main/Game")->GetComponentInChildren<UI::ScrollCtrl>(true);
+  ASSERT_TRUE(lobbyLog && gameLog);
+  EXPECT_EQ(play.GetScroll(PlayerState::LOBBY), lobbyLog);
+  for (auto state : {PlayerState::INTRO, PlayerState::ZONE, PlayerState::BATTLE})
+    EXPECT_EQ(play.GetScroll(state), gameLog);
+  EXPECT_EQ(play.GetCanvas<CanvasLobby>(), &c->lobby());
+  EXPECT_TRUE(c->Active("Main/Lobby"));
+  EXPECT_FALSE(c->Active("Main/Game"));
 }
 
 // The real server always speaks this client's version, so a scripted one
