@@ -172,8 +172,7 @@ void CanvasGame::OnEnable() {
   if (mapPicture) mapPicture->sprite = picture;
   if (mode == GameMode::ZOMBIE) UpdateMinimapRadial(3, 3, 3, 3);
   if (vaccineObject) {
-    if (engine::Node* center = node().Find("Center"); center && vaccineObject->parent() != center)
-      vaccineObject->SetParent(center);
+    if (vaccineCenter && vaccineObject->parent() != vaccineCenter.get()) vaccineObject->SetParent(vaccineCenter.get());
     vaccineObject->SetActive(false);
   }
   if (vaccineFrontObject) vaccineFrontObject->SetActive(false);
@@ -541,7 +540,7 @@ void CanvasGame::Update(float dt) {
         if (vaccineObject->parent() != vaccineFrontObject.get()) vaccineObject->SetParent(vaccineFrontObject.get());
         vaccineFrontObject->SetActive(true);
       } else if (vaccineObject->parent() == vaccineFrontObject.get()) {
-        if (engine::Node* center = node().Find("Center")) vaccineObject->SetParent(center);
+        if (vaccineCenter) vaccineObject->SetParent(vaccineCenter.get());
         vaccineFrontObject->SetActive(false);
       }
     }

@@ -75,6 +75,7 @@ class CanvasGame : public engine::Behaviour {
   NodeRef scrollContent;
   NodeRef minimapContent;
   NodeRef vaccineObject, vaccineFrontObject;
+  NodeRef vaccineCenter;  // the indicator's usual parent ("Center")
   SpritePair sprActiveBtn;
   ButtonRef btnStop, btnHide, btnSniper, btnEscape, btnMap;
   ButtonRef btnInvenWeapon, btnTabWeapon, btnInvenBullet, btnTabBullet, btnInvenArmor, btnTabArmor, btnInvenVehicle,

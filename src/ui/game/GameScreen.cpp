@@ -167,7 +167,9 @@ Node* EntryHead(Node& entry) {
   Row(*head, 1);
   Height(*head, 1);
   Node* image = head->AddChild("Image");
-  image->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
+  auto* slot = image->AddComponent<engine::LayoutElement>();
+  slot->preferredWidth = 1;
+  slot->preferredHeight = 1;
   Node* icon = Stretch(*image, "Icon");
   icon->AddComponent<Image>()->sprite = Blank();
   Node* name = LabelNode(*head, "Name");
@@ -191,38 +193,47 @@ void EquipMarker(Node& head) {
   marker->SetActive(false);
 }
 
+// The entry's buttons on a row of their own under its texts, so a narrow
+// log never squeezes the name.
+Node* EntryButtons(Node& entry) {
+  Node* row = entry.AddChild("Buttons");
+  Row(*row, 1)->padding = {2, 0, 0, 0};
+  Height(*row, 1);
+  return row;
+}
+
 void ItemEntry(Node& entry) {
   EntryBase(entry);
-  Node* head = EntryHead(entry);
-  EquipMarker(*head);
-  BracketButton(*head, "Equip", T::Get("CODE_INVENTORY_EQUIP"));
-  BracketButton(*head, "Drop", T::Get("UI_BTN_DROP"));
+  EquipMarker(*EntryHead(entry));
   EntryExplain(entry);
   EntryExplain(entry, "Scope");
+  Node* buttons = EntryButtons(entry);
+  BracketButton(*buttons, "Equip", T::Get("CODE_INVENTORY_EQUIP"));
+  BracketButton(*buttons, "Drop", T::Get("UI_BTN_DROP"));
 }
 
 void BulletEntry(Node& entry) {
   EntryBase(entry);
-  Node* head = EntryHead(entry);
-  BracketButton(*head, "Drop", T::Get("UI_BTN_DROP"));
+  EntryHead(entry);
   EntryExplain(entry);
+  BracketButton(*EntryButtons(entry), "Drop", T::Get("UI_BTN_DROP"));
 }
 
 void VehicleEntry(Node& entry) {
   EntryBase(entry);
-  Node* head = EntryHead(entry);
-  BracketButton(*head, "VDrop", T::Get("UI_BTN_GETOFF"));
+  EntryHead(entry);
   EntryExplain(entry);
+  BracketButton(*EntryButtons(entry), "VDrop", T::Get("UI_BTN_GETOFF"));
 }
 
 void ConsumEntry(Node& entry) {
   EntryBase(entry);
-  Node* head = EntryHead(entry);
-  EquipMarker(*head);
-  BracketButton(*head, "Slot 1", T::Get("UI_BTN_SLOT1"));
-  BracketButton(*head, "Slot 2", T::Get("UI_BTN_SLOT2"));
-  BracketButton(*head, "Drop", T::Get("UI_BTN_DROP"));
+  EquipMarker(*EntryHead(entry));
   EntryExplain(entry);
+  Node* buttons = EntryButtons(entry);
+  BracketButton(*buttons, "Slot 1", T::Get("UI_BTN_SLOT1"));
+  BracketButton(*buttons, "Slot 2", T::Get("UI_BTN_SLOT2"));
+  BracketButton(*buttons, "Drop", T::Get("UI_BTN_DROP"));
 }
 
 void SniperEntry(Node& entry) {
@@ -292,7 +303,9 @@ Button* SlotButton(Node& parent, const char* name, char32_t key) {
   Height(*n, 1);
   LabelNode(*n, "Key", "[" + KeyName(key) + "]");
   Node* icon = n->AddChild("Icon");
-  icon->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
+  auto* slot = icon->AddComponent<engine::LayoutElement>();
+  slot->preferredWidth = 1;
+  slot->preferredHeight = 1;
   icon->AddComponent<Image>()->color = Color::clear;
   Node* nm = LabelNode(*n, "Name");
   FlexWidth(*nm);
@@ -408,6 +421,12 @@ class GameScreenLayout : public engine::Behaviour {
         grid->cellSize = {std::floor(static_cast<float>(logW - 2) / 5), std::max(1.f, std::floor(static_cast<float>(midH - 3) / 5))};
     }
     if (weaponRow) Height(*weaponRow, wide ? 1 : 2);
+    if (status) {
+      // Narrow: the vest line drops its label to keep its value on screen.
+      const float labelW = static_cast<float>(LabelWidth());
+      if (Node* v = status->Find("Health/VestLabel")) v->SetActive(wide);
+      if (Node* e = status->Find("Health/Equip")) e->rectTransform().SetStretch(wide ? labelW : 0, 1, 0, 0);
+    }
     if (status) {
       // Wide: glyph bars before the value. Narrow: the bar tints the row behind the value.
       for (const char* row : {"Weight", "Health", "Vehicle", "Armor"}) {
@@ -609,6 +628,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   }
   vaccine->SetActive(false);
   canvas->vaccineObject = vaccine;
+  canvas->vaccineCenter = center;
 
   Node* rule1 = VRule(*screen, "Rule Left");
 
@@ -672,6 +692,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   canvas->btnSniper = KeyButton(*actions, "Sniper", GameKeys::SNIPER, "UI_BTN_SNIPER", true);
   canvas->btnEscape = KeyButton(*actions, "Escape", GameKeys::ESCAPE, "UI_BTN_ESCAPE", true);
   LabelNode(canvas->btnEscape->node(), "Count");
+  canvas->btnEscape->GetComponent<engine::HorizontalLayoutGroup>()->spacing = 1;
   canvas->btnMap = KeyButton(*actions, "Map", GameKeys::MAP, "UI_BTN_MAP");
   Button* fast = KeyButton(*actions, "FastWrite", GameKeys::FAST, "UI_BTN_FASTWRITE");
   fast->onClick.AddListener([h = engine::Handle<CanvasGame>(canvas)] {
@@ -944,7 +965,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     if (Node* l = status->Find(std::string(row) + "/Label"))
       l->rectTransform().SetRect(0, 0, static_cast<float>(layout->labelWidth), 1);
   if (Node* v = health->Find("VestLabel")) v->rectTransform().SetRect(0, 1, static_cast<float>(layout->labelWidth), 1);
-  if (Node* e = health->Find("Equip")) e->rectTransform().SetRect(static_cast<float>(layout->labelWidth), 1, 24, 1);
+  if (Node* e = health->Find("Equip")) e->rectTransform().SetStretch(static_cast<float>(layout->labelWidth), 1, 0, 0);
 
   layout->top = top;
   layout->nameLine = nameLine;
