@@ -177,8 +177,11 @@ TEST_F(ServerLobbyTest, RankingsByModeAndByLevel) {
   Login kim, lee;
   auto a = Player("Kim", &kim);
   auto b = Player("Lee", &lee);
-  server->Host().RecordResults({{kim.id, GameMode::SURVIVAL, true, 2, 350},
-                                {lee.id, GameMode::SURVIVAL, true, 9, 20}});
+  // Recorded on the lobby's thread before the rankings are asked for.
+  server->Call([&](RedzoneServer::Lobby& lobby) {
+    lobby.RecordResults({{kim.id, GameMode::SURVIVAL, true, 2, 350},
+                         {lee.id, GameMode::SURVIVAL, true, 9, 20}});
+  });
   auto ask = [&](ScriptedClient& c, int16_t mode, int32_t total) {
     auto p = ScriptedClient::Make(PROTOCOL::LOBBY_RANKING_REQ);
     p.push_int16(mode);

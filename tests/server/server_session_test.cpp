@@ -175,8 +175,10 @@ TEST_F(ServerSessionTest, AccountsAndRankingsSurviveARestart) {
   {
     auto a = Player("Kim", &kim);
     auto b = Player("Lee", &lee);
-    server->Host().RecordResults({{kim.id, GameStruct::GameMode::TEAM, true, 4, 250},
-                                  {lee.id, GameStruct::GameMode::TEAM, false, 7, 90}});
+    server->Call([&](RedzoneServer::Lobby& lobby) {
+      lobby.RecordResults({{kim.id, GameStruct::GameMode::TEAM, true, 4, 250},
+                           {lee.id, GameStruct::GameMode::TEAM, false, 7, 90}});
+    });
   }
   server.reset();
   StartServer();
