@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
 #include <sstream>
 
@@ -105,9 +104,10 @@ TEST(GoldenPanels, InventoryFitsOverTheLogAt80x24) {
   w.h().PressChar(U'w');
   w.h().Step();
   const std::string screen = w.h().Screen();
-  std::cout << screen << "\n";
-  EXPECT_NE(screen.find(w.Text("UI_WEAPON_SVD")), std::string::npos);
-  EXPECT_NE(screen.find(w.Text("UI_INVEN_IN_USE")), std::string::npos);
+  EXPECT_NE(screen.find("⌐ " + w.Text("UI_WEAPON_SVD")), std::string::npos) << screen;
+  EXPECT_NE(screen.find(w.Text("UI_INVEN_IN_USE")), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[" + w.Text("CODE_INVENTORY_UNEQUIP") + "] [" + w.Text("UI_BTN_DROP") + "]"), std::string::npos)
+      << screen;
 }
 
 }  // namespace
