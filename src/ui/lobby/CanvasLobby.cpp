@@ -37,7 +37,7 @@ void SetShown(const engine::Handle<engine::Node>& node, bool shown) {
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
-// The visible prefix of the city lists: the first list entry goes first.
+// Puts the named city at the head of a city list.
 void MoveFirst(engine::Node& list, const char* name) {
   if (engine::Node* entry = list.Find(name)) entry->SetAsFirstSibling();
 }
@@ -179,7 +179,7 @@ void CanvasLobby::ApplyRow(const PageRow& row) {
 
 void CanvasLobby::TouchStart() {
   auto& store = DataPlay::Instance().Store();
-  if (auto name = store.GetString(Data::SaveKey::NAME); name && store.HasKey(Data::SaveKey::NAME)) {
+  if (auto name = store.GetString(Data::SaveKey::NAME)) {
     Protocol::StateIntro::SendConnect(*name);
   } else {
     SetShown(pageTouch, false);
