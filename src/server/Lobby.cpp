@@ -133,6 +133,7 @@ void Lobby::Handle(Client& c, CPacket& p, Clock::time_point now) {
     case PROTOCOL::LOBBY_ROOM_CLASS_REQ: return OnRoomClass(c, p);
     case PROTOCOL::LOBBY_ROOM_TEAM_REQ: return OnRoomTeam(c, p);
     case PROTOCOL::LOBBY_ROOM_START_REQ: return OnRoomStart(c, now);
+    case PROTOCOL::TUTORIAL_START_REQ: return OnTutorialStart(c);
     default: break;
   }
   if (!IsMatchPhaseRequest(p.protocol_id))
@@ -478,17 +479,20 @@ void Lobby::FormMatches(Clock::time_point now) {
 }
 
 bool Lobby::LaunchMatch(GameMode mode, bool practice, bool fromRoom,
-                        const std::vector<ClientId>& members) {
+                        const std::vector<ClientId>& members, bool tutorial) {
   MatchPlan plan;
   plan.matchId = nextMatchId_;
   plan.mode = mode;
   plan.practice = practice;
   plan.fromRoom = fromRoom;
+  plan.tutorial = tutorial;
   for (ClientId id : members) {
     const auto* c = Find(id);
     if (!c || !c->account) continue;
-    plan.players.push_back({c->account->id, c->account->name, c->playerClass, c->team, c->reward,
-                            c->account->exp});
+    // The client plays the tutorial as a SNIPER, whatever it chose before.
+    plan.players.push_back({c->account->id, c->account->name,
+                            tutorial ? PlayerClassType::SNIPER : c->playerClass, c->team,
+                            !tutorial && c->reward, c->account->exp});
   }
   if (plan.players.empty()) return false;
   std::optional<MatchSetup> setup;
@@ -517,10 +521,12 @@ bool Lobby::LaunchMatch(GameMode mode, bool practice, bool fromRoom,
     c->place = Place::Match;
     c->mode = mode;
     c->matchId = plan.matchId;
+    // The tutorial's answer comes first: it marks the match as the tutorial.
+    if (tutorial) Send(id, Make(PROTOCOL::TUTORIAL_START_RES));
     Send(id, notify);
   }
-  spdlog::info("match {} formed: mode {}, {} players, map group {}", plan.matchId,
-               GameStruct::EnumName(mode), plan.players.size(), setup->mapGroup);
+  spdlog::info("{} {} formed: mode {}, {} players, map group {}", tutorial ? "tutorial" : "match",
+               plan.matchId, GameStruct::EnumName(mode), plan.players.size(), setup->mapGroup);
   engine_.Start(plan, *setup, *engineHost_);
   return true;
 }
@@ -534,6 +540,17 @@ void Lobby::Tick(Clock::time_point now) {
   for (int32_t id : due)
     if (Room* room = FindRoom(id)) StartRoomMatch(*room, now);
   FormMatches(now);
+}
+
+void Lobby::OnTutorialStart(Client& c) {
+  // The answer has no payload; a refusal is the answer with no match after
+  // it. Waiting in a queue or a room, or playing, is no time for a tutorial.
+  const auto refuse = [&] { Send(c.id, Make(PROTOCOL::TUTORIAL_START_RES)); };
+  if (!c.account || c.place != Place::Lobby) return refuse();
+  if (!LaunchMatch(GameMode::SURVIVAL, true, false, {c.id}, true)) {
+    spdlog::warn("tutorial for account {} refused by the engine", c.account->id);
+    refuse();
+  }
 }
 
 // ---- rooms ----------------------------------------------------------------

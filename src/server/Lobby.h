@@ -135,6 +135,7 @@ class Lobby final : public IMatchHost {
   void OnRoomClass(Client& c, Kestrel::CPacket& p);
   void OnRoomTeam(Client& c, Kestrel::CPacket& p);
   void OnRoomStart(Client& c, Clock::time_point now);
+  void OnTutorialStart(Client& c);
 
   void SendConnectResult(Client& c, const std::string& name, int32_t id, const std::string& guid,
                          int32_t exp);
@@ -148,7 +149,7 @@ class Lobby final : public IMatchHost {
   void FormMatches(Clock::time_point now);
   // Forms one match of these clients; false when the engine refused it.
   bool LaunchMatch(GameStruct::GameMode mode, bool practice, bool fromRoom,
-                   const std::vector<ClientId>& members);
+                   const std::vector<ClientId>& members, bool tutorial = false);
 
   Room* FindRoom(int32_t id);
   void LeaveRoom(Client& c, bool notifyLeaver);

@@ -30,6 +30,7 @@ struct MatchPlan {
   GameStruct::GameMode mode = GameStruct::GameMode::SURVIVAL;
   bool practice = false;
   bool fromRoom = false;  // teams were chosen in a custom room
+  bool tutorial = false;  // the scripted tutorial: one player, nothing recorded
   std::vector<MatchPlayer> players;
 };
 

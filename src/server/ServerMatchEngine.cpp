@@ -12,9 +12,12 @@ using RedzoneServer::MatchSetup;
 
 class ServerMatchEngine::Output final : public IMatchOutput {
  public:
-  Output(IMatchHost& host, GameStruct::GameMode mode, bool practice) : host_(host), mode_(mode), practice_(practice) {}
+  Output(IMatchHost& host, GameStruct::GameMode mode, bool practice, bool tutorial)
+      : host_(host), mode_(mode), practice_(practice), tutorial_(tutorial) {}
   void Send(int32_t playerId, Kestrel::CPacket packet) override { host_.SendToPlayer(playerId, std::move(packet)); }
   void PlayerFinished(int64_t, const PlayerResult& r) override {
+    // The tutorial leaves no trace in the rankings or the experience.
+    if (tutorial_) return host_.ReturnToLobby(r.id);
     // Practice against bots earns experience, not ranking wins or kills.
     RedzoneServer::MatchRecord record;
     record.accountId = r.id;
@@ -27,7 +30,7 @@ class ServerMatchEngine::Output final : public IMatchOutput {
   }
   void MatchEnded(const MatchSummary& summary) override {
     ended = true;
-    if (summary.hasWinner) host_.AnnounceWinner(summary.winKind, summary.winnerName);
+    if (summary.hasWinner && !tutorial_) host_.AnnounceWinner(summary.winKind, summary.winnerName);
   }
   bool ended = false;
 
@@ -35,6 +38,7 @@ class ServerMatchEngine::Output final : public IMatchOutput {
   IMatchHost& host_;
   GameStruct::GameMode mode_;
   bool practice_;
+  bool tutorial_;
 };
 
 ServerMatchEngine::ServerMatchEngine(WorldPtr world, MatchSettings settings, uint64_t seed, bool runThread)
@@ -46,7 +50,9 @@ ServerMatchEngine::~ServerMatchEngine() { shard_.Stop(); }
 
 std::optional<MatchSetup> ServerMatchEngine::Prepare(const MatchPlan& plan) {
   const int32_t size = std::max<int32_t>(shard_.Settings().matchSize, static_cast<int32_t>(plan.players.size()));
-  const MatchLayout layout = PlanLayout(*shard_.World(), plan.mode, size);
+  if (plan.tutorial && plan.players.size() != 1) return std::nullopt;
+  const MatchLayout layout =
+      plan.tutorial ? PlanTutorialLayout(*shard_.World()) : PlanLayout(*shard_.World(), plan.mode, size);
   const auto group = shard_.World()->groups.find(layout.mapGroup);
   if (group == shard_.World()->groups.end() || group->second.zones.empty()) return std::nullopt;
   MatchSetup setup;
@@ -62,6 +68,7 @@ void ServerMatchEngine::Start(const MatchPlan& plan, const MatchSetup& setup, IM
   d.matchId = plan.matchId;
   d.mode = plan.mode;
   d.practice = plan.practice;
+  d.tutorial = plan.tutorial;
   d.teamsChosen = plan.fromRoom;
   d.layout.mapGroup = setup.mapGroup;
   d.layout.startUsers = setup.startUsers;
@@ -85,7 +92,7 @@ void ServerMatchEngine::Start(const MatchPlan& plan, const MatchSetup& setup, IM
     for (auto it = outputs_.begin(); it != outputs_.end();)
       it = it->second->ended && !shard.Find(it->first) ? outputs_.erase(it) : std::next(it);
     auto& out = outputs_[d.matchId];
-    out = std::make_unique<Output>(host, d.mode, d.practice);
+    out = std::make_unique<Output>(host, d.mode, d.practice, d.tutorial);
     shard.Create(std::move(d), *out);
   });
 }

@@ -6,6 +6,7 @@
 
 #include "nrbf/Codecs.h"
 #include "server/match/Bot.h"
+#include "server/match/Tutorial.h"
 
 namespace RedzoneMatch {
 
@@ -39,8 +40,16 @@ int32_t MapGroupFor(GameMode mode) {
 }
 
 MatchLayout PlanLayout(const MatchWorld& world, GameMode mode, int32_t startUsers) {
+  return PlanLayoutOn(world, MapGroupFor(mode), mode, startUsers);
+}
+
+MatchLayout PlanTutorialLayout(const MatchWorld& world) {
+  return PlanLayoutOn(world, kTutorialGroup, GameMode::SURVIVAL, 2);
+}
+
+MatchLayout PlanLayoutOn(const MatchWorld& world, int32_t mapGroup, GameMode mode, int32_t startUsers) {
   MatchLayout layout;
-  layout.mapGroup = MapGroupFor(mode);
+  layout.mapGroup = mapGroup;
   layout.startUsers = startUsers;
   const auto it = world.groups.find(layout.mapGroup);
   if (it == world.groups.end()) return layout;
@@ -61,8 +70,17 @@ MatchLayout PlanLayout(const MatchWorld& world, GameMode mode, int32_t startUser
 Match::Match(WorldPtr world, MatchSettings settings, MatchDescription description, IMatchOutput& output)
     : world_(std::move(world)), settings_(settings), desc_(std::move(description)), out_(output),
       rng_(desc_.seed) {
-  if (desc_.layout.mapGroup == 0 && desc_.layout.closedZones.empty())
+  if (desc_.tutorial) {
+    // One player, one opponent, on the training map, everyone for himself.
+    desc_.mode = GameMode::SURVIVAL;
+    if (desc_.players.size() > 1) desc_.players.resize(1);
+    for (auto& entrant : desc_.players) entrant.playerClass = PlayerClassType::SNIPER;
+    const int32_t group = desc_.layout.mapGroup;
+    if (group != kTutorialGroup || desc_.layout.closedZones.empty()) desc_.layout = PlanTutorialLayout(*world_);
+    desc_.layout.startUsers = 2;
+  } else if (desc_.layout.mapGroup == 0 && desc_.layout.closedZones.empty()) {
     desc_.layout = PlanLayout(*world_, desc_.mode, desc_.layout.startUsers);
+  }
   const auto it = world_->groups.find(desc_.layout.mapGroup);
   if (it == world_->groups.end() || it->second.zones.empty())
     throw std::invalid_argument("match: map group " + std::to_string(desc_.layout.mapGroup) + " has no zones");
@@ -90,9 +108,13 @@ Match::Match(WorldPtr world, MatchSettings settings, MatchDescription descriptio
   startUsers_ = static_cast<int32_t>(members_.size());
   desc_.layout.startUsers = startUsers_;
   AssignTeams();
-  ChooseStartZones();
-  SpawnLoot();
-  if (desc_.mode != GameMode::ZOMBIE) SpawnCreatures();
+  if (desc_.tutorial) {
+    SetUpTutorial();
+  } else {
+    ChooseStartZones();
+    SpawnLoot();
+    if (desc_.mode != GameMode::ZOMBIE) SpawnCreatures();
+  }
 
   // The red zone closes on a cell near the middle of the grid.
   safe_ = {map_->min.X, map_->max.X, map_->min.Y, map_->max.Y};
@@ -339,33 +361,39 @@ void Match::SpawnCreatures() {
   for (size_t s = 0; s < map_->zones.size(); ++s) {
     if (!rng_.Percent(chance)) continue;
     const GameStruct::NPC& npc = world_->npcs.at(rng_.Pick(kinds));
-    Creature c;
-    c.body = std::make_unique<Player>(npc.NameAlias, 0);
-    c.body->SubID = npc.ID;
-    c.body->State = PlayerState::ZONE;
-    c.body->Health = c.body->MaxHealth = zombie ? settings_.zombieHealth : settings_.creatureHealth;
-    c.npcId = npc.ID;
-    c.slot = static_cast<int32_t>(s);
-    c.zombie = zombie;
-    c.weaponId = world_->weapons.count(npc.WeaponID) ? npc.WeaponID : 0;
-    c.bulletId = world_->Weapon(c.weaponId).BulletID;
-    auto& inv = *c.body->Inventory;
-    if (c.weaponId != 0) inv.AddItem(NewItem(ItemType::WEAPON, c.weaponId, 1), true);
-    if (npc.BulletID != 0 && npc.BulletCount > 0 && world_->bullets.count(npc.BulletID))
-      inv.AddItem(NewItem(ItemType::BULLET, npc.BulletID, npc.BulletCount), true);
-    if (world_->armors.count(npc.ArmorID)) inv.AddItem(NewItem(ItemType::ARMOR, npc.ArmorID, 1), true);
-    if (world_->vests.count(npc.EquipID)) inv.AddItem(NewItem(ItemType::VEST, npc.EquipID, 1), true);
-    if (npc.VehicleID != 0 && world_->vehicles.count(npc.VehicleID)) {
-      inv.AddItem(NewItem(ItemType::VEHICLE, npc.VehicleID, 1), true);
-      c.dodge = world_->Vehicle(npc.VehicleID).Dodge;
-    }
-    if (zombie) c.dodge = std::max(c.dodge, 10.0f);
-    creatures_.push_back(std::move(c));
+    PlaceCreature(npc, static_cast<int32_t>(s), zombie ? settings_.zombieHealth : settings_.creatureHealth, zombie);
   }
+}
+
+void Match::PlaceCreature(const GameStruct::NPC& npc, int32_t slot, float health, bool zombie) {
+  Creature c;
+  c.body = std::make_unique<Player>(npc.NameAlias, 0);
+  c.body->SubID = npc.ID;
+  c.body->State = PlayerState::ZONE;
+  c.body->Health = c.body->MaxHealth = health;
+  c.npcId = npc.ID;
+  c.slot = slot;
+  c.zombie = zombie;
+  c.weaponId = world_->weapons.count(npc.WeaponID) ? npc.WeaponID : 0;
+  c.bulletId = world_->Weapon(c.weaponId).BulletID;
+  auto& inv = *c.body->Inventory;
+  if (c.weaponId != 0) inv.AddItem(NewItem(ItemType::WEAPON, c.weaponId, 1), true);
+  if (npc.BulletID != 0 && npc.BulletCount > 0 && world_->bullets.count(npc.BulletID))
+    inv.AddItem(NewItem(ItemType::BULLET, npc.BulletID, npc.BulletCount), true);
+  if (world_->armors.count(npc.ArmorID)) inv.AddItem(NewItem(ItemType::ARMOR, npc.ArmorID, 1), true);
+  if (world_->vests.count(npc.EquipID)) inv.AddItem(NewItem(ItemType::VEST, npc.EquipID, 1), true);
+  if (npc.VehicleID != 0 && world_->vehicles.count(npc.VehicleID)) {
+    inv.AddItem(NewItem(ItemType::VEHICLE, npc.VehicleID, 1), true);
+    c.dodge = world_->Vehicle(npc.VehicleID).Dodge;
+  }
+  if (zombie) c.dodge = std::max(c.dodge, 10.0f);
+  creatures_.push_back(std::move(c));
 }
 
 std::vector<std::shared_ptr<Item>> Match::StartItems(const Member& m) {
   std::vector<std::shared_ptr<Item>> items;
+  // The tutorial hands everything out along the way.
+  if (desc_.tutorial) return items;
   const MatchWorld& w = *world_;
   std::vector<int32_t> melee, guns;
   for (const auto& [id, weapon] : w.weapons) {
@@ -419,6 +447,7 @@ void Match::Start() {
     SendTeamZones(TeamType::BLUE);
   }
   for (size_t i = 0; i < members_.size(); ++i) members_[i].standoffAt = settings_.encounterDelay * 2;
+  if (desc_.tutorial) StartTutorial();
 }
 
 // ---------------------------------------------------------------- zone
@@ -486,6 +515,10 @@ void Match::Arrive(int32_t member, int32_t slot) {
   m.body->IsHide = false;
   m.body->ZoneID = map_->zones[static_cast<size_t>(slot)].id;
   if (m.repairDoneAt >= 0) m.repairDoneAt = now_;  // a repair cannot go on the road: it fails now
+  if (desc_.tutorial && !m.bot) {
+    tutorial_.zoneDataServed = false;
+    tutorial_.arrivedAt = now_;
+  }
   SendMoveSuccess(member, false);
   NotifyEnter(member, from, slot);
   if (desc_.mode == GameMode::TEAM) SendTeamZones(m.body->TeamType);
@@ -625,6 +658,8 @@ void Match::CancelMove(int32_t member) {
 void Match::CheckEncounters(int32_t member) {
   Member& m = members_[static_cast<size_t>(member)];
   m.standoffAt = -1.0;
+  // The tutorial's one fight between players comes from its script.
+  if (desc_.tutorial) return;
   if (!m.alive || m.battle >= 0 || Hidden(member) || InBox(member)) return;
   std::vector<int32_t> foes;
   for (size_t j = 0; j < members_.size(); ++j) {

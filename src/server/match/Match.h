@@ -53,6 +53,9 @@ struct MatchDescription {
   MatchLayout layout;
   std::vector<MatchEntrant> players;
   uint64_t seed = 1;
+  // The scripted tutorial on the training map: the first entrant alone (as
+  // a SNIPER) against one opponent; no hazards, no chance fights.
+  bool tutorial = false;
 };
 
 struct PlayerResult {
@@ -91,6 +94,10 @@ int32_t MapGroupFor(GameStruct::GameMode mode);
 // Layout of a match on its city: the room offset puts the grid's corner on
 // the minimap's, and every minimap cell without a usable zone is closed.
 MatchLayout PlanLayout(const MatchWorld& world, GameStruct::GameMode mode, int32_t startUsers);
+// The same on a given map group (the tutorial's training map).
+MatchLayout PlanLayoutOn(const MatchWorld& world, int32_t mapGroup, GameStruct::GameMode mode, int32_t startUsers);
+// The tutorial's layout: the player and its opponent on the training map.
+MatchLayout PlanTutorialLayout(const MatchWorld& world);
 
 // The failure answer to a match request (every request gets its answer);
 // nullopt for ids that are not match requests or have no failure form.
@@ -196,6 +203,10 @@ class Match {
   int32_t AliveCount() const;
   bool Enemies(int32_t a, int32_t b) const;
   bool VirusReleased() const { return virusReleased_; }
+  bool Tutorial() const { return desc_.tutorial; }
+  // The tutorial step last sent and not yet reported, kNoTutorialStep when
+  // none is (a step leading on waits for its goal, or the script is over).
+  int32_t TutorialAwaiting() const;
 
  private:
   friend class MatchRequests;
@@ -215,6 +226,7 @@ class Match {
   void ChooseStartZones();
   void SpawnLoot();
   void SpawnCreatures();
+  void PlaceCreature(const GameStruct::NPC& npc, int32_t slot, float health, bool zombie);
   std::shared_ptr<GameStruct::Item> NewItem(GameStruct::ItemType type, int32_t id, int32_t count);
   std::shared_ptr<GameStruct::Item> NewConsumable(GameStruct::ConsumableType type, int32_t count);
   std::shared_ptr<GameStruct::Item> RandomLoot();
@@ -298,6 +310,18 @@ class Match {
   void UseClassSkill(int32_t m);
   void SniperResult(int32_t m);
 
+  // tutorial (MatchTutorial.cpp)
+  void SetUpTutorial();
+  void StartTutorial();
+  void OnTutorialProgress(int32_t m, Kestrel::CPacket& p);
+  void StepTutorial();
+  void SendTutorialStep(int32_t step);
+  void AdvanceTutorial();
+  bool TutorialGoalReached();
+  void TutorialOpponentDown();
+  void TutorialPlayerFinished();
+  int32_t TutorialCreature() const;
+
   WorldPtr world_;
   const MapGroup* map_ = nullptr;
   MatchSettings settings_;
@@ -338,6 +362,17 @@ class Match {
   double nextVirusDamageAt_ = 0.0;
   double nextSupplyAt_ = 0.0;
   bool vaccineAlerted_ = false;
+
+  // tutorial: the position in the script, whether its step waits for the
+  // player's report, or the report came and the answer waits for the goal.
+  struct TutorialState {
+    size_t at = 0;
+    bool awaitingReport = false;
+    bool pending = false;
+    bool zoneDataServed = false;  // since the last arrival
+    double arrivedAt = -1.0;
+    double fightAt = -1.0;  // when the opponent comes at the player
+  } tutorial_;
 };
 
 }  // namespace RedzoneMatch

@@ -316,6 +316,7 @@ void Match::Kill(int32_t member, DeathType type, Fighter killer) {
     death.push(killer.index >= 0 ? NameOf(killer) : std::string());
   }
   SendToAll(death, true);
+  if (desc_.tutorial && m.bot) TutorialOpponentDown();
   if (type == DeathType::USER && killer.index >= 0 && !killer.creature && !creditedByBattle)
     ++members_[static_cast<size_t>(killer.index)].kills;
   // A zombie's victim rises as one more zombie.
@@ -379,7 +380,9 @@ void Match::Finish(int32_t member, bool win) {
   r.kills = m.kills;
   r.secondsAlive = alive;
   r.place = win ? 1 : m.place;
-  r.exp = MatchExperience(settings_, win, m.kills, alive);
+  // The tutorial earns nothing.
+  r.exp = desc_.tutorial ? 0 : MatchExperience(settings_, win, m.kills, alive);
+  if (!m.bot && desc_.tutorial) TutorialPlayerFinished();
   if (win) {
     CPacket packet = Make(PROTOCOL::GAME_WIN_NOTIFY);
     packet.push(r.exp);
@@ -440,7 +443,7 @@ void Match::EndMatch() {
     r.kills = m.kills;
     r.secondsAlive = alive;
     r.place = win ? 1 : m.place;
-    r.exp = MatchExperience(settings_, win, m.kills, alive);
+    r.exp = desc_.tutorial ? 0 : MatchExperience(settings_, win, m.kills, alive);
     summary.players.push_back(r);
   }
   out_.MatchEnded(summary);

@@ -31,7 +31,12 @@ void Match::Tick(double dt) {
   if (over_) return;
   StepBattles();
   if (over_) return;
-  StepHazards();
+  if (desc_.tutorial) {
+    // The training map has no red zone, bombing or rain.
+    StepTutorial();
+  } else {
+    StepHazards();
+  }
   if (over_) return;
   // Bots decide last, on what this tick made of the match.
   for (size_t i = 0; i < members_.size() && !over_; ++i) {

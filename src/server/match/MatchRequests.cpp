@@ -5,6 +5,7 @@
 
 #include "nrbf/Codecs.h"
 #include "server/match/Match.h"
+#include "server/match/Tutorial.h"
 
 namespace RedzoneMatch {
 
@@ -54,6 +55,9 @@ void Match::OnRequest(int32_t playerId, CPacket& packet) {
       case PROTOCOL::BATTLE_ESCAPE_REQ: OnEscape(m); break;
       case PROTOCOL::SKILL_USE_REQ: OnSkillUse(m, packet); break;
       case PROTOCOL::SKILL_BOX_REQ: OnBoxLeave(m); break;
+      case PROTOCOL::TUTORIAL_PROGRESS_REQ: OnTutorialProgress(m, packet); break;
+      // Already in a match: no tutorial now.
+      case PROTOCOL::TUTORIAL_START_REQ: AnswerFailure(m, id); break;
       default: break;
     }
   } catch (const Kestrel::PacketError&) {
@@ -77,6 +81,10 @@ std::optional<CPacket> FailureAnswer(PROTOCOL id) {
     case PROTOCOL::BATTLE_ESCAPE_REQ: return Result(PROTOCOL::BATTLE_ESCAPE_RES, 0);
     case PROTOCOL::SKILL_USE_REQ: return Result(PROTOCOL::SKILL_USE_RES, 0);
     case PROTOCOL::SKILL_BOX_REQ: return Result(PROTOCOL::SKILL_BOX_RES, 0);
+    // The start answer has no payload: a refusal is the answer without the
+    // match that would follow it.
+    case PROTOCOL::TUTORIAL_START_REQ: return Make(PROTOCOL::TUTORIAL_START_RES);
+    case PROTOCOL::TUTORIAL_PROGRESS_REQ: return Result(PROTOCOL::TUTORIAL_PROGRESS_RES, kNoTutorialStep);
     default: return std::nullopt;
   }
 }
@@ -122,6 +130,7 @@ void Match::OnMove(int32_t mi, CPacket& p) {
 void Match::OnZoneData(int32_t mi, CPacket& p) {
   p.pop_int32();  // the zone the client believes it is in; it is told the real one
   SendTo(mi, ZoneData(mi));
+  if (desc_.tutorial) tutorial_.zoneDataServed = true;
 }
 
 void Match::OnMap(int32_t mi) {
@@ -487,7 +496,8 @@ void Match::UseConsumable(int32_t mi, const std::shared_ptr<Item>& item) {
     case ConsumableType::MEDICAL_KIT:
     case ConsumableType::FIRST_AID:
     case ConsumableType::BANDAGE:
-      if (body.Health >= body.MaxHealth) return AnswerFailure(mi, PROTOCOL::SKILL_USE_REQ);
+      // The tutorial's kit is used even when the creature missed every blow.
+      if (body.Health >= body.MaxHealth && !desc_.tutorial) return AnswerFailure(mi, PROTOCOL::SKILL_USE_REQ);
       break;
     default:
       if (m.effects.count(type)) return AnswerFailure(mi, PROTOCOL::SKILL_USE_REQ);

@@ -84,6 +84,8 @@ struct MatchSettings {
   int32_t itemsPerZoneMax = 3;
   float creatureHealth = 60.0f;
   float zombieHealth = 80.0f;
+  // The tutorial's creature: beaten with bare hands, but it lands a few blows.
+  float tutorialCreatureHealth = 15.0f;
 
   // Experience.
   int32_t expWin = 100;

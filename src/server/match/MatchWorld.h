@@ -59,6 +59,8 @@ class MatchWorld {
   std::map<GameStruct::ConsumableType, GameStruct::Consumable> consumables;
   std::map<GameStruct::PlayerClassType, GameStruct::PlayerClass> classes;
   std::map<int32_t, GameStruct::NPC> npcs;
+  // Creatures of the TUTORIAL spawn group: only the tutorial places them.
+  std::map<int32_t, GameStruct::NPC> tutorialNpcs;
   std::map<int32_t, MapGroup> groups;
 
   // Adds a grid from its zone records (Coordinate already set); zones that

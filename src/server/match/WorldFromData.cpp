@@ -14,7 +14,7 @@ WorldPtr WorldFromData(const Data::DataGame& data) {
   world->consumables = data.consumData;
   world->classes = data.classData;
   for (const auto& [id, row] : data.npcData)
-    if (row.SpawnGroupId != "TUTORIAL") world->npcs[id] = row;
+    (row.SpawnGroupId == "TUTORIAL" ? world->tutorialNpcs : world->npcs)[id] = row;
   for (const auto& [group, zones] : data.zoneData) {
     std::vector<GameStruct::Zone> list;
     for (const auto& [id, zone] : zones) list.push_back(zone);
