@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(settings.saveDir);
     Data::KeyValueStore store(settings.saveDir / "save.db");
     RunLanguage language(store, settings.lang);
+    const auto textsStart = Clock::now();
     Data::DataText text(language, dataDir);
+    const double textsMs = MillisSince(textsStart);
 
     std::unique_ptr<App::EmbeddedServer> embedded;
     std::string lookupHost;
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
     surface.Resize(stage.screenWidth(), stage.screenHeight());
     engine::Painter().Paint(stage, surface);
     terminal.Blit(surface);
-    spdlog::info("title painted {:.1f} ms after start (tables {:.1f} ms)", MillisSince(processStart), tablesMs);
+    spdlog::info("title painted {:.1f} ms after start (tables {:.1f} ms, texts {:.1f} ms)", MillisSince(processStart),
+                 tablesMs, textsMs);
 
     tui::FrameLoop loop(stage, terminal);
     loop.Run();
