@@ -57,8 +57,9 @@ std::shared_ptr<Item> ClientMirror::ReadZoneItem(CPacket& p) {
   return item;
 }
 
-void ClientMirror::Receive(const CPacket& sent) {
-  CPacket p = AsReceived(sent);
+void ClientMirror::Receive(const CPacket& sent) { ReceiveFrame(AsReceived(sent)); }
+
+void ClientMirror::ReceiveFrame(CPacket p) {
   const auto id = static_cast<PROTOCOL>(p.protocol_id);
   ++counts[id];
   static const std::set<PROTOCOL> zoneOnly = {
@@ -96,7 +97,10 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       arrived = moveAnswered = true;
       break;
     }
-    case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES: moveAnswered = true; break;
+    case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES:
+      moveAnswered = true;
+      ++refused[id];
+      break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY: {
       const int32_t n = p.pop_int32();
       for (int32_t i = 0; i < n; ++i) p.pop_int32();
@@ -118,7 +122,9 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       break;
     }
     case PROTOCOL::ZONE_PICKUP_ITEM_RES:
-      if (p.pop_int32() == 1) {
+      if (p.pop_int32() != 1) {
+        ++refused[id];
+      } else {
         auto item = std::make_shared<Item>(p.pop_object<Item>());
         if (item->Index <= 0) errors.push_back("picked-up item did not decode");
         if (item->Type == ItemType::VEHICLE && inv.VehicleIdx > 0) inv.RemoveItem(inv.VehicleIdx);
@@ -142,7 +148,9 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       if (p.pop_int32() == 1)
         for (int i = 0; i < 25; ++i) p.pop_int32();
       break;
-    case PROTOCOL::ZONE_NPC_BATTLE_RES: p.pop_int32(); break;
+    case PROTOCOL::ZONE_NPC_BATTLE_RES:
+      if (p.pop_int32() != 1) ++refused[id];
+      break;
     case PROTOCOL::ZONE_SNIPER_SEARCH_RES:
       searchAnswered = true;
       targets.clear();
@@ -175,7 +183,10 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       break;
     }
     case PROTOCOL::ZONE_PLAYER_EQUIP_RES: {
-      if (p.pop_int32() != 1) break;
+      if (p.pop_int32() != 1) {
+        ++refused[id];
+        break;
+      }
       const int32_t idx = p.pop_int32();
       const int32_t slot = p.pop_int32();
       const int32_t equip = p.pop_int32();
@@ -249,6 +260,7 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       p.pop_int32();
       if (result == GameStruct::BattleResult::ESCAPE) p.pop_int32();
       if (result != GameStruct::BattleResult::LOSE) player.State = PlayerState::ZONE;
+      if (result == GameStruct::BattleResult::WIN) battleWon = true;
       break;
     }
     case PROTOCOL::BATTLE_ESCAPE_RES:
@@ -344,7 +356,10 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
     case PROTOCOL::AERIAL_WARNING_NOTIFY: p.pop_float(); break;
     case PROTOCOL::AERIAL_DAMAGE_NOTIFY: Damage(std::trunc(p.pop_float()), false); break;
     case PROTOCOL::SKILL_USE_RES: {
-      if (p.pop_int32() != 1) break;
+      if (p.pop_int32() != 1) {
+        ++refused[id];
+        break;
+      }
       const int32_t kind = p.pop_int32();
       const int32_t type = p.pop_int32();
       p.pop_string();
@@ -433,6 +448,12 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       }
       break;
     }
+    case PROTOCOL::TUTORIAL_START_RES:
+      // Nothing is read: the match that follows is the tutorial.
+      isTutorial = true;
+      player.Mode = mode = GameMode::SURVIVAL;
+      break;
+    case PROTOCOL::TUTORIAL_PROGRESS_RES: tutorialSteps.push_back(p.pop_int32()); break;
     default:
       errors.push_back("unexpected message " + std::string(ProtocolName(id)));
       p.position = p.size;

@@ -24,6 +24,8 @@ class ClientMirror {
 
   // One message as the server sent it (its write cursor at the end).
   void Receive(const Kestrel::CPacket& sent);
+  // One message as it came off a socket (its read cursor at the payload).
+  void ReceiveFrame(Kestrel::CPacket received);
 
   GameStruct::Player player;
   GameStruct::GameMode mode;
@@ -40,6 +42,10 @@ class ClientMirror {
   bool arrived = false;       // a move success came; the client asks for the zone
   bool moveAnswered = false;  // success or cancel
   bool searchAnswered = false;
+  bool battleWon = false;     // a WIN result came; the client asks for the zone
+  bool isTutorial = false;
+  std::vector<int32_t> tutorialSteps;  // every TUTORIAL_PROGRESS_RES index, in order
+  std::map<PROTOCOL, int32_t> refused;  // answers with a failure result (or a move cancel)
   std::map<PROTOCOL, int32_t> counts;
   std::vector<std::string> errors;
 
