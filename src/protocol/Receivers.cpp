@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "protocol/NetworkManager.h"
+#include "protocol/StateBattle.h"
+#include "protocol/StateGame.h"
 #include "protocol/StateIntro.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateTutorial.h"
@@ -14,7 +16,9 @@ void RegisterReceivers(NetworkManager& manager) {
   manager.message_receiver.clear();
   manager.message_receiver[PlayerState::INTRO] = std::make_unique<StateIntro>();
   manager.message_receiver[PlayerState::LOBBY] = std::make_unique<StateLobby>();
-  // ZONE and BATTLE map to StateZone and StateBattle, game_receiver is StateGame.
+  manager.message_receiver[PlayerState::BATTLE] = std::make_unique<StateBattle>();
+  manager.game_receiver = std::make_unique<StateGame>();
+  // ZONE maps to StateZone.
   manager.tutorial_receiver = std::make_unique<StateTutorial>();
 }
 

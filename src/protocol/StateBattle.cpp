@@ -1,0 +1,242 @@
+#include "protocol/StateBattle.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "data/DataText.h"
+#include "model/Protocol.h"
+#include "platform/Notification.h"
+#include "protocol/NetworkManager.h"
+#include "protocol/StateZone.h"
+#include "ui/game/CanvasGame.h"
+#include "ui/log/ScrollCtrl.h"
+
+namespace Protocol {
+
+using Data::DataGame;
+using Data::DataPlay;
+using Data::DataText;
+using GameStruct::BattleEffect;
+using GameStruct::BattleResult;
+using GameStruct::PlayerState;
+
+namespace {
+
+engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.b, 1}; }
+
+void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = DataPlay::Instance().GetScroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
+}
+
+// Back to roaming: the state, the screen's mode and a fresh look at the zone.
+void BackToZone() {
+  auto& play = DataPlay::Instance();
+  play.player->State = PlayerState::ZONE;
+  if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
+  StateZone::SendZoneData(play.player->ZoneID);
+}
+
+void LogAndNotify(const std::string& text) {
+  Log(text, 1);
+  Platform::Notification::Notify(text);
+}
+
+// The compass word for a step from one zone to its neighbour; the vertical
+// part of the step wins. Empty when the step is not to a neighbour or a zone
+// is unknown.
+std::string DirectionText(int32_t fromZone, int32_t toZone) {
+  auto& play = DataPlay::Instance();
+  const auto& game = DataGame::Instance();
+  const auto* from = game.FindZone(play.currentZone.Group, fromZone);
+  const auto* to = game.FindZone(play.currentZone.Group, toZone);
+  if (!from || !to) return "";
+  const GameStruct::Point d = to->Coordinate - from->Coordinate;
+  const char* key = nullptr;
+  if (d.X == -1) key = "CODE_DIRECTION_WEST";
+  if (d.X == 1) key = "CODE_DIRECTION_EAST";
+  if (d.Y == 1) key = "CODE_DIRECTION_SOUTH";
+  if (d.Y == -1) key = "CODE_DIRECTION_NORTH";
+  return key ? DataText::Instance().GetText(key) : "";
+}
+
+}  // namespace
+
+BattleColors BattleColors::For(bool dark) {
+  const BattleColors d{
+      engine::Color{1, 1, 1, 1},
+      engine::Color::RGB(245, 105, 66),
+      engine::Color::Grey(0.7f),
+      engine::Color::Grey(0.8f),
+      engine::Color::RGB(78, 145, 252),
+      engine::Color::RGB(252, 78, 78),
+  };
+  if (dark) return d;
+  // The blow colours flip with the theme; the critical and health colours
+  // read on either background and stay.
+  return {Inverse(d.normal), d.critical, Inverse(d.miss), Inverse(d.smash), d.healthOwn, d.healthOther};
+}
+
+std::string StateBattle::DisplayName(const std::string& name, int32_t id) {
+  const auto& text = DataText::Instance();
+  if (id == 0) return text.GetText(name);
+  auto& play = DataPlay::Instance();
+  if (play.isTutorial && (!play.player || id != play.player->ID)) return text.GetText("CODE_TUTORIAL_BOT");
+  return name;
+}
+
+void StateBattle::on_recv(Kestrel::CPacket& msg) {
+  if (DataPlay::Instance().isDeath) return;
+  switch (static_cast<PROTOCOL>(msg.protocol_id)) {
+    case PROTOCOL::BATTLE_INFO_NOTIFY:
+      OnInfo(msg);
+      break;
+    case PROTOCOL::BATTLE_RESULT_NOTIFY:
+      OnResult(msg);
+      break;
+    case PROTOCOL::BATTLE_ESCAPE_RES:
+      OnEscape(msg);
+      break;
+    default:
+      break;
+  }
+}
+
+void StateBattle::SendEscape() {
+  auto& play = DataPlay::Instance();
+  if (!play.player || play.player->EscapeCount <= 0 || play.player->State != PlayerState::BATTLE) return;
+  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
+}
+
+void StateBattle::OnInfo(Kestrel::CPacket& msg) {
+  const int16_t effect = msg.pop_int16();
+  const int32_t weaponId = msg.pop_int32();
+  const int32_t damage = static_cast<int32_t>(std::trunc(msg.pop_float()));
+  const std::string attackerName = msg.pop_string();
+  const int32_t attackerId = msg.pop_int32();
+  const int32_t bulletId = msg.pop_int32();
+  const std::string defenderName = msg.pop_string();
+  const float defenderHealth = msg.pop_float();
+  const int32_t defenderId = msg.pop_int32();
+
+  auto& play = DataPlay::Instance();
+  auto& game = DataGame::Instance();
+  const auto& text = DataText::Instance();
+  const std::string attacker = DisplayName(attackerName, attackerId);
+  const std::string defender = DisplayName(defenderName, defenderId);
+  // An unknown weapon kind leaves its sentences out, not the fight.
+  const GameStruct::Weapon* found = game.FindWeapon(weaponId);
+  const GameStruct::Weapon weapon = found ? *found : GameStruct::Weapon{};
+  const std::string weaponName = weapon.NameAlias.empty() ? "" : text.GetText(weapon.NameAlias);
+
+  if (!weapon.AttackAlias.empty()) Log(text.GetTextValue(weapon.AttackAlias, {attacker, weaponName}), 1);
+
+  const BattleColors colors = BattleColors::For(play.optBlack);
+  std::string key;
+  std::optional<engine::Color> color;
+  bool health = true;
+  auto group = [&](const std::string& alias) { return alias.empty() ? std::string() : game.GetDescGroup(alias); };
+  switch (static_cast<BattleEffect>(effect)) {
+    case BattleEffect::NORMAL:
+      key = group(weapon.NormalAlias);
+      color = colors.normal;
+      break;
+    case BattleEffect::CRITICAL:
+      key = group(weapon.CriticalAlias);
+      color = colors.critical;
+      break;
+    case BattleEffect::MISS:
+      key = group(weapon.MissAlias);
+      color = colors.miss;
+      health = false;
+      break;
+    case BattleEffect::SMASH:
+      key = weapon.SmashAlias;
+      color = colors.smash;
+      break;
+    case BattleEffect::SMASHMISS:
+      key = group(weapon.SmashMissAlias);
+      color = colors.miss;
+      health = false;
+      break;
+  }
+  if (!key.empty()) Log(text.GetTextValue(key, {defender, weaponName, std::to_string(damage)}), 0, color);
+
+  const bool localDefender = play.player && defenderId == play.player->ID;
+  if (health) {
+    const long shown = std::lround(defenderHealth);
+    Log(text.GetTextValue("CODE_BATTLE_HEALTH", {defender, std::to_string(shown)}), 0,
+        localDefender ? colors.healthOwn : colors.healthOther);
+  }
+  if (!play.player) return;
+  if (localDefender) play.Damage(damage, false);
+  if (attackerId == play.player->ID && play.player->Inventory) play.player->Inventory->RemoveBullet(bulletId, 1);
+}
+
+void StateBattle::OnResult(Kestrel::CPacket& msg) {
+  auto& play = DataPlay::Instance();
+  const auto& text = DataText::Instance();
+  const int16_t result = msg.pop_int16();
+  const std::string name = msg.pop_string();
+  const int32_t id = msg.pop_int32();
+  const std::string shown = DisplayName(name, id);
+
+  switch (static_cast<BattleResult>(result)) {
+    case BattleResult::WIN: {
+      LogAndNotify(text.GetTextValue("CODE_BATTLE_WIN", {shown}));
+      play.player->State = PlayerState::ZONE;
+      if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
+      if (id > 0 && !play.isTutorial) {
+        play.record.ModeKill[play.player->Mode] += 1;
+        play.tempMaxKill += 1;
+      }
+      StateZone::SendZoneData(play.player->ZoneID);
+      play.Save();
+      break;
+    }
+    case BattleResult::LOSE:
+      LogAndNotify(text.GetTextValue("CODE_BATTLE_LOSE", {shown}));
+      break;
+    case BattleResult::ESCAPE: {
+      const int32_t zoneId = msg.pop_int32();
+      LogAndNotify(text.GetTextValue("CODE_BATTLE_ESCAPE", {shown, DirectionText(play.player->ZoneID, zoneId)}));
+      BackToZone();
+      break;
+    }
+    case BattleResult::EXIT:
+      LogAndNotify(text.GetTextValue("CODE_BATTLE_EXIT", {shown}));
+      BackToZone();
+      break;
+    case BattleResult::OTHER:
+      LogAndNotify(text.GetTextValue("CODE_BATTLE_OTHER", {shown}));
+      BackToZone();
+      break;
+  }
+  if (auto* log = play.GetScroll(PlayerState::BATTLE)) log->FastWrite();
+}
+
+void StateBattle::OnEscape(Kestrel::CPacket& msg) {
+  auto& play = DataPlay::Instance();
+  const auto& text = DataText::Instance();
+  const int32_t result = msg.pop_int32();
+  if (result == 1) {
+    const int32_t dropAll = msg.pop_int32();
+    msg.pop_int32();  // not used by the client
+    Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_SUCCESS"));
+    if (dropAll == 1 && play.player->Inventory) {
+      auto& inv = *play.player->Inventory;
+      std::vector<int32_t> lost;
+      for (const auto& item : inv.ItemList)
+        if (item && item->Index != inv.VehicleIdx) lost.push_back(item->Index);
+      for (const int32_t index : lost) inv.RemoveItem(index);
+      Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_DROP"));
+    }
+  } else {
+    Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_FAIL"));
+  }
+  play.player->EscapeCount -= 1;
+}
+
+}  // namespace Protocol

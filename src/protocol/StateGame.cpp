@@ -1,0 +1,621 @@
+#include "protocol/StateGame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "data/DataText.h"
+#include "data/RecordTime.h"
+#include "model/Protocol.h"
+#include "nrbf/Codecs.h"
+#include "platform/Analytics.h"
+#include "platform/Notification.h"
+#include "platform/Vibration.h"
+#include "protocol/NetworkManager.h"
+#include "protocol/StateBattle.h"
+#include "protocol/StateLobby.h"
+#include "protocol/StateZone.h"
+#include "ui/game/CanvasGame.h"
+#include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Util.h"
+
+namespace Protocol {
+
+using Data::DataGame;
+using Data::DataPlay;
+using Data::DataText;
+using GameStruct::ConsumableType;
+using GameStruct::DeathType;
+using GameStruct::GameMode;
+using GameStruct::ItemType;
+using GameStruct::PlayerClassType;
+using GameStruct::PlayerState;
+using UI::EffectType;
+using UI::UIMode;
+
+namespace {
+
+const engine::Color kRed{1, 0, 0, 1};
+const engine::Color kMagenta{1, 0, 1, 1};
+constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
+
+DataPlay& Play() { return DataPlay::Instance(); }
+const DataText& Text() { return DataText::Instance(); }
+UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
+UI::ScrollCtrl* Scroll() { return Play().GetScroll(); }
+
+void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = Scroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
+}
+void Info(const std::string& text) { Log(text, 1, UI::CanvasGame::InfoColor()); }
+void Notify(const std::string& text) { Platform::Notification::Notify(text); }
+
+void Mode(UIMode mode) {
+  if (auto* canvas = Canvas()) canvas->ChangeMode(mode);
+}
+void Effect(EffectType type, bool on) {
+  if (auto* canvas = Canvas()) canvas->ShowEffect(type, on);
+}
+
+bool IsLocal(int32_t id) { return Play().player && id == Play().player->ID; }
+
+// Names with id 0 are text keys; others are shown as sent.
+std::string Localized(const std::string& name, int32_t id) { return id == 0 ? Text().GetText(name) : name; }
+
+std::string TextOf(const std::string& key) { return key.empty() ? std::string() : Text().GetText(key); }
+
+// Kinds named by the server may be unknown to this client's tables; they
+// read as an empty record rather than ending the handling.
+GameStruct::Consumable ConsumKind(ConsumableType type) {
+  try {
+    return DataGame::Instance().GetConsumable(type);
+  } catch (const std::out_of_range&) {
+    return {};
+  }
+}
+GameStruct::PlayerClass ClassKind(PlayerClassType type) {
+  try {
+    return DataGame::Instance().GetClass(type);
+  } catch (const std::out_of_range&) {
+    return {};
+  }
+}
+
+// Back to the mode of the player's state after a repair ends; other states
+// keep the screen as it is.
+void ModeByState() {
+  const PlayerState state = Play().player->State;
+  if (state == PlayerState::ZONE) Mode(UIMode::ZONE);
+  if (state == PlayerState::BATTLE) Mode(UIMode::BATTLE);
+}
+
+void StopRepair() {
+  if (auto* log = Scroll()) log->StopProgress(Text().GetText(kRepair));
+}
+
+void StartRepair(float seconds) {
+  if (auto* log = Scroll()) log->AddProgress(Text().GetText(kRepair), seconds);
+  Mode(UIMode::PROGRESS);
+}
+
+// Adds percent of the equipped vehicle kind's durability, never above it.
+// False without an equipped vehicle.
+bool RepairVehicle(float percent) {
+  auto inv = Play().player->Inventory;
+  auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
+  if (!vehicle) return false;
+  const auto* kind = DataGame::Instance().FindVehicle(vehicle->ID);
+  if (!kind) return false;
+  const float max = static_cast<float>(kind->Durability);
+  vehicle->Durability = std::min(max, vehicle->Durability + percent * max * 0.01f);
+  return true;
+}
+
+std::string ItemName(const GameStruct::Item& item) {
+  const auto& game = DataGame::Instance();
+  const std::string* alias = nullptr;
+  switch (item.Type) {
+    case ItemType::ARMOR:
+      if (const auto* k = game.FindArmor(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::BULLET:
+      if (const auto* k = game.FindBullet(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::VEST:
+      if (const auto* k = game.FindVest(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::VEHICLE:
+      if (const auto* k = game.FindVehicle(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::WEAPON:
+      if (const auto* k = game.FindWeapon(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::CONSUMABLE:
+      return TextOf(ConsumKind(item.ConsumType).NameAlias);
+    default:
+      break;
+  }
+  return alias ? TextOf(*alias) : std::string();
+}
+
+std::vector<int32_t> PopIds(Kestrel::CPacket& msg, int32_t count) {
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < count; ++i) ids.push_back(msg.pop_int32());
+  return ids;
+}
+
+int32_t Truncated(float value) { return static_cast<int32_t>(std::trunc(value)); }
+
+}  // namespace
+
+std::string StateGame::FloatText(float value) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+void StateGame::on_recv(Kestrel::CPacket& msg) {
+  switch (static_cast<PROTOCOL>(msg.protocol_id)) {
+    case PROTOCOL::LOBBY_CHAT_RES: StateLobby::OnChat(msg); break;
+
+    case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES: StateZone::OnPlayerMoveSuccess(msg); break;
+    case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES: StateZone::OnPlayerMoveCancel(msg); break;
+    case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY: StateZone::OnPlayerExist(msg); break;
+    case PROTOCOL::ZONE_MAP_RES: StateZone::OnMap(msg); break;
+    case PROTOCOL::ZONE_PLAYER_STOP_RES: StateZone::OnPlayerStop(msg); break;
+    case PROTOCOL::ZONE_PLAYER_ENTER: StateZone::OnPlayerEnter(msg); break;
+    case PROTOCOL::ZONE_PLAYER_EQUIP_RES: StateZone::OnPlayerEquip(msg); break;
+    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: StateZone::OnItemUpdate(msg); break;
+
+    case PROTOCOL::GAME_TEAM_SELECT_NOTIFY: OnTeamSelect(msg); break;
+    case PROTOCOL::GAME_TEAM_ZONE_NOTIFY: OnTeamZone(msg); break;
+    case PROTOCOL::GAME_REMAINING_PLAYER: OnRemainingPlayer(msg); break;
+    case PROTOCOL::GAME_WIN_NOTIFY: OnGameWin(msg); break;
+    case PROTOCOL::GAME_DEATH_NOTIFY: OnDeath(msg); break;
+    case PROTOCOL::GAME_START_ITEM_NOTIFY: OnStartItem(msg); break;
+    case PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY: OnVehicleDestroy(msg); break;
+
+    case PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY: OnVirusAlert(msg); break;
+    case PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY: OnVirusStart(msg); break;
+    case PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY: OnSupply(msg); break;
+    case PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY: OnVaccineAlert(msg); break;
+    case PROTOCOL::GAME_SNIPER_NOTIFY: OnSniper(msg); break;
+    case PROTOCOL::REDZONE_REDUCE_NOTIFY: OnRedZoneReduce(msg); break;
+    case PROTOCOL::REDZONE_DAMAGE_NOTIFY: OnRedZoneDamage(msg); break;
+    case PROTOCOL::AERIAL_MINIMAP_NOTIFY: OnAerialMinimapNotify(msg); break;
+    case PROTOCOL::AERIAL_WARNING_NOTIFY: OnAerialWarning(msg); break;
+    case PROTOCOL::AERIAL_DAMAGE_NOTIFY: OnAerialDamage(msg); break;
+    case PROTOCOL::AERIAL_MISS_NOTIFY: OnAerialMiss(msg); break;
+    case PROTOCOL::RAIN_DROP_NOTIFY: OnRainDrop(msg); break;
+    case PROTOCOL::RAIN_STOP_NOTIFY: OnRainStop(msg); break;
+
+    case PROTOCOL::SKILL_USE_RES: OnSkillUse(msg); break;
+    case PROTOCOL::SKILL_EFFECT_NOTIFY: OnSkillEffect(msg); break;
+    default: break;
+  }
+}
+
+// --- skills ---
+
+void StateGame::SendSkillUse(int32_t type, int32_t index) {
+  auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_USE_REQ));
+  msg.push(type);
+  msg.push(index);
+  NetworkManager::Instance().Send(std::move(msg));
+}
+
+void StateGame::SendBoxUse() {
+  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
+}
+
+void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
+  if (msg.pop_int32() != 1) return;
+  const int32_t kind = msg.pop_int32();
+  const int32_t type = msg.pop_int32();
+  const std::string userName = msg.pop_string();
+  const int32_t userId = msg.pop_int32();
+
+  auto& play = Play();
+  const bool local = IsLocal(userId);
+  std::string itemName;
+  if (kind == 1) {
+    const auto consum = static_cast<ConsumableType>(type);
+    itemName = TextOf(ConsumKind(consum).NameAlias);
+    std::optional<EffectType> effect;
+    switch (consum) {
+      case ConsumableType::GRENADE: effect = EffectType::GRENADE; break;
+      case ConsumableType::SMOKE_BOMB: effect = EffectType::SMOKE; break;
+      case ConsumableType::FLASH_BOMB: effect = EffectType::FLASHBOMB; break;
+      case ConsumableType::FIRE_BOMB: effect = EffectType::FIREBOMB; break;
+      default: break;
+    }
+    // The large box is used up when the player leaves it.
+    if (local && consum != ConsumableType::LARGE_BOX) {
+      if (play.player->Inventory) play.player->Inventory->RemoveConsum(consum, 1);
+      if (consum == ConsumableType::SMOKE_BOMB) Mode(UIMode::SMOKE);
+    }
+    if (effect) Effect(*effect, true);
+  } else if (kind == 0) {
+    const auto cls = static_cast<PlayerClassType>(type);
+    const GameStruct::PlayerClass record = ClassKind(cls);
+    itemName = TextOf(record.SkillAlias);
+    if (local) {
+      play.player->IsCoolTime = true;
+      play.CoolTime();
+      if (cls == PlayerClassType::MECHANIC) StartRepair(record.Value2);
+    }
+  }
+  Info(Text().GetTextValue("CODE_ITEM_USE", {userName, itemName}));
+}
+
+void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
+  auto& play = Play();
+  const auto& text = Text();
+  const int32_t kind = msg.pop_int32();
+  const int32_t type = msg.pop_int32();
+
+  if (kind == 1) {
+    const auto consum = static_cast<ConsumableType>(type);
+    const GameStruct::Consumable record = ConsumKind(consum);
+    const std::string itemName = TextOf(record.NameAlias);
+    switch (consum) {
+      case ConsumableType::SMOKE_BOMB:
+      case ConsumableType::FLASH_BOMB:
+      case ConsumableType::ADRENALINE_SYRINGE:
+      case ConsumableType::ENERGY_DRINK:
+      case ConsumableType::PAINKILLER: {
+        const int32_t userId = msg.pop_int32();
+        const std::string userName = msg.pop_string();
+        Info(text.GetTextValue("CODE_ITEM_END", {Localized(userName, userId), itemName}));
+        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(userId) && play.player->State == PlayerState::BATTLE)
+          Mode(UIMode::BATTLE);
+        break;
+      }
+      case ConsumableType::LARGE_BOX: {
+        const int32_t state = msg.pop_int32();
+        const std::string userName = msg.pop_string();
+        auto& active = play.player->ActiveItem;
+        if (state == 1) {
+          Info(text.GetTextValue("CODE_ITEM_END", {userName, itemName}));
+          if (active) (*active)[ConsumableType::LARGE_BOX] = 0;
+          if (play.player->Inventory) play.player->Inventory->RemoveConsum(ConsumableType::LARGE_BOX, 1);
+        } else if (state == 0) {
+          if (active) (*active)[ConsumableType::LARGE_BOX] = 1;
+        }
+        break;
+      }
+      case ConsumableType::MEDICAL_KIT:
+      case ConsumableType::FIRST_AID:
+      case ConsumableType::BANDAGE: {
+        const int32_t userId = msg.pop_int32();
+        const std::string userName = msg.pop_string();
+        if (IsLocal(userId)) {
+          auto& p = *play.player;
+          const float heal = std::trunc(p.MaxHealth * record.Value1 * 0.01f);
+          p.Health = std::min(p.MaxHealth, p.Health + heal);
+        }
+        Log(text.GetTextValue("CODE_ITEM_HEAL", {Localized(userName, userId), FloatText(record.Value1)}), 1, kMagenta);
+        break;
+      }
+      case ConsumableType::GRENADE:
+      case ConsumableType::FIRE_BOMB: {
+        const int32_t targetId = msg.pop_int32();
+        const std::string targetName = msg.pop_string();
+        const int32_t damage = msg.pop_int32();
+        if (IsLocal(targetId)) play.Damage(damage, false);
+        // Only a grenade hides the tutorial's other player behind the bot's name.
+        const std::string shown = consum == ConsumableType::GRENADE ? StateBattle::DisplayName(targetName, targetId)
+                                                                    : Localized(targetName, targetId);
+        Log(text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}), 1, kRed);
+        break;
+      }
+      case ConsumableType::WELDER: {
+        const int32_t state = msg.pop_int32();
+        const std::string userName = msg.pop_string();
+        if (state == 0) {
+          StartRepair(record.Value2);
+        } else if (state == 1) {
+          ModeByState();
+          StopRepair();
+          Log(text.GetTextValue("CODE_ITEM_FAIL", {userName, itemName}), 1, kRed);
+        } else if (state == 2) {
+          RepairVehicle(record.Value1);
+          Info(text.GetTextValue("CODE_ITEM_SUCCESS", {userName, itemName}));
+          Mode(UIMode::ZONE);
+        }
+        break;
+      }
+      case ConsumableType::VACCINE:
+        if (auto* canvas = Canvas()) canvas->StartVaccineTimer(record.Value1);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (kind != 0) return;
+
+  const auto cls = static_cast<PlayerClassType>(type);
+  const int32_t event = msg.pop_int32();
+  if (event == 0) {
+    play.player->IsCoolTime = msg.pop_int32() == 1;
+    return;
+  }
+  if (event != 1) return;
+  const std::string skillName = TextOf(ClassKind(cls).SkillAlias);
+  if (cls == PlayerClassType::MECHANIC) {
+    msg.pop_int32();
+    const std::string userName = msg.pop_string();
+    const int32_t outcome = msg.pop_int32();
+    if (outcome == 0) {
+      StopRepair();
+      Info(text.GetTextValue("CODE_ITEM_FAIL", {userName, skillName}));
+      ModeByState();
+    } else if (outcome == 1) {
+      if (RepairVehicle(ClassKind(cls).Value1)) Mode(UIMode::ZONE);
+      Info(text.GetTextValue("CODE_ITEM_SUCCESS", {userName, skillName}));
+    }
+  } else if (cls == PlayerClassType::CAR_RACER) {
+    msg.pop_int32();
+    const std::string userName = msg.pop_string();
+    Info(text.GetTextValue("CODE_ITEM_END", {userName, skillName}));
+  }
+}
+
+// --- match events ---
+
+void StateGame::OnStartItem(Kestrel::CPacket& msg) {
+  const int32_t count = msg.pop_int32();
+  std::vector<GameStruct::Item> items;
+  for (int32_t i = 0; i < count; ++i) items.push_back(msg.pop_object<GameStruct::Item>());
+
+  auto& play = Play();
+  const auto& text = Text();
+  const bool team = play.player->Mode == GameMode::TEAM;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto item = std::make_shared<GameStruct::Item>(std::move(items[i]));
+    if (play.player->Inventory) play.player->Inventory->AddItem(item, true);
+    const bool start = team ? i == 0 : i <= 1;
+    Log(text.GetTextValue(start ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM", {ItemName(*item)}), 0, kMagenta);
+  }
+  Log(" ", 0);
+}
+
+void StateGame::OnRemainingPlayer(Kestrel::CPacket& msg) {
+  auto& play = Play();
+  if (play.player->Mode == GameMode::TEAM) {
+    const int32_t red = msg.pop_int32();
+    const int32_t blue = msg.pop_int32();
+    play.tempRedRemain = red;
+    play.tempBlueRemain = blue;
+    play.tempOrder = red + blue;
+    return;
+  }
+  const int32_t remain = msg.pop_int32();
+  play.tempOrder = remain;
+  if (remain == 20 || remain == 10 || remain == 5 || remain == 3)
+    Notify(Text().GetTextValue("CODE_REMAIN_NOTIFY", {std::to_string(remain)}));
+}
+
+void StateGame::OnTeamSelect(Kestrel::CPacket& msg) {
+  Play().player->TeamType = static_cast<GameStruct::TeamType>(msg.pop_int16());
+}
+
+void StateGame::OnTeamZone(Kestrel::CPacket& msg) {
+  const int32_t count = msg.pop_int32();
+  const std::vector<int32_t> zones = PopIds(msg, count);
+  if (auto* canvas = Canvas()) canvas->UpdateMinimapTeam(zones);
+}
+
+void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
+  auto& play = Play();
+  const int32_t kind = msg.pop_int32();
+  const int32_t value = msg.pop_int32();
+  if (kind == 1) {
+    const int32_t playerId = msg.pop_int32();
+    if (!IsLocal(playerId)) return;
+    const std::vector<int32_t> indices = PopIds(msg, value);
+    auto inv = play.player->Inventory;
+    if (!inv) return;
+    for (const int32_t index : indices) {
+      // Without its vehicle the player is on foot again: the engine runs.
+      if (index == inv->VehicleIdx) play.player->IsStop = false;
+      inv->RemoveItem(index);
+    }
+    return;
+  }
+  const std::string name = msg.pop_string();
+  Log(Text().GetTextValue("CODE_BATTLE_DESTROY", {StateBattle::DisplayName(name, value)}), 1, kRed);
+}
+
+void StateGame::OnGameWin(Kestrel::CPacket& msg) {
+  const int32_t exp = msg.pop_int32();
+  auto& play = Play();
+  Mode(UIMode::LOBBY);
+  play.isEnd = true;
+  const std::string detail = Text().GetTextValue(
+      "CODE_RESULT_WIN", {UI::Util::TimeToString(static_cast<int>(play.playTime)), std::to_string(play.tempMaxKill)});
+  if (auto* canvas = Canvas()) canvas->ShowResultPopup(detail, false);
+  if (play.isTutorial) return;
+
+  const GameMode mode = play.player->Mode;
+  auto& record = play.record;
+  record.Exp += exp;
+  record.ModeWin[mode] += 1;
+  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
+  record.ModeSurvivalTimes[mode].push_back(play.playTime);
+  record.ModeLiveProb[mode][Data::LocalNow()] = 100.f;
+  record.ModePlay[mode] += 1;
+  play.Save();
+  Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_WIN);
+}
+
+void StateGame::OnDeath(Kestrel::CPacket& msg) {
+  const int32_t victimId = msg.pop_int32();
+  const std::string victimName = msg.pop_string();
+  const int16_t deathType = msg.pop_int16();
+  const auto& text = Text();
+  std::string cause;
+  switch (static_cast<DeathType>(deathType)) {
+    case DeathType::USER: {
+      const int32_t killerIsPlayer = msg.pop_int32();
+      const std::string killerName = msg.pop_string();
+      cause = killerIsPlayer == 0 ? text.GetText(killerName) : killerName;
+      break;
+    }
+    case DeathType::RADIAL: cause = text.GetText("CODE_VICTIM_RADIAL"); break;
+    case DeathType::AERIAL: cause = text.GetText("CODE_VICTIM_AERIAL"); break;
+    case DeathType::VIRUS: cause = text.GetText("CODE_VICTIM_VIRUS"); break;
+    case DeathType::OTHER: cause = text.GetText("CODE_VICTIM_OTHER"); break;
+  }
+
+  auto& play = Play();
+  if (!IsLocal(victimId)) {
+    const std::string victim = StateBattle::DisplayName(victimName, victimId);
+    const char* key = nullptr;
+    switch (static_cast<DeathType>(deathType)) {
+      case DeathType::USER:
+        Notify(text.GetTextValue("CODE_DEATH_BYPLAYER", {cause, victim}));
+        return;
+      case DeathType::VIRUS: key = "CODE_DEATH_BYVIRUS"; break;
+      case DeathType::RADIAL: key = "CODE_DEATH_BYRADIAL"; break;
+      case DeathType::AERIAL: key = "CODE_DEATH_BYAERIAL"; break;
+      case DeathType::OTHER: key = "CODE_DEATH_BYOTHER"; break;
+    }
+    if (key) Notify(text.GetTextValue(key, {victim}));
+    return;
+  }
+
+  play.isDeath = true;
+  play.isEnd = true;
+  Mode(UIMode::LOBBY);
+  const std::string detail =
+      text.GetTextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(play.playTime)),
+                                              std::to_string(play.tempMaxKill), cause});
+  if (auto* canvas = Canvas()) {
+    canvas->ShowResultPopup(detail, true);
+    canvas->ShowEffect(EffectType::DEATH, true);
+  }
+  Platform::Vibration::Vibrate(1000);
+  if (play.isTutorial) return;
+
+  const GameMode mode = play.player->Mode;
+  auto& record = play.record;
+  record.ModeSurvivalTimes[mode].push_back(play.playTime);
+  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
+  // Without a start count (never set by a match start) the share is unknown:
+  // 0 rather than a division by zero in the saved record.
+  const float outlived =
+      play.tempStartUser > 0
+          ? static_cast<float>((1.0 - static_cast<double>(play.tempOrder) / play.tempStartUser) * 100.0)
+          : 0.f;
+  record.ModeLiveProb[mode][Data::LocalNow()] = outlived;
+  record.ModePlay[mode] += 1;
+  play.Save();
+  Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_DEATH);
+}
+
+// --- hazards ---
+
+void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
+  const bool redZone = msg.pop_int32() == 1;
+  const int32_t number = msg.pop_int32();
+  const int32_t left = msg.pop_int32();
+  const int32_t right = msg.pop_int32();
+  const int32_t top = msg.pop_int32();
+  const int32_t down = msg.pop_int32();
+
+  auto& play = Play();
+  if (!play.zoneData) play.zoneData = std::make_shared<GameStruct::ZoneData>();
+  if (redZone && !play.zoneData->RedZone) {
+    Notify(Text().GetText("CODE_REDZONE_WARNING"));
+    Platform::Vibration::Vibrate(100);
+  }
+  Effect(EffectType::RADIO, redZone);
+  play.zoneData->RedZone = redZone;
+  auto* canvas = Canvas();
+  if (canvas) canvas->UpdateMinimapRadial(left, right, top, down);
+  Notify(Text().GetTextValue("CODE_REDZONE_EXPAND", {std::to_string(number)}));
+  if (canvas && canvas->MapShown()) StateZone::SendMap();
+}
+
+void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
+  const int32_t damage = Truncated(msg.pop_float());
+  Notify(Text().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
+  Play().Damage(damage, true);
+}
+
+void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {
+  const int32_t number = Truncated(msg.pop_float());
+  Notify(Text().GetTextValue("CODE_AERIAL_WARNING", {std::to_string(number)}));
+  Platform::Vibration::Vibrate(100);
+  Effect(EffectType::AERIAL, true);
+}
+
+void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
+  const bool active = msg.pop_int32() == 1;
+  const int32_t center = msg.pop_int32();
+  const int32_t count = msg.pop_int32();
+  const std::vector<int32_t> zones = PopIds(msg, count);
+  if (auto* canvas = Canvas()) canvas->UpdateMinimapAerial(center, zones, active);
+}
+
+void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
+  const int32_t damage = Truncated(msg.pop_float());
+  Log(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), 1, kRed);
+  Play().Damage(damage, false);
+  Effect(EffectType::GRENADE, true);
+}
+
+void StateGame::OnAerialMiss(Kestrel::CPacket&) { Log(Text().GetText("CODE_AERIAL_MISS"), 1); }
+
+void StateGame::OnRainDrop(Kestrel::CPacket&) {
+  Notify(Text().GetText("CODE_RAIN_DROP"));
+  Effect(EffectType::RAIN, true);
+}
+
+void StateGame::OnRainStop(Kestrel::CPacket&) {
+  Notify(Text().GetText("CODE_RAIN_STOP"));
+  Effect(EffectType::RAIN, false);
+}
+
+void StateGame::OnVirusAlert(Kestrel::CPacket& msg) {
+  const int32_t number = msg.pop_int32();
+  Notify(Text().GetTextValue("CODE_VIRUS_ALERT", {std::to_string(number)}));
+  Effect(EffectType::AERIAL, true);
+}
+
+void StateGame::OnVirusStart(Kestrel::CPacket&) { Notify(Text().GetText("CODE_VIRUS_START")); }
+
+void StateGame::OnSupply(Kestrel::CPacket& msg) {
+  const int32_t count = msg.pop_int32();
+  const std::vector<int32_t> zones = PopIds(msg, count);
+  if (auto* canvas = Canvas())
+    for (const int32_t zone : zones) canvas->UpdateMinimapSupply(zone);
+  Notify(Text().GetText("CODE_VIRUS_DROP"));
+}
+
+void StateGame::OnVaccineAlert(Kestrel::CPacket&) {
+  Notify(Text().GetText("CODE_VACCINE_ALERT"));
+  Effect(EffectType::AERIAL, true);
+}
+
+void StateGame::OnSniper(Kestrel::CPacket& msg) {
+  if (msg.pop_int32() != 1) {
+    Log(Text().GetText("CODE_SNIPER_THROUGH"), 1, kMagenta);
+    return;
+  }
+  const float damage = msg.pop_float();
+  const int32_t shooterZone = msg.pop_int32();
+  Play().Damage(Truncated(damage), false);
+  Log(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), 1, kRed);
+  if (auto* canvas = Canvas()) canvas->UpdateMinimapOther(shooterZone);
+}
+
+}  // namespace Protocol
