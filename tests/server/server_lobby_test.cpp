@@ -448,3 +448,36 @@ TEST_F(ServerLobbyTest, StartedRoomGoesOnWithoutSilentMembers) {
   EXPECT_EQ(ReadSuccess(*b).startUsers, 2);
   EXPECT_TRUE(c->Quiet(100ms));
 }
+
+TEST_F(ServerLobbyTest, TheTutorialStartsOnlyFromTheLobbyAndEveryRequestIsAnswered) {
+  auto a = Player("Kim");
+  // Waiting for a match, or in a room: the bare answer, no match after it.
+  MatchStart(*a, GameMode::ZOMBIE);
+  Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES);
+  Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
+  a->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+  a->Expect(PROTOCOL::TUTORIAL_START_RES);
+  EXPECT_TRUE(a->Quiet());
+  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
+  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_CANCEL_RES), 1);
+  CreateRoom(*a, GameMode::SURVIVAL, "", 4);
+  a->Expect(PROTOCOL::LOBBY_ROOM_CREATE_RES);
+  ReadUpdate(*a);
+  a->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+  a->Expect(PROTOCOL::TUTORIAL_START_RES);
+  EXPECT_TRUE(a->Quiet());
+  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ));
+  a->Expect(PROTOCOL::LOBBY_ROOM_LEAVE_RES);
+  // Not logged in: answered all the same.
+  auto stranger = Connect();
+  stranger->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+  stranger->Expect(PROTOCOL::TUTORIAL_START_RES);
+  EXPECT_TRUE(stranger->Quiet());
+
+  // From the lobby: the answer, then the match; the player is in it now.
+  a->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+  a->Expect(PROTOCOL::TUTORIAL_START_RES);
+  ReadSuccess(*a);
+  MatchStart(*a, GameMode::SURVIVAL);
+  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 3) << "in a match";
+}

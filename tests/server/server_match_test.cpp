@@ -6,8 +6,12 @@
 #include <optional>
 
 #include "ServerFixture.h"
+#include "match/ClientMirror.h"
+#include "match/TutorialPlayer.h"
 #include "model/Zone.h"
 #include "nrbf/Codecs.h"
+#include "server/match/Tutorial.h"
+#include "server/match/WorldFromData.h"
 
 namespace {
 
@@ -118,6 +122,63 @@ TEST_F(ServerMatchTest, ALonePlayerInTheQueueGetsAMatchFilledWithBots) {
   ASSERT_TRUE(success);
   EXPECT_EQ(success->pop_int32(), 4);
   EXPECT_TRUE(AwaitArrival(*c));
+}
+
+TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesNoRecord) {
+  StartRealServer();
+  Login login;
+  auto c = Player("Rookie", &login);
+  auto watcher = Player("Watcher");
+
+  c->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+  // The answer first (it marks the match as the tutorial), then the match.
+  auto start = c->Expect(PROTOCOL::TUTORIAL_START_RES);
+  EXPECT_EQ(start.position, start.size) << "the answer has no payload";
+  auto success = c->Expect(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
+  EXPECT_EQ(success.pop_int32(), 2) << "the player and its opponent";
+  success.pop_int32();
+  success.pop_int32();
+  EXPECT_EQ(success.pop_int32(), RedzoneMatch::kTutorialGroup);
+
+  const Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
+  const auto world = RedzoneMatch::WorldFromData(data);
+  RedzoneTest::ClientMirror me(*world, GameMode::SURVIVAL, login.name, login.id,
+                               GameStruct::PlayerClassType::SNIPER);
+  me.ReceiveFrame(std::move(start));
+  RedzoneTest::TutorialPlayer player(*world, me, [&](Kestrel::CPacket p) { c->Send(std::move(p)); });
+
+  bool askedAgain = false;
+  while (!me.isEnd) {
+    auto p = c->Next(10s);
+    ASSERT_TRUE(p) << "silence after step " << (player.shown.empty() ? 0 : player.shown.back());
+    me.ReceiveFrame(std::move(*p));
+    player.Act();
+    if (!askedAgain && !player.shown.empty()) {
+      // A second tutorial from inside this one is refused: the bare answer, no match.
+      askedAgain = true;
+      c->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+    }
+  }
+  // The last step is shown over the result and reported; its answer is no step.
+  while (me.tutorialSteps.back() != RedzoneMatch::kNoTutorialStep) {
+    auto p = c->Next(5s);
+    ASSERT_TRUE(p);
+    me.ReceiveFrame(std::move(*p));
+    player.Act();
+  }
+  std::vector<int32_t> script;
+  for (const auto& s : RedzoneMatch::TutorialScript()) script.push_back(s.step);
+  EXPECT_EQ(player.shown, script);
+  EXPECT_TRUE(me.won);
+  EXPECT_EQ(me.counts[PROTOCOL::TUTORIAL_START_RES], 2);
+  for (const auto& s : player.skipped) ADD_FAILURE() << "step " << s;
+  for (const auto& e : me.errors) ADD_FAILURE() << e;
+
+  // Back in the lobby: nobody heard of a winner, and the account earned nothing.
+  EXPECT_TRUE(watcher->Quiet(300ms));
+  c->Close();
+  auto again = Connect();
+  EXPECT_EQ(SendLogin(*again, "Rookie", login.guid).exp, 0);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ClientMirror.h"
 #include "server/ServerMatchEngine.h"
+#include "server/match/Tutorial.h"
 #include "server/match/WorldFromData.h"
 
 namespace RedzoneTest {
@@ -68,6 +71,65 @@ TEST(ServerMatchEngine, RunsAFormedMatchAndReportsBack) {
   engine.Step();
   ASSERT_EQ(host.sent.size(), 1u);
   EXPECT_EQ(host.sent[0].second.protocol_id, static_cast<int16_t>(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES));
+}
+
+TEST(ServerMatchEngine, ATutorialIsPlayedOnTheTrainingMapAndLeavesNoRecord) {
+  Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
+  ServerMatchEngine engine(WorldFromData(data), MatchSettings::Fast(), 5, false);
+  FakeHost host;
+  auto request = [&](PROTOCOL id, std::optional<int32_t> field = std::nullopt) {
+    auto packet = Kestrel::CPacket::create(static_cast<int16_t>(id));
+    if (field) packet.push(*field);
+    auto received = AsReceived(packet);
+    host.sent.clear();
+    engine.OnRequest(21, received, host);
+    engine.Step();
+  };
+  auto only = [&](PROTOCOL id) {
+    EXPECT_EQ(host.sent.size(), 1u);
+    return !host.sent.empty() && host.sent.back().second.protocol_id == static_cast<int16_t>(id);
+  };
+
+  // Outside a match the reports still get their answer: no step.
+  request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1000);
+  ASSERT_TRUE(only(PROTOCOL::TUTORIAL_PROGRESS_RES));
+  ClientMirror mirror(*WorldFromData(data), GameStruct::GameMode::SURVIVAL, "Rookie", 21,
+                      GameStruct::PlayerClassType::SNIPER);
+  mirror.Receive(host.sent.back().second);
+  EXPECT_EQ(mirror.tutorialSteps, std::vector<int32_t>{kNoTutorialStep});
+
+  RedzoneServer::MatchPlan plan;
+  plan.matchId = 4;
+  plan.tutorial = true;
+  plan.practice = true;
+  plan.players.push_back({21, "Rookie", GameStruct::PlayerClassType::SNIPER, GameStruct::TeamType::RED, false, 0});
+  const auto setup = engine.Prepare(plan);
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->mapGroup, kTutorialGroup);
+  EXPECT_EQ(setup->startUsers, 2);
+  EXPECT_EQ(setup->closedZones.size(), 15u * 15u - 9u) << "every minimap cell but the 3 x 3 training map";
+  engine.Start(plan, *setup, host);
+  host.sent.clear();
+  engine.Step();
+  for (const auto& [id, packet] : host.sent) mirror.Receive(packet);
+  EXPECT_EQ(mirror.tutorialSteps.back(), 1000) << "the first step comes with the drop";
+  EXPECT_EQ(mirror.player.ZoneID, kTutorialStartZone);
+
+  // Asking again from inside it: the bare answer, no second match.
+  request(PROTOCOL::TUTORIAL_START_REQ);
+  EXPECT_TRUE(only(PROTOCOL::TUTORIAL_START_RES));
+
+  request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1000);
+  ASSERT_TRUE(only(PROTOCOL::TUTORIAL_PROGRESS_RES));
+  mirror.Receive(host.sent.back().second);
+  EXPECT_EQ(mirror.tutorialSteps.back(), 1001);
+  for (const auto& e : mirror.errors) ADD_FAILURE() << e;
+
+  engine.OnDisconnected(21);
+  for (int i = 0; i < 5; ++i) engine.Step();
+  EXPECT_EQ(host.returned, std::vector<int32_t>{21});
+  EXPECT_TRUE(host.records.empty()) << "nothing reaches the rankings";
+  EXPECT_TRUE(host.winners.empty()) << "the opponent's win is not announced";
 }
 
 }  // namespace
