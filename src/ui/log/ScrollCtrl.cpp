@@ -308,13 +308,21 @@ void ScrollCtrl::Pop(const ScrollData& entry) {
     case ScrollType::TEXT_RIGHT_CHAT:
       if (state == PlayerState::LOBBY) AddChatRow(entry, entry.type == ScrollType::TEXT_LEFT_CHAT);
       break;
-    // The cards and lists have no rows of their own yet: consumed without a trace.
-    case ScrollType::BATTLE:
-    case ScrollType::BATTLE_ZOMBIE:
+    case ScrollType::BATTLE: BuildBattleCard(entry); break;
+    case ScrollType::BATTLE_ZOMBIE: BuildZombieCard(entry); break;
+    // Lists belong to a zone: anywhere else they are consumed without a trace.
     case ScrollType::ITEM:
+      if (state == PlayerState::ZONE) BuildItemList(entry.force);
+      break;
     case ScrollType::ITEM_SAMPLE:
+      if (state == PlayerState::ZONE) BuildItemEntry(entry);
+      break;
     case ScrollType::NPC:
-    case ScrollType::NPC_SAMPLE: break;
+      if (state == PlayerState::ZONE) BuildNPCList();
+      break;
+    case ScrollType::NPC_SAMPLE:
+      if (state == PlayerState::ZONE) BuildNPCEntry(entry);
+      break;
   }
   if (!autoScroll && Position() > BOTTOM_INTERVAL)
     if (engine::Node* a = scrollArrow.get()) a->SetActive(true);

@@ -12,6 +12,7 @@
 #include "engine/Widgets.h"
 #include "model/Item.h"
 #include "model/Player.h"
+#include "model/Records.h"
 #include "ui/toolkit/TypingText.h"
 #include "ui/toolkit/UIProgress.h"
 
@@ -70,6 +71,14 @@ class ScrollCtrl : public engine::Behaviour {
   static constexpr const char* LEFT_CHAT_ROW = "Prefabs/UI/Scroll/Text Left Chat";
   static constexpr const char* RIGHT_CHAT_ROW = "Prefabs/UI/Scroll/Text Right Chat";
   static constexpr const char* PROGRESS_ROW = "Prefabs/UI/Scroll/Progress";
+  // The cards and lists (LogLists.cpp). A template missing from the store is
+  // registered with the log's own look the first time it is needed.
+  static constexpr const char* BATTLE_ROW = "Prefabs/UI/Scroll/Battle";
+  static constexpr const char* BATTLE_ZOMBIE_ROW = "Prefabs/UI/Scroll/Battle Zombie";
+  static constexpr const char* ITEM_ROW = "Prefabs/UI/Scroll/Item";
+  static constexpr const char* ITEM_SAMPLE_ROW = "Prefabs/UI/Scroll/Item Sample";
+  static constexpr const char* NPC_ROW = "Prefabs/UI/Scroll/NPC";
+  static constexpr const char* NPC_SAMPLE_ROW = "Prefabs/UI/Scroll/NPC Sample";
   static constexpr const char* EMPTY_SYMBOL = "□";
   static constexpr const char* FILL_SYMBOL = "■";
 
@@ -82,6 +91,22 @@ class ScrollCtrl : public engine::Behaviour {
                     std::optional<engine::Color> color = std::nullopt);
   // Any entry (the list and card kinds too) at the end of the queue.
   void Enqueue(ScrollData entry);
+
+  // Cards: ids are item kind ids (0 or less: none).
+  void ShowBattleStatus(const std::string& targetName, int weaponId, int armorId, int vehicleId);
+  void ShowZombieBattleStatus(const std::string& targetName, int weaponId, int health, int dodge);
+  // Lists: drop what is queued of the kind, then queue the list (the item
+  // list updates the shown one in place unless forced).
+  void ShowItemList(bool force);
+  void ShowNPCList();
+  // One entry for list row `clone`, at queue position `index` (0: next).
+  void AddItemList(engine::Node* clone, std::shared_ptr<GameStruct::Item> item, int index);
+  void AddNPCList(engine::Node* clone, std::shared_ptr<GameStruct::Player> npc, int index);
+  void ClearItemList();
+  void ClearNPCList();
+  // At once: the picked-up item's entry leaves the shown list, its icon
+  // flies to the inventory button, and the zone's item list forgets it.
+  void PickupItem(const GameStruct::Item& item);
 
   // A progress row at once; it holds the queue until done or stopped.
   void AddProgress(const std::string& text, float duration);
@@ -124,6 +149,15 @@ class ScrollCtrl : public engine::Behaviour {
   // report popup).
   std::function<engine::Vector2()> inventoryPos;
   std::function<void(const std::string& name)> onReport;
+  // What the list entries ask for: a pickup in the player's zone, a creature
+  // fight at once (with a vehicle) or through the warning (on foot), and a
+  // creature's description. Without a hook a tap sends nothing.
+  std::function<void(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item)> onPickupItem;
+  std::function<void(int32_t npcId)> onNPCBattle;
+  std::function<void(int32_t npcId)> onNPCWarning;
+  std::function<void(const GameStruct::NPC& npc)> onNPCInfo;
+  // Where picked-up icons fly, over the log; by default the scroll view's parent.
+  engine::Handle<engine::Node> iconLayer;
   // The key that asks for fast typing (FastWrite); PageUp and PageDown
   // scroll the log like the wheel does.
   engine::KeyCode fastWriteKey = U' ';
@@ -144,6 +178,16 @@ class ScrollCtrl : public engine::Behaviour {
   void Pop(const ScrollData& entry);
   void AddTextRow(const ScrollData& entry);
   void AddChatRow(const ScrollData& entry, bool left);
+  // LogLists.cpp
+  engine::Node* NewRow(const char* path, engine::Node* parent);
+  void BuildBattleCard(const ScrollData& entry);
+  void BuildZombieCard(const ScrollData& entry);
+  void BuildItemList(bool force);
+  void BuildItemEntry(const ScrollData& entry);
+  void BuildNPCList();
+  void BuildNPCEntry(const ScrollData& entry);
+  void InsertAt(ScrollData entry, int index);
+  engine::Node* IconLayer();
   std::string WithTag(const ScrollData& entry) const;
   bool TypingDone() const;
   bool bound_ = false;
