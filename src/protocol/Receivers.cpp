@@ -8,6 +8,7 @@
 #include "protocol/StateIntro.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateTutorial.h"
+#include "protocol/StateZone.h"
 
 namespace Protocol {
 
@@ -18,7 +19,7 @@ void RegisterReceivers(NetworkManager& manager) {
   manager.message_receiver[PlayerState::LOBBY] = std::make_unique<StateLobby>();
   manager.message_receiver[PlayerState::BATTLE] = std::make_unique<StateBattle>();
   manager.game_receiver = std::make_unique<StateGame>();
-  // ZONE maps to StateZone.
+  manager.message_receiver[PlayerState::ZONE] = std::make_unique<StateZone>();
   manager.tutorial_receiver = std::make_unique<StateTutorial>();
 }
 

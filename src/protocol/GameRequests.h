@@ -1,0 +1,38 @@
+#pragma once
+// The game screen's requests, sent through the handlers: the screen and the
+// log hold this object through their interfaces and never build a packet.
+#include <cstdint>
+
+#include "ui/game/GameRequests.h"
+
+namespace UI {
+class CanvasGame;
+class ScrollCtrl;
+}  // namespace UI
+
+namespace Protocol {
+
+class GameRequests : public UI::IGameRequests {
+ public:
+  // Hands the screen this object and points the log's list entries at the
+  // zone handler (pickup, creature fight) and at the screen (the creature
+  // warning and description). The object must outlive both.
+  void Attach(UI::CanvasGame& canvas, UI::ScrollCtrl& log);
+
+  // Zone handler.
+  void SendStop() override;
+  void SendHide() override;
+  void SendMap() override;
+  void SendSniperSearch() override;
+  void SendSniperAttack(int32_t id, int32_t subId, int32_t zone) override;
+  void SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip) override;
+  void SendDropItem(int32_t zoneId, int32_t itemIdx) override;
+  void SendNPCBattle(int32_t id) override;
+  // Battle handler.
+  void SendEscape() override;
+  // Game handler.
+  void SendSkillUse(int32_t type, int32_t index) override;
+  void SendBoxUse() override;
+};
+
+}  // namespace Protocol
