@@ -79,6 +79,19 @@ const std::map<std::string, Setter>& Keys() {
       {"lumen_url_korean", StringField(&ClientSettings::lumenUrlKorean)},
       {"mouse", BoolField(&ClientSettings::mouse)},
       {"bell", BoolField(&ClientSettings::bellForVibration)},
+      {"fast_matches", BoolField(&ClientSettings::fastMatches)},
+      {"match_size",
+       [](const toml::node& n, ClientSettings& s, const std::string& k) {
+         const auto v = n.value<int64_t>();
+         if (!n.is_integer() || !v || *v < 1 || *v > 100) Bad(k, "expected an integer from 1 to 100");
+         s.matchSize = static_cast<int>(*v);
+       }},
+      {"bot_wait",
+       [](const toml::node& n, ClientSettings& s, const std::string& k) {
+         const auto v = n.value<int64_t>();
+         if (!n.is_integer() || !v || *v < 0 || *v > 3600) Bad(k, "expected an integer from 0 to 3600");
+         s.botWait = static_cast<int>(*v);
+       }},
   };
   return keys;
 }
@@ -155,6 +168,13 @@ std::variant<ClientSettings, ExitNow> ParseClientArgs(int argc, const char* cons
   app.add_option("--data-dir", dataDir, "folder of the game's XML tables");
   app.add_option("--save-dir", saveDir, "folder of the save store (and the embedded server's database)");
   app.add_option("--lang", lang, "language for this run: eng, kor, jp, tw or ch");
+  bool fast = false;
+  int matchSize = 0, botWait = -1;
+  app.add_flag("--fast", fast, "short match timings on the embedded server");
+  app.add_option("--match-size", matchSize, "players in a match on the embedded server, bots included")
+      ->check(CLI::Range(1, 100));
+  app.add_option("--bot-wait", botWait, "seconds the embedded server waits for people before bots fill a match")
+      ->check(CLI::Range(0, 3600));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -180,6 +200,9 @@ std::variant<ClientSettings, ExitNow> ParseClientArgs(int argc, const char* cons
     settings.serverPort = port;
   }
   if (testMode) settings.testMode = true;
+  if (fast) settings.fastMatches = true;
+  if (matchSize > 0) settings.matchSize = matchSize;
+  if (botWait >= 0) settings.botWait = botWait;
   if (!dataDir.empty()) settings.dataDir = dataDir;
   if (!saveDir.empty()) settings.saveDir = saveDir;
   if (!lang.empty()) {

@@ -33,6 +33,12 @@ struct ClientSettings {
   bool mouse = true;
   bool bellForVibration = false;
 
+  // Matches on the embedded server: short timings, the size of a full match
+  // (bots included), how long a queue waits for people before bots fill it.
+  bool fastMatches = false;
+  std::optional<int> matchSize;
+  std::optional<int> botWait;
+
   std::filesystem::path configFile;  // the file read, when there was one
 };
 

@@ -5,14 +5,17 @@
 #include <asio.hpp>
 
 #include "server/GameServer.h"
+#include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 
 namespace App {
 
 namespace {
 
-RedzoneServer::ServerSettings EmbeddedSettings(const std::filesystem::path& database, uint16_t lookupPort) {
+RedzoneServer::ServerSettings EmbeddedSettings(const std::filesystem::path& database, uint16_t lookupPort,
+                                               const RedzoneServer::MatchOptions& match) {
   RedzoneServer::ServerSettings settings;
+  settings.match = match;
   settings.bind = "127.0.0.1";
   settings.lookupPort = lookupPort;
   settings.port = 0;
@@ -24,12 +27,14 @@ RedzoneServer::ServerSettings EmbeddedSettings(const std::filesystem::path& data
 }  // namespace
 
 EmbeddedServer::EmbeddedServer(std::shared_ptr<const Data::DataGame> tables, const std::filesystem::path& database,
-                               uint16_t preferredLookupPort) {
+                               uint16_t preferredLookupPort, RedzoneServer::MatchOptions match) {
   std::error_code ec;
   std::filesystem::create_directories(database.parent_path(), ec);
   auto start = [&](uint16_t lookupPort) {
-    auto server = std::make_unique<RedzoneServer::GameServer>(EmbeddedSettings(database, lookupPort),
-                                                              RedzoneServer::MakeLobbyTables(tables));
+    // The server reads the client's tables: both come from the same folder.
+    auto server = std::make_unique<RedzoneServer::GameServer>(
+        EmbeddedSettings(database, lookupPort, match), RedzoneServer::MakeLobbyTables(tables),
+        RedzoneMatch::MakeMatchEngine(match, *tables));
     server->Start();
     return server;
   };

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "server/ServerSettings.h"
+
 namespace Data {
 class DataGame;
 }
@@ -23,7 +25,7 @@ class EmbeddedServer {
   // Starts at once; throws when the database cannot be opened or no port can
   // be bound.
   EmbeddedServer(std::shared_ptr<const Data::DataGame> tables, const std::filesystem::path& database,
-                 uint16_t preferredLookupPort = kLookupPort);
+                 uint16_t preferredLookupPort = kLookupPort, RedzoneServer::MatchOptions match = {});
   ~EmbeddedServer();
   EmbeddedServer(const EmbeddedServer&) = delete;
   EmbeddedServer& operator=(const EmbeddedServer&) = delete;

@@ -95,7 +95,12 @@ int main(int argc, char** argv) {
     if (settings.serverHost) {
       lookupHost = *settings.serverHost;
     } else {
-      embedded = std::make_unique<App::EmbeddedServer>(game, settings.saveDir / "server.db");
+      RedzoneServer::MatchOptions match;
+      match.fast = settings.fastMatches;
+      match.matchSize = settings.matchSize;
+      match.botWait = settings.botWait;
+      embedded = std::make_unique<App::EmbeddedServer>(game, settings.saveDir / "server.db",
+                                                       App::EmbeddedServer::kLookupPort, match);
       lookupHost = "127.0.0.1";
       lookupPort = embedded->LookupPort();
     }

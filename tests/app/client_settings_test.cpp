@@ -71,6 +71,24 @@ TEST(ClientSettings, FileThenCommandLine) {
   EXPECT_NE(h.output.find("--server"), std::string::npos);
 }
 
+TEST(ClientSettings, EmbeddedServerMatchOptions) {
+  TempDir dir;
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  std::filesystem::create_directories(dir.path() / "redzone");
+  std::ofstream(dir.path() / "redzone" / "redzone.toml") << "match_size = 6\nbot_wait = 30\n";
+  const char* args[] = {"redzone", "--fast", "--bot-wait", "0"};
+  auto parsed = App::ParseClientArgs(4, args);
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(std::holds_alternative<App::ClientSettings>(parsed));
+  const auto& s = std::get<App::ClientSettings>(parsed);
+  EXPECT_TRUE(s.fastMatches);
+  EXPECT_EQ(s.matchSize, 6);
+  EXPECT_EQ(s.botWait, 0) << "the command line wins, and 0 is a wait";
+
+  const char* tooBig[] = {"redzone", "--match-size", "101"};
+  EXPECT_NE(std::get<App::ExitNow>(App::ParseClientArgs(3, tooBig)).code, 0);
+}
+
 TEST(SystemServices, BatteryFromThePowerSupplyFolder) {
   TempDir dir;
   EXPECT_EQ(App::BatteryLevel(dir.path() / "missing"), -1.f);
