@@ -1,0 +1,266 @@
+// A fight narrated from a scripted server: the exchange lines, the battle
+// end by result and the escapes.
+#include <gtest/gtest.h>
+
+#include "MatchSupport.h"
+#include "protocol/StateBattle.h"
+
+namespace {
+
+using namespace protocol_test;
+using GameStruct::ItemType;
+using GameStruct::PlayerState;
+
+constexpr int32_t kMe = 7;  // GameWorld's player
+constexpr int32_t kHands = 0;
+
+Msg Info(int16_t effect, float damage, const std::string& attacker, int32_t attackerId, const std::string& defender,
+         float health, int32_t defenderId, int32_t weapon = kHands, int32_t bullet = 0) {
+  Msg m(PROTOCOL::BATTLE_INFO_NOTIFY);
+  m.i16(effect).i32(weapon).f32(damage).str(attacker).i32(attackerId).i32(bullet).str(defender).f32(health).i32(
+      defenderId);
+  return m;
+}
+
+Msg Result(GameStruct::BattleResult r, const std::string& name, int32_t id, std::optional<int32_t> zone = {}) {
+  Msg m(PROTOCOL::BATTLE_RESULT_NOTIFY);
+  m.i16(static_cast<int16_t>(r)).str(name).i32(id);
+  if (zone) m.i32(*zone);
+  return m;
+}
+
+bool Same(const engine::Color& a, const engine::Color& b) {
+  return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f && a.a == b.a;
+}
+
+struct BattleTest : ::testing::Test {
+  BattleTest() { c.player().State = PlayerState::BATTLE; }
+  const Data::DataGame& game() { return GameWorld::Game(); }
+  MatchClient c;
+};
+
+TEST_F(BattleTest, ACriticalOnTheLocalPlayerIsTruncatedColouredAndApplied) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    c.Forget();
+    c.play().optBlack = dark;
+    c.player().Health = 82;
+    c.Deliver(Info(1, 12.7f, "UI_NPC_STRAY_DOG_NAME", 0, "Alpha", 69.6f, kMe));
+
+    const auto& e = c.Entries();
+    ASSERT_EQ(e.size(), 3u);
+    const std::string dog = c.Text("UI_NPC_STRAY_DOG_NAME");
+    const std::string hands = c.Text("UI_WEAPON_HANDS");
+    EXPECT_EQ(e[0].text, c.TextValue("CODE_WPN_FIST_ATTACK", {dog, hands})) << "the creature's key is localized";
+    EXPECT_EQ(e[0].space, 1);
+    EXPECT_FALSE(e[0].color) << "the attack line has the default colour";
+
+    EXPECT_NE(e[1].text.find("12"), std::string::npos) << e[1].text;
+    EXPECT_EQ(e[1].text.find("12.7"), std::string::npos) << e[1].text;
+    EXPECT_EQ(e[1].space, 0);
+    ASSERT_TRUE(e[1].color);
+    EXPECT_TRUE(Same(*e[1].color, engine::Color::RGB(245, 105, 66))) << "orange-red in both themes";
+
+    EXPECT_EQ(e[2].text, c.TextValue("CODE_BATTLE_HEALTH", {"Alpha", "70"})) << "health rounded";
+    ASSERT_TRUE(e[2].color);
+    EXPECT_TRUE(Same(*e[2].color, engine::Color::RGB(78, 145, 252))) << "blue: the local player defends";
+    EXPECT_FLOAT_EQ(c.player().Health, 70) << "12 applied, not 12.7";
+  }
+}
+
+TEST_F(BattleTest, OutcomeLinesByEffect) {
+  c.player().Health = 90;
+  const auto& fist = game();
+  const GameStruct::Weapon hands = fist.GetWeapon(kHands);
+  struct Case {
+    int16_t effect;
+    std::size_t lines;  // attack, outcome, health
+    engine::Color light;
+  };
+  const Case cases[] = {
+      {0, 3, engine::Color{0, 0, 0, 1}},       // normal: black on the light theme
+      {2, 2, engine::Color::Grey(0.3f)},       // miss: no health line
+      {3, 3, engine::Color::Grey(0.2f)},       // smash
+      {4, 2, engine::Color::Grey(0.3f)},       // smash miss
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.effect);
+    c.Forget();
+    c.Deliver(Info(k.effect, 4.f, "Alpha", kMe, "UI_NPC_STRAY_DOG_NAME", 30.f, 0));
+    const auto& e = c.Entries();
+    ASSERT_EQ(e.size(), k.lines);
+    ASSERT_TRUE(e[1].color);
+    EXPECT_TRUE(Same(*e[1].color, k.light));
+    if (k.effect == 3) {
+      EXPECT_EQ(e[1].text, c.TextValue(hands.SmashAlias.c_str(), {c.Text("UI_NPC_STRAY_DOG_NAME"),
+                                                                   c.Text(hands.NameAlias.c_str()), "4"}))
+          << "the smash key itself, not a group";
+    }
+    if (k.lines == 3) {
+      ASSERT_TRUE(e[2].color);
+      EXPECT_TRUE(Same(*e[2].color, engine::Color::RGB(252, 78, 78))) << "red: someone else defends";
+    }
+  }
+  EXPECT_FLOAT_EQ(c.player().Health, 90) << "the local attacker takes nothing";
+
+  c.Forget();
+  c.Deliver(Info(9, 4.f, "Alpha", kMe, "UI_NPC_STRAY_DOG_NAME", 30.f, 0));
+  EXPECT_EQ(c.Entries().size(), 2u) << "an unknown effect: attack and health lines only";
+}
+
+TEST_F(BattleTest, TheLocalAttackerSpendsOneRoundOfTheBulletUsed) {
+  const int32_t bulletId = 1;
+  c.world.Add(ItemType::BULLET, 50, bulletId, 5);
+  c.Deliver(Info(0, 10.f, "Alpha", kMe, "Bravo", 50.f, 12, kHands, bulletId));
+  EXPECT_EQ(c.player().Inventory->GetBullet(bulletId)->Count, 4);
+  c.Deliver(Info(0, 10.f, "Bravo", 12, "Alpha", 50.f, kMe, kHands, bulletId));
+  EXPECT_EQ(c.player().Inventory->GetBullet(bulletId)->Count, 4) << "someone else's shot";
+}
+
+TEST_F(BattleTest, AWinCountsKillsOnlyForPlayersOutsideTheTutorial) {
+  using GameStruct::BattleResult;
+  using GameStruct::GameMode;
+  struct Case {
+    const char* what;
+    int32_t id;
+    bool tutorial;
+    int kills;
+  };
+  const Case cases[] = {{"a creature", 0, false, 0}, {"a player in the tutorial", 12, true, 0}, {"a player", 12, false, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Forget();
+    c.player().State = PlayerState::BATTLE;
+    c.player().ZoneID = 1010;
+    c.play().isTutorial = k.tutorial;
+    c.play().tempMaxKill = 0;
+    c.play().record.ModeKill[GameMode::SURVIVAL] = 4;
+    c.world.log().fastWrite = false;
+    c.Deliver(Result(BattleResult::WIN, k.id ? "Bravo" : "UI_NPC_STRAY_DOG_NAME", k.id));
+
+    EXPECT_EQ(c.player().State, PlayerState::ZONE);
+    EXPECT_EQ(c.play().tempMaxKill, k.kills);
+    EXPECT_EQ(c.play().record.ModeKill[GameMode::SURVIVAL], 4 + k.kills);
+    const auto stored = c.world.play().Store().GetRecord("record");
+    ASSERT_TRUE(stored) << "saved";
+    EXPECT_EQ(stored->ModeKill.at(GameMode::SURVIVAL), 4 + k.kills);
+    EXPECT_TRUE(c.world.log().fastWrite);
+    ASSERT_EQ(c.Notices().size(), 1u);
+    EXPECT_EQ(c.Texts().back(), c.Notices().back());
+    const std::string beaten = k.tutorial ? c.Text("CODE_TUTORIAL_BOT") : k.id ? "Bravo" : c.Text("UI_NPC_STRAY_DOG_NAME");
+    EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_BATTLE_WIN", {beaten}));
+
+    const auto req = c.NextRequest();
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->id, PROTOCOL::ZONE_DATA_REQ);
+    EXPECT_EQ(req->payload, (transport_test::Bytes{0xF2, 0x03, 0, 0})) << "the player's zone, 1010";
+  }
+  c.play().isTutorial = false;
+}
+
+TEST_F(BattleTest, ALossKeepsTheBattleAndOtherEndsLeaveIt) {
+  using GameStruct::BattleResult;
+  c.Deliver(Result(BattleResult::LOSE, "Bravo", 12));
+  EXPECT_EQ(c.player().State, PlayerState::BATTLE);
+  EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_BATTLE_LOSE", {"Bravo"}));
+  EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "no zone data after a loss";
+
+  for (const auto r : {BattleResult::EXIT, BattleResult::OTHER}) {
+    c.player().State = PlayerState::BATTLE;
+    c.Deliver(Result(r, "Bravo", 12));
+    EXPECT_EQ(c.player().State, PlayerState::ZONE);
+    EXPECT_EQ(c.Notices().back(),
+              c.TextValue(r == BattleResult::EXIT ? "CODE_BATTLE_EXIT" : "CODE_BATTLE_OTHER", {"Bravo"}));
+    const auto req = c.NextRequest();
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->id, PROTOCOL::ZONE_DATA_REQ);
+  }
+  c.world.log().fastWrite = false;
+  c.player().State = PlayerState::BATTLE;
+  c.Deliver(Result(static_cast<BattleResult>(7), "Bravo", 12));
+  EXPECT_TRUE(c.world.log().fastWrite) << "an unknown result only speeds up the log";
+  EXPECT_EQ(c.player().State, PlayerState::BATTLE);
+}
+
+TEST_F(BattleTest, TheEscapeDirectionLetsTheVerticalOffsetWin) {
+  using GameStruct::BattleResult;
+  const auto& grid = game().GetMap(1000);
+  const GameStruct::Point from = game().GetZone(1000, 1010).Coordinate;
+  auto at = [&](int dx, int dy) -> int32_t {
+    auto it = grid.find(GameStruct::Point(from.X + dx, from.Y + dy));
+    return it == grid.end() ? 0 : it->second;
+  };
+  struct Case {
+    int dx, dy;
+    const char* key;  // null: no direction word
+  };
+  const Case cases[] = {{1, 1, "CODE_DIRECTION_SOUTH"}, {-1, 0, "CODE_DIRECTION_WEST"}, {2, 0, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.dx) + "," + std::to_string(k.dy));
+    const int32_t target = at(k.dx, k.dy);
+    ASSERT_NE(target, 0) << "the Seoul grid has that cell";
+    c.player().State = PlayerState::BATTLE;
+    c.player().ZoneID = 1010;
+    c.Deliver(Result(BattleResult::ESCAPE, "Bravo", 12, target));
+    EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_BATTLE_ESCAPE", {"Bravo", k.key ? c.Text(k.key) : ""}));
+    EXPECT_EQ(c.player().State, PlayerState::ZONE);
+    const auto req = c.NextRequest();
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->id, PROTOCOL::ZONE_DATA_REQ);
+  }
+}
+
+TEST_F(BattleTest, EscapeRequestsNeedEscapesLeftAndABattle) {
+  c.player().EscapeCount = 0;
+  Protocol::StateBattle::SendEscape();
+  EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "none left";
+  c.player().EscapeCount = 1;
+  c.player().State = PlayerState::ZONE;
+  Protocol::StateBattle::SendEscape();
+  EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "not in battle";
+  c.player().State = PlayerState::BATTLE;
+  Protocol::StateBattle::SendEscape();
+  const auto req = c.NextRequest();
+  ASSERT_TRUE(req);
+  EXPECT_EQ(req->id, PROTOCOL::BATTLE_ESCAPE_REQ);
+  EXPECT_TRUE(req->payload.empty());
+}
+
+TEST_F(BattleTest, AnEscapeThatDropsAllKeepsTheVehicleAndEveryEscapeCostsOne) {
+  auto& inv = *c.player().Inventory;
+  c.world.Add(ItemType::WEAPON, 31, 1);
+  c.world.Add(ItemType::VEHICLE, 32, 2, 1, 20);
+  c.world.Add(ItemType::BULLET, 33, 1, 6);
+  inv.VehicleIdx = 32;
+  c.player().EscapeCount = 3;
+
+  Msg fail(PROTOCOL::BATTLE_ESCAPE_RES);
+  c.Deliver(fail.i32(0));
+  EXPECT_EQ(c.Notices().back(), c.Text("CODE_BATTLE_ESCAPE_FAIL"));
+  EXPECT_EQ(c.player().EscapeCount, 2);
+  EXPECT_EQ(inv.ItemList.size(), 3u);
+
+  Msg keep(PROTOCOL::BATTLE_ESCAPE_RES);
+  c.Deliver(keep.i32(1).i32(0).i32(0));
+  EXPECT_EQ(c.Notices().back(), c.Text("CODE_BATTLE_ESCAPE_SUCCESS"));
+  EXPECT_EQ(inv.ItemList.size(), 3u);
+
+  Msg drop(PROTOCOL::BATTLE_ESCAPE_RES);
+  c.Deliver(drop.i32(1).i32(1).i32(0));
+  EXPECT_EQ(c.Notices().back(), c.Text("CODE_BATTLE_ESCAPE_DROP"));
+  ASSERT_EQ(inv.ItemList.size(), 1u);
+  EXPECT_EQ(inv.ItemList[0]->Index, 32);
+  EXPECT_EQ(c.player().EscapeCount, 0);
+}
+
+TEST_F(BattleTest, NothingOfAFightIsReadOnceThePlayerIsDead) {
+  c.play().isDeath = true;
+  c.player().Health = 50;
+  c.Deliver(Info(0, 10.f, "Bravo", 12, "Alpha", 40.f, kMe));
+  c.Deliver(Result(GameStruct::BattleResult::WIN, "Bravo", 12));
+  EXPECT_TRUE(c.Entries().empty());
+  EXPECT_FLOAT_EQ(c.player().Health, 50);
+  EXPECT_EQ(c.player().State, PlayerState::BATTLE);
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// The game-wide handler against a scripted server: skills and their effects,
+// the match's events, victory and death, and the hazards.
+#include <gtest/gtest.h>
+
+#include "MatchSupport.h"
+#include "protocol/StateGame.h"
+#include "ui/scene/Templates.h"
+#include "ui/toolkit/Util.h"
+
+namespace {
+
+using namespace protocol_test;
+using GameStruct::ConsumableType;
+using GameStruct::GameMode;
+using GameStruct::ItemType;
+using GameStruct::PlayerClassType;
+using GameStruct::PlayerState;
+
+constexpr int32_t kMe = 7;
+
+bool Same(const std::optional<engine::Color>& a, const engine::Color& b) {
+  return a && std::abs(a->r - b.r) < 1e-4f && std::abs(a->g - b.g) < 1e-4f && std::abs(a->b - b.b) < 1e-4f;
+}
+const engine::Color kRed{1, 0, 0, 1};
+const engine::Color kMagenta{1, 0, 1, 1};
+
+int16_t I16(auto e) { return static_cast<int16_t>(e); }
+int32_t I32(auto e) { return static_cast<int32_t>(e); }
+
+struct GameTest : ::testing::Test {
+  const Data::DataGame& game() { return GameWorld::Game(); }
+  UI::CanvasGame& canvas() { return c.world.canvas(); }
+
+  // The screen's mode, read from what it lets the player press.
+  std::string Mode() {
+    auto on = [](const UI::CanvasGame::ButtonRef& b) { return b && b->interactable; };
+    auto& s = canvas();
+    const bool pad = s.buttonCtrl && s.buttonCtrl->leftButton && s.buttonCtrl->leftButton->interactable;
+    if (on(s.btnSniper)) return "ZONE";
+    if (on(s.btnInvenWeapon)) return "BATTLE";
+    if (!on(s.btnMap)) return "LOBBY";
+    return pad ? "SMOKE" : "PROGRESS";
+  }
+  bool Progressing() {
+    for (auto* bar : c.world.log().node().GetComponentsInChildren<UI::UIProgress>(true))
+      if (!bar->pendingDestroy() && !bar->IsDone()) return true;
+    return false;
+  }
+
+  Msg SkillUse(int32_t kind, int32_t type, const std::string& user, int32_t userId) {
+    Msg m(PROTOCOL::SKILL_USE_RES);
+    m.i32(1).i32(kind).i32(type).str(user).i32(userId);
+    return m;
+  }
+  Msg Effect(ConsumableType type) {
+    Msg m(PROTOCOL::SKILL_EFFECT_NOTIFY);
+    m.i32(1).i32(I32(type));
+    return m;
+  }
+  Msg ClassEffect(PlayerClassType cls, int32_t event) {
+    Msg m(PROTOCOL::SKILL_EFFECT_NOTIFY);
+    m.i32(0).i32(I32(cls)).i32(event);
+    return m;
+  }
+
+  MatchClient c;
+};
+
+// --- skills ---
+
+TEST_F(GameTest, AUseReplySpendsTheLocalUsersItemAndShowsItsEffect) {
+  c.world.Add(ItemType::CONSUMABLE, 40, 0, 2, 0, ConsumableType::SMOKE_BOMB);
+  c.world.Add(ItemType::CONSUMABLE, 41, 0, 1, 0, ConsumableType::LARGE_BOX);
+  auto& inv = *c.player().Inventory;
+  c.player().State = PlayerState::BATTLE;
+  canvas().ChangeMode(UI::UIMode::BATTLE);
+
+  c.Deliver(SkillUse(1, I32(ConsumableType::SMOKE_BOMB), "Bravo", 12));
+  EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 2) << "another player's bomb";
+  EXPECT_EQ(Mode(), "BATTLE");
+  EXPECT_TRUE(canvas().smokeEffect->activeSelf()) << "the smoke is shown all the same";
+  const std::string smoke = c.Text("UI_CONSUM_SMOKE_BOMB");
+  ASSERT_EQ(c.Entries().size(), 1u);
+  EXPECT_EQ(c.Entries()[0].text, c.TextValue("CODE_ITEM_USE", {"Bravo", smoke}));
+  EXPECT_TRUE(Same(c.Entries()[0].color, UI::CanvasGame::InfoColor()));
+
+  c.Deliver(SkillUse(1, I32(ConsumableType::SMOKE_BOMB), "Alpha", kMe));
+  EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 1);
+  EXPECT_EQ(Mode(), "SMOKE");
+
+  c.Deliver(SkillUse(1, I32(ConsumableType::LARGE_BOX), "Alpha", kMe));
+  EXPECT_EQ(inv.GetConsum(ConsumableType::LARGE_BOX)->Count, 1) << "a box is used up when left";
+
+  Msg refused(PROTOCOL::SKILL_USE_RES);
+  c.Forget();
+  c.Deliver(refused.i32(0).i32(1).i32(I32(ConsumableType::SMOKE_BOMB)).str("Alpha").i32(kMe));
+  EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 1);
+  EXPECT_TRUE(c.Entries().empty());
+}
+
+TEST_F(GameTest, TheMechanicsSkillStartsTheCoolDownAndARepairThatCanFailOrSucceed) {
+  c.world.NewPlayer(PlayerClassType::MECHANIC);
+  c.world.Add(ItemType::VEHICLE, 60, 4, 1, 20);  // motorcycle, 45 new
+  c.player().Inventory->VehicleIdx = 60;
+  const auto mechanic = game().GetClass(PlayerClassType::MECHANIC);
+
+  c.Deliver(SkillUse(0, I32(PlayerClassType::MECHANIC), "Alpha", kMe));
+  EXPECT_TRUE(c.player().IsCoolTime);
+  EXPECT_EQ(c.play().coolTimeRemaining, static_cast<int>(mechanic.CoolTime));
+  EXPECT_TRUE(Progressing());
+  EXPECT_EQ(Mode(), "PROGRESS");
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_USE", {"Alpha", c.Text(mechanic.SkillAlias.c_str())}));
+
+  Msg failed = ClassEffect(PlayerClassType::MECHANIC, 1);
+  c.Deliver(failed.i32(0).str("Alpha").i32(0));
+  EXPECT_FALSE(Progressing());
+  EXPECT_EQ(Mode(), "ZONE");
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_FAIL", {"Alpha", c.Text(mechanic.SkillAlias.c_str())}));
+  EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 20);
+
+  canvas().ChangeMode(UI::UIMode::PROGRESS);
+  Msg done = ClassEffect(PlayerClassType::MECHANIC, 1);
+  c.Deliver(done.i32(0).str("Alpha").i32(1));
+  EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 20 + mechanic.Value1 * 45 * 0.01f);
+  EXPECT_EQ(Mode(), "ZONE");
+
+  c.Deliver(ClassEffect(PlayerClassType::MECHANIC, 0).i32(0));
+  EXPECT_FALSE(c.player().IsCoolTime) << "the cool-down event clears it";
+  c.Deliver(ClassEffect(PlayerClassType::MECHANIC, 0).i32(1));
+  EXPECT_TRUE(c.player().IsCoolTime);
+
+  Msg racer = ClassEffect(PlayerClassType::CAR_RACER, 1);
+  c.Deliver(racer.i32(0).str("Bravo"));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Bravo", c.Text("UI_CLASS_CAR_RACER_SKILL")}));
+}
+
+TEST_F(GameTest, HealingIsTruncatedAndCappedForTheLocalUserOnly) {
+  const auto kit = game().GetConsumable(ConsumableType::MEDICAL_KIT);
+  ASSERT_FLOAT_EQ(kit.Value1, 75) << "95 x 0.75 = 71.25";
+  c.player().MaxHealth = 95;
+  struct Case {
+    float before, after;
+    int32_t user;
+  };
+  for (const Case k : {Case{10, 81, kMe}, Case{50, 95, kMe}, Case{10, 10, 12}}) {
+    SCOPED_TRACE(k.before);
+    c.player().Health = k.before;
+    c.Deliver(Effect(ConsumableType::MEDICAL_KIT).i32(k.user).str(k.user == kMe ? "Alpha" : "Bravo"));
+    EXPECT_FLOAT_EQ(c.player().Health, k.after);
+    EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_HEAL", {k.user == kMe ? "Alpha" : "Bravo", "75"}));
+    EXPECT_TRUE(Same(c.Entries().back().color, kMagenta));
+  }
+}
+
+TEST_F(GameTest, TheLargeBoxIsEnteredAndLeftByItsEffects) {
+  c.world.Add(ItemType::CONSUMABLE, 41, 0, 2, 0, ConsumableType::LARGE_BOX);
+  auto& active = *c.player().ActiveItem;
+  c.Deliver(Effect(ConsumableType::LARGE_BOX).i32(0).str("Alpha"));
+  EXPECT_EQ(active[ConsumableType::LARGE_BOX], 1);
+  EXPECT_EQ(c.player().Inventory->GetConsum(ConsumableType::LARGE_BOX)->Count, 2);
+  EXPECT_TRUE(c.Entries().empty());
+
+  c.Deliver(Effect(ConsumableType::LARGE_BOX).i32(1).str("Alpha"));
+  EXPECT_EQ(active[ConsumableType::LARGE_BOX], 0);
+  EXPECT_EQ(c.player().Inventory->GetConsum(ConsumableType::LARGE_BOX)->Count, 1);
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Alpha", c.Text("UI_CONSUM_LARGE_BOX")}));
+}
+
+TEST_F(GameTest, TheWelderRepairsUpToTheKindsDurability) {
+  const auto welder = game().GetConsumable(ConsumableType::WELDER);
+  c.world.Add(ItemType::VEHICLE, 60, 4, 1, 35);  // motorcycle: 45 new
+  c.player().Inventory->VehicleIdx = 60;
+  ASSERT_GT(35 + welder.Value1 * 45 * 0.01f, 45.f);
+
+  c.Deliver(Effect(ConsumableType::WELDER).i32(0).str("Alpha"));
+  EXPECT_TRUE(Progressing());
+  EXPECT_EQ(Mode(), "PROGRESS");
+
+  c.player().State = PlayerState::BATTLE;
+  c.Deliver(Effect(ConsumableType::WELDER).i32(1).str("Alpha"));
+  EXPECT_FALSE(Progressing()) << "a failure stops the repair row";
+  EXPECT_EQ(Mode(), "BATTLE") << "back to the mode of the player's state";
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_FAIL", {"Alpha", c.Text("UI_CONSUM_WELDER")}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
+
+  c.player().State = PlayerState::ZONE;
+  c.Deliver(Effect(ConsumableType::WELDER).i32(2).str("Alpha"));
+  EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 45) << "capped, not 50.75";
+  EXPECT_EQ(Mode(), "ZONE");
+  EXPECT_TRUE(Same(c.Entries().back().color, UI::CanvasGame::InfoColor()));
+}
+
+TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPlayer) {
+  c.play().isTutorial = true;
+  c.Deliver(Effect(ConsumableType::FIRE_BOMB).i32(12).str("Bravo").i32(6));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Bravo", "6"}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
+  c.Deliver(Effect(ConsumableType::GRENADE).i32(12).str("Bravo").i32(30));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {c.Text("CODE_TUTORIAL_BOT"), "30"}));
+  EXPECT_FLOAT_EQ(c.player().Health, 82) << "others were hit";
+
+  c.Deliver(Effect(ConsumableType::GRENADE).i32(kMe).str("Alpha").i32(30));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Alpha", "30"}));
+  EXPECT_FLOAT_EQ(c.player().Health, 52);
+  c.play().isTutorial = false;
+}
+
+TEST_F(GameTest, TimedEffectsEndAndTheLocalSmokeReturnsTheBattle) {
+  c.player().State = PlayerState::BATTLE;
+  canvas().ChangeMode(UI::UIMode::SMOKE);
+  c.Deliver(Effect(ConsumableType::SMOKE_BOMB).i32(12).str("Bravo"));
+  EXPECT_EQ(Mode(), "SMOKE") << "another player's smoke";
+  c.Deliver(Effect(ConsumableType::SMOKE_BOMB).i32(kMe).str("Alpha"));
+  EXPECT_EQ(Mode(), "BATTLE");
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Alpha", c.Text("UI_CONSUM_SMOKE_BOMB")}));
+  c.Deliver(Effect(ConsumableType::PAINKILLER).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  EXPECT_EQ(c.Texts().back(),
+            c.TextValue("CODE_ITEM_END", {c.Text("UI_NPC_STRAY_DOG_NAME"), c.Text("UI_CONSUM_PAINKILLER")}));
+
+  c.Deliver(Effect(ConsumableType::VACCINE));
+  EXPECT_FLOAT_EQ(canvas().vaccineMaxTime, game().GetConsumable(ConsumableType::VACCINE).Value1);
+}
+
+// --- match events ---
+
+TEST_F(GameTest, StartingItemsAreEquippedAndNamedByPositionAndMode) {
+  auto item = [](ItemType t, int32_t index, int32_t id, ConsumableType consum = ConsumableType::NONE) {
+    GameStruct::Item i;
+    i.Type = t;
+    i.Index = index;
+    i.ID = id;
+    i.Count = 1;
+    i.ConsumType = consum;
+    return i;
+  };
+  for (const auto& [mode, starts] : {std::pair{GameMode::SURVIVAL, 2}, std::pair{GameMode::TEAM, 1}}) {
+    SCOPED_TRACE(starts);
+    c.world.NewPlayer(PlayerClassType::SNIPER, mode);
+    c.Forget();
+    Msg m(PROTOCOL::GAME_START_ITEM_NOTIFY);
+    m.i32(5)
+        .item(item(ItemType::WEAPON, 1, 1))
+        .item(item(ItemType::ARMOR, 2, 1))
+        .item(item(ItemType::BULLET, 3, 1))
+        .item(item(ItemType::CONSUMABLE, 4, 0, ConsumableType::BANDAGE))
+        .item(item(ItemType::VEHICLE, 5, 2));
+    c.Deliver(std::move(m));
+    const auto texts = c.Texts();
+    ASSERT_EQ(texts.size(), 6u);
+    const char* names[] = {"UI_WEAPON_KITCHEN_KNIFE", "UI_ARMOR_PADDED_JACKET", "UI_BULLET_9MM",
+                           "UI_CONSUM_BANDAGE", "UI_VEHICLE_BICYCLE"};
+    for (int i = 0; i < 5; ++i) {
+      const char* key = i < starts ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM";
+      EXPECT_EQ(texts[i], c.TextValue(key, {c.Text(names[i])})) << i;
+      EXPECT_TRUE(Same(c.Entries()[i].color, kMagenta));
+    }
+    EXPECT_EQ(texts[5], " ");
+    const auto& inv = *c.player().Inventory;
+    EXPECT_EQ(inv.WeaponIdx, 1);
+    EXPECT_EQ(inv.ArmorIdx, 2);
+    EXPECT_EQ(inv.VehicleIdx, 5);
+  }
+  c.Forget();
+  c.Deliver(Msg(PROTOCOL::GAME_START_ITEM_NOTIFY).i32(0));
+  EXPECT_EQ(c.Texts(), std::vector<std::string>{" "}) << "the blank line even without items";
+}
+
+TEST_F(GameTest, RemainingPlayersNoticesAndTheTeamForm) {
+  for (const int32_t n : {21, 20, 10, 5, 4, 3}) c.Deliver(Msg(PROTOCOL::GAME_REMAINING_PLAYER).i32(n));
+  const std::deque<std::string> want = {
+      c.TextValue("CODE_REMAIN_NOTIFY", {"20"}), c.TextValue("CODE_REMAIN_NOTIFY", {"10"}),
+      c.TextValue("CODE_REMAIN_NOTIFY", {"5"}), c.TextValue("CODE_REMAIN_NOTIFY", {"3"})};
+  EXPECT_EQ(c.Notices(), want);
+  EXPECT_EQ(c.play().tempOrder, 3);
+
+  c.Forget();
+  c.player().Mode = GameMode::TEAM;
+  c.Deliver(Msg(PROTOCOL::GAME_REMAINING_PLAYER).i32(2).i32(3));
+  EXPECT_EQ(c.play().tempRedRemain, 2);
+  EXPECT_EQ(c.play().tempBlueRemain, 3);
+  EXPECT_EQ(c.play().tempOrder, 5);
+  EXPECT_TRUE(c.Notices().empty()) << "no notice in TEAM";
+
+  c.Deliver(Msg(PROTOCOL::GAME_TEAM_SELECT_NOTIFY).i16(I16(GameStruct::TeamType::BLUE)));
+  EXPECT_EQ(c.player().TeamType, GameStruct::TeamType::BLUE);
+}
+
+TEST_F(GameTest, LostEquipmentAndDestroyedVehicles) {
+  c.world.Add(ItemType::VEHICLE, 60, 4, 1, 20);
+  c.world.Add(ItemType::WEAPON, 61, 1);
+  c.world.Add(ItemType::WEAPON, 62, 2);
+  c.player().Inventory->VehicleIdx = 60;
+  c.player().IsStop = true;
+
+  // Another player's losses carry no indices; the next message still reads right.
+  c.Deliver({Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(1).i32(2).i32(12).bytes(),
+             Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(1).i32(2).i32(kMe).i32(60).i32(61).bytes()});
+  const auto& inv = *c.player().Inventory;
+  EXPECT_FALSE(c.player().IsStop) << "on foot the engine runs again";
+  ASSERT_EQ(inv.ItemList.size(), 1u);
+  EXPECT_EQ(inv.ItemList[0]->Index, 62);
+  EXPECT_EQ(inv.VehicleIdx, 0);
+
+  c.Deliver(Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(0).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_BATTLE_DESTROY", {c.Text("UI_NPC_STRAY_DOG_NAME")}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
+}
+
+TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
+  auto& record = c.play().record;
+  record.ModeMaxKill[GameMode::SURVIVAL] = 1;
+  record.ModeLiveProb[GameMode::SURVIVAL].clear();
+  const int plays = record.ModePlay[GameMode::SURVIVAL];
+  c.play().tempOrder = 7;
+  c.play().tempStartUser = 20;
+  c.play().tempMaxKill = 2;
+  c.play().playTime = 75.6f;
+
+  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
+  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::USER)).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  EXPECT_TRUE(c.play().isDeath);
+  EXPECT_TRUE(c.play().isEnd);
+  EXPECT_EQ(Mode(), "LOBBY");
+  EXPECT_TRUE(canvas().deathEffect->activeSelf());
+  EXPECT_EQ(c.vibrations, 1);
+
+  ASSERT_EQ(record.ModeLiveProb[GameMode::SURVIVAL].size(), 1u);
+  EXPECT_FLOAT_EQ(record.ModeLiveProb[GameMode::SURVIVAL].begin()->second, 65.f);
+  EXPECT_EQ(record.ModeMaxKill[GameMode::SURVIVAL], 2);
+  EXPECT_EQ(record.ModePlay[GameMode::SURVIVAL], plays + 1);
+  const float survived = record.ModeSurvivalTimes[GameMode::SURVIVAL].back();
+  EXPECT_NEAR(survived, 75.6f, 0.5f) << "the play time (still counted while the frames ran)";
+  const auto stored = c.play().Store().GetRecord("record");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->ModePlay.at(GameMode::SURVIVAL), plays + 1);
+  EXPECT_NE(c.Analytics().find("\"game_death\""), std::string::npos);
+
+  // Once the log has typed everything, the result names the creature that killed.
+  c.world.log().node().SetActive(true);
+  c.world.DrainLog();
+  c.world.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
+  EXPECT_TRUE(canvas().resultDeath->activeInHierarchy());
+  EXPECT_EQ(canvas().resultDeathText->text(),
+            c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)), "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
+}
+
+TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
+  auto& record = c.play().record;
+  record.ModeMaxKill[GameMode::ZOMBIE] = 5;
+  record.ModeLiveProb[GameMode::ZOMBIE].clear();
+  c.player().Mode = GameMode::ZOMBIE;
+  c.play().tempMaxKill = 2;
+  const int32_t exp = record.Exp;
+  const int wins = record.ModeWin[GameMode::ZOMBIE];
+
+  c.Deliver(Msg(PROTOCOL::GAME_WIN_NOTIFY).i32(140));
+  EXPECT_TRUE(c.play().isEnd);
+  EXPECT_FALSE(c.play().isDeath);
+  EXPECT_EQ(Mode(), "LOBBY");
+  EXPECT_EQ(record.Exp, exp + 140);
+  EXPECT_EQ(record.ModeWin[GameMode::ZOMBIE], wins + 1);
+  EXPECT_EQ(record.ModeMaxKill[GameMode::ZOMBIE], 5) << "the better best stays";
+  ASSERT_EQ(record.ModeLiveProb[GameMode::ZOMBIE].size(), 1u);
+  EXPECT_FLOAT_EQ(record.ModeLiveProb[GameMode::ZOMBIE].begin()->second, 100.f);
+  EXPECT_EQ(c.play().Store().GetRecord("record")->ModeWin.at(GameMode::ZOMBIE), wins + 1);
+  EXPECT_NE(c.Analytics().find("\"game_win\""), std::string::npos);
+
+  const Data::Record before = record;
+  c.play().isTutorial = true;
+  c.Deliver(Msg(PROTOCOL::GAME_WIN_NOTIFY).i32(140));
+  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
+  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::RADIAL)));
+  EXPECT_EQ(record, before) << "nothing of the tutorial is recorded";
+  c.play().isTutorial = false;
+}
+
+TEST_F(GameTest, OtherPlayersDeathsAreNoticedByCause) {
+  using GameStruct::DeathType;
+  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(12).str("Bravo").i16(I16(DeathType::USER)).i32(0).str(
+      "UI_NPC_STRAY_DOG_NAME"));
+  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(13).str("Charlie").i16(I16(DeathType::USER)).i32(1).str("Delta"));
+  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(14).str("Echo").i16(I16(DeathType::AERIAL)));
+  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(15).str("Fox").i16(9));
+  const std::deque<std::string> want = {
+      c.TextValue("CODE_DEATH_BYPLAYER", {c.Text("UI_NPC_STRAY_DOG_NAME"), "Bravo"}),
+      c.TextValue("CODE_DEATH_BYPLAYER", {"Delta", "Charlie"}),
+      c.TextValue("CODE_DEATH_BYAERIAL", {"Echo"}),
+  };
+  EXPECT_EQ(c.Notices(), want);
+  EXPECT_FALSE(c.play().isDeath);
+  EXPECT_EQ(c.vibrations, 0);
+}
+
+// --- hazards ---
+
+TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
+  auto reduce = [](int32_t red, int32_t n) {
+    return Msg(PROTOCOL::REDZONE_REDUCE_NOTIFY).i32(red).i32(n).i32(1).i32(8).i32(1).i32(8).bytes();
+  };
+  c.Deliver({reduce(1, 3), reduce(1, 2)});
+  const std::deque<std::string> want = {c.Text("CODE_REDZONE_WARNING"), c.TextValue("CODE_REDZONE_EXPAND", {"3"}),
+                                        c.TextValue("CODE_REDZONE_EXPAND", {"2"})};
+  EXPECT_EQ(c.Notices(), want);
+  EXPECT_EQ(c.vibrations, 1);
+  EXPECT_TRUE(c.play().zoneData->RedZone);
+  EXPECT_TRUE(canvas().radioEffect->activeSelf());
+
+  c.Forget();
+  c.world.Add(ItemType::ARMOR, 70, 1, 1, 30);
+  c.player().Inventory->ArmorIdx = 70;
+  c.player().Health = 50;
+  c.Deliver(Msg(PROTOCOL::REDZONE_DAMAGE_NOTIFY).f32(7.9f));
+  EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_REDZONE_DAMAGE", {"7"}));
+  EXPECT_FLOAT_EQ(c.player().Health, 43) << "direct: past the armour";
+  EXPECT_FLOAT_EQ(c.player().Inventory->ArmorItem()->Durability, 30);
+
+  c.Deliver({reduce(0, 1)});
+  EXPECT_FALSE(c.play().zoneData->RedZone);
+  c.Deliver({reduce(1, 1)});
+  EXPECT_EQ(c.vibrations, 2) << "entering again warns again";
+}
+
+TEST_F(GameTest, SniperFireShowsTheFloatAndAppliesTheWholePart) {
+  c.player().Health = 82;
+  c.Deliver(Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(12.5f).i32(1011));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_SNIPER_HIT", {"12.5"}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
+  EXPECT_FLOAT_EQ(c.player().Health, 70);
+
+  // A miss is one int32; the message after it still reads right.
+  c.Deliver({Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(0).bytes(), Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(3.f).i32(
+                                                                   1011).bytes()});
+  const auto texts = c.Texts();
+  EXPECT_EQ(texts[texts.size() - 2], c.Text("CODE_SNIPER_THROUGH"));
+  EXPECT_TRUE(Same(c.Entries()[texts.size() - 2].color, kMagenta));
+  EXPECT_EQ(texts.back(), c.TextValue("CODE_SNIPER_HIT", {"3"}));
+}
+
+TEST_F(GameTest, BombingRainAndTheZombieAlerts) {
+  c.player().Health = 82;
+  c.Deliver(Msg(PROTOCOL::AERIAL_WARNING_NOTIFY).f32(30.8f));
+  EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_AERIAL_WARNING", {"30"}));
+  EXPECT_EQ(c.vibrations, 1);
+  c.Deliver(Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(33.3f));
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_AERIAL_DAMAGE", {"33"}));
+  EXPECT_FLOAT_EQ(c.player().Health, 49);
+  EXPECT_TRUE(canvas().grenadeEffect->activeSelf());
+  c.Deliver(Msg(PROTOCOL::AERIAL_MISS_NOTIFY));
+  EXPECT_EQ(c.Texts().back(), c.Text("CODE_AERIAL_MISS"));
+
+  c.Forget();
+  c.Deliver({Msg(PROTOCOL::RAIN_DROP_NOTIFY).bytes(), Msg(PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY).i32(30).bytes(),
+             Msg(PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY).bytes(), Msg(PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY).i32(0).bytes(),
+             Msg(PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY).bytes(), Msg(PROTOCOL::RAIN_STOP_NOTIFY).bytes()});
+  const std::deque<std::string> want = {c.Text("CODE_RAIN_DROP"),   c.TextValue("CODE_VIRUS_ALERT", {"30"}),
+                                        c.Text("CODE_VIRUS_START"), c.Text("CODE_VIRUS_DROP"),
+                                        c.Text("CODE_VACCINE_ALERT"), c.Text("CODE_RAIN_STOP")};
+  EXPECT_EQ(c.Notices(), want) << "a supply drop with no zones is still announced";
+}
+
+TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
+  auto* lobbyLog = UI::CreateLogView(&c.world.lobby(), "LobbyLog");
+  lobbyLog->node().SetActive(false);  // keeps what it was given queued
+  Data::DataPlay::Screens screens;
+  screens.game = &canvas().node();
+  screens.gameLog = &c.world.log();
+  screens.lobbyLog = lobbyLog;
+  c.play().Init(screens);
+  c.play().chatReportList = {"Troll"};
+  c.player().Guid = "me";
+
+  Msg chat(PROTOCOL::LOBBY_CHAT_RES);
+  chat.i32(4);
+  chat.i16(0).str("g1").str("hello").str("Bravo");
+  chat.i16(1).str("g2").str("system").str("Server");
+  chat.i16(0).str("g3").str("spam").str("Troll");
+  chat.i16(0).str("me").str("hi").str("Alpha");
+  c.Deliver(std::move(chat));
+  ASSERT_EQ(lobbyLog->remainList.size(), 2u);
+  EXPECT_EQ(lobbyLog->remainList[0].type, UI::ScrollType::TEXT_LEFT_CHAT);
+  EXPECT_EQ(lobbyLog->remainList[0].text, "Bravo : hello");
+  EXPECT_EQ(lobbyLog->remainList[1].type, UI::ScrollType::TEXT_RIGHT_CHAT);
+  EXPECT_EQ(lobbyLog->remainList[1].text, "Alpha : hi");
+  EXPECT_TRUE(c.Entries().empty()) << "nothing in the game log";
+}
+
+}  // namespace
