@@ -75,7 +75,8 @@ TEST_F(IntroFixture, FirstLoginCarriesAnEmptyGuidAndSavesTheNameAtOnce) {
 
   client.store.SetString("guid", "g-7");
   StateIntro::SendConnect("Bob");
-  client.stage.Step();
+  // The first batch may still be in flight: the next frame's send takes it.
+  ASSERT_TRUE(client.StepUntil([&] { return peer.readable(std::chrono::milliseconds(0)); }));
   const auto again = peer.read_frame();
   ASSERT_TRUE(again);
   EXPECT_EQ(Bytes(again->begin() + 11, again->begin() + 16), (Bytes{3, 0, 'g', '-', '7'}));

@@ -16,6 +16,7 @@
 #include "protocol/StateIntro.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateTutorial.h"
+#include "ui/game/CanvasGame.h"
 #include "ui/toolkit/Popup.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
@@ -397,7 +398,9 @@ void CanvasLobby::OpenStorePage() { Open(addresses_.store); }
 void CanvasLobby::QuitApplication() { engine::Application::Quit(); }
 
 void CanvasLobby::GameScreenUpdate() {
-  // The game screen refreshes its panels here once it joins the scene.
+  if (!Data::DataPlay::HasInstance()) return;
+  auto* game = Data::DataPlay::Instance().GetCanvas<CanvasGame>();
+  if (game && game->node().activeInHierarchy()) game->UIUpdate();
 }
 
 }  // namespace UI

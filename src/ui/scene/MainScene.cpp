@@ -7,6 +7,8 @@
 #include "data/DataText.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
+#include "ui/game/CanvasGame.h"
+#include "ui/game/GameScreen.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/Presentation.h"
@@ -455,14 +457,15 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   BuildPages(*pages, *lobby);
   BuildPopups(*pages, *lobby);
 
-  // The game screen's place; the match screen fills it.
-  Node* game = layout->AddChild("Game");
-  Panel(*game);
-  Node* gameLogArea = game->AddChild("LogArea");
-  gameLogArea->rectTransform().SetStretch(1, 1, 1, 2);
-  ScrollCtrl* gameLog = CreateLogView(gameLogArea, "Log");
-  Node* tutorial = game->AddChild("Tutorial");
-  tutorial->SetActive(false);
+  // The match screen, hidden until a match starts.
+  CanvasGame* gameCanvas = BuildGameScreen(*layout);
+  Node* game = &gameCanvas->node();
+  ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
+  AttachGameLog(*gameCanvas, gameLog);
+  gameCanvas->canvasLobby = lobbyNode;
+  gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
+  gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
+  Node* tutorial = gameCanvas->tutorialPanel.get();
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
   Node* loading = BuildLoading(layer->node());
