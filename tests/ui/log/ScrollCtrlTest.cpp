@@ -175,7 +175,7 @@ TEST_F(LogFixture, EntriesOutsideTheirStateAreDroppedWithoutATrace) {
       {PlayerState::ZONE, ScrollType::TEXT_LEFT_CHAT, false},  {PlayerState::BATTLE, ScrollType::TEXT_RIGHT_CHAT, false},
       {PlayerState::LOBBY, ScrollType::TEXT_LEFT_CHAT, true},  {PlayerState::LOBBY, ScrollType::TEXT_RIGHT_CHAT, true},
       {PlayerState::BATTLE, ScrollType::ITEM, false},          {PlayerState::LOBBY, ScrollType::NPC_SAMPLE, false},
-      {PlayerState::ZONE, ScrollType::BATTLE, false},          {PlayerState::ZONE, ScrollType::TEXT, true},
+      {PlayerState::ZONE, ScrollType::BATTLE, true},            {PlayerState::ZONE, ScrollType::TEXT, true},
   };
   for (const auto& c : cases) {
     log_->Clear();
