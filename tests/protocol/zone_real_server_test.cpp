@@ -1,0 +1,216 @@
+// The zone handler against the real server in this process: a practice match
+// with bots, a player who drops into Seoul, walks from zone to zone with the
+// direction pad, reads where it is, picks up what lies around through the
+// log's item list and takes a weapon off and on again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "../ui/game/GameWorld.h"
+#include "ProtocolSupport.h"
+#include "RecordingScreens.h"
+#include "model/Protocol.h"
+#include "platform/Notification.h"
+#include "protocol/GameRequests.h"
+#include "protocol/NetworkManager.h"
+#include "protocol/StateIntro.h"
+#include "server/GameServer.h"
+#include "server/ServerMatchEngine.h"
+#include "server/ServerTables.h"
+#include "server/match/WorldFromData.h"
+#include "ui/log/LogLists.h"
+#include "ui/toolkit/ButtonCtrl.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using GameStruct::GameMode;
+using GameStruct::PlayerState;
+using Kestrel::CPacket;
+
+// Takes the match up as the lobby does once it is found: the match's figures,
+// the player fresh in state ZONE, the game screen shown.
+class MatchEntry : public Protocol::IMessageReceiver {
+ public:
+  explicit MatchEntry(GameWorld& world) : world_(world) {}
+  void on_recv(CPacket& msg) override {
+    if (msg.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY)) return;
+    auto& play = world_.play();
+    play.tempStartUser = msg.pop_int32();
+    play.roomOffset.X = msg.pop_int32();
+    play.roomOffset.Y = msg.pop_int32();
+    play.currentZone.Group = msg.pop_int32();
+    play.zoneData = std::make_shared<GameStruct::ZoneData>();
+    auto& p = *play.player;
+    p.DisposeInit();
+    p.MaxHealth = p.Health = 100;
+    p.State = PlayerState::ZONE;
+    world_.Show();
+    ++entered;
+  }
+  int entered = 0;
+
+ private:
+  GameWorld& world_;
+};
+
+class RealServerZone : public ::testing::Test {
+ protected:
+  RealServerZone() {
+    RedzoneServer::ServerSettings settings;
+    settings.bind = "127.0.0.1";
+    settings.port = 0;
+    settings.lookupPort = 0;
+    settings.db = dir.path() / "server.db";
+    settings.match.fast = true;
+    settings.match.matchSize = 4;
+    settings.match.botWait = 1;
+    settings.match.seed = 5;
+    std::shared_ptr<const Data::DataGame> tables(&GameWorld::Game(), [](const Data::DataGame*) {});
+    auto engine = std::make_unique<RedzoneMatch::ServerMatchEngine>(
+        RedzoneMatch::WorldFromData(GameWorld::Game()), RedzoneMatch::MatchSettingsOf(settings.match),
+        *settings.match.seed);
+    server = std::make_unique<RedzoneServer::GameServer>(settings, RedzoneServer::MakeLobbyTables(tables),
+                                                         std::move(engine));
+    server->Start();
+
+    Data::DataPlay::Screens screens;
+    screens.game = &world.canvas().node();
+    screens.gameLog = &world.log();
+    world.play().Init(screens);
+    requests.Attach(world.canvas(), world.log());
+    world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+
+    Protocol::NetworkSettings network;
+    network.NODEJS_PORT = server->LookupPort();
+    manager = world.h().root().AddChild("Network")->AddComponent<Protocol::NetworkManager>(network);
+    manager->screens = &screens_;
+    entry = new MatchEntry(world);
+    manager->message_receiver[PlayerState::LOBBY].reset(entry);
+  }
+  bool StepUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      world.h().Step();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  // The log typed out quickly, as a player who presses the fast key sees it.
+  void Read() {
+    world.log().FastWrite();
+    StepUntil([&] { return world.log().Remaining() == 0; }, 10s);
+    world.h().Step();
+  }
+  // Ready in a zone: not fighting, not walking.
+  bool InZone() { return world.player().State == PlayerState::ZONE && !world.canvas().isProgress; }
+  bool Over() { return world.play().isDeath || world.play().isEnd; }
+  // Units carried, stacks counted by their size.
+  int32_t Carried() {
+    int32_t n = 0;
+    for (const auto& it : world.player().Inventory->ItemList) n += std::max(it->Count, 1);
+    return n;
+  }
+  engine::Node* ItemList() {
+    for (engine::Node* row : world.log().node().children())
+      if (!row->pendingDestroy() && row->name == "Item") return row;
+    return nullptr;
+  }
+
+  protocol_test::TempDir dir;
+  GameWorld world;
+  std::unique_ptr<RedzoneServer::GameServer> server;
+  Protocol::GameRequests requests;
+  Protocol::NetworkManager* manager = nullptr;
+  MatchEntry* entry = nullptr;
+  protocol_test::RecordingScreens screens_;
+};
+
+TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
+  ASSERT_TRUE(StepUntil([&] { return manager->connect; }));
+  world.player().State = PlayerState::INTRO;
+  Protocol::StateIntro::SendConnect("Walker");
+  ASSERT_TRUE(StepUntil([&] { return screens_.menus == 1; })) << "logged in";
+
+  auto start = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_START_REQ));
+  start.push(int32_t{1});
+  start.push_int16(0);
+  start.push_int16(static_cast<int16_t>(GameMode::SURVIVAL));
+  start.push(int32_t{0});
+  start.push_int16(0);
+  start.push(int32_t{1});  // practice
+  manager->Send(std::move(start));
+  ASSERT_TRUE(StepUntil([&] { return entry->entered == 1; })) << "matched";
+  ASSERT_TRUE(StepUntil([&] { return world.player().ZoneID > 1000; })) << "dropped into the city";
+
+  auto& pad = UI::ButtonCtrl::Instance();
+  auto& inv = *world.player().Inventory;
+  std::vector<int32_t> visited{world.player().ZoneID};
+  std::size_t picked = 0;
+  for (int step = 0; step < 12 && !Over() && (visited.size() < 4 || picked < 2); ++step) {
+    // Fights with bots may come up; they end before the walk goes on.
+    ASSERT_TRUE(StepUntil([&] { return InZone() || Over(); }, 30s)) << "stuck after step " << step;
+    if (Over()) break;
+    Read();
+    const auto& zone = world.play().currentZone;
+    EXPECT_EQ(zone.ID, world.player().ZoneID);
+    EXPECT_TRUE(world.Logged(zone.NameAlias.c_str())) << "the zone's name is in the log";
+    EXPECT_NE(world.TextAt("Top/Zone").find(world.Text(zone.NameAlias.c_str())), std::string::npos);
+
+    // Pick up the first thing lying here; a pickup adds to what is carried.
+    engine::Button* offer = nullptr;
+    if (engine::Node* list = ItemList(); list && InZone())
+      for (engine::Node* e : list->children())
+        if (!e->pendingDestroy() && e->GetComponent<UI::LogItemEntry>()) {
+          offer = e->GetComponent<engine::Button>();
+          break;
+        }
+    if (offer) {
+      const int32_t before = Carried();
+      offer->Press();
+      if (StepUntil([&] { return Carried() > before; }, 1s)) ++picked;
+    }
+    if (!InZone()) continue;
+
+    // Walk on through a neighbour the pad offers, preferring an unseen zone.
+    const int32_t here = world.player().ZoneID;
+    engine::Button* go = nullptr;
+    const std::pair<engine::Button*, const UI::ButtonCtrl::SpritePair*> ways[] = {
+        {pad.rightButton.get(), &pad.sprRight}, {pad.downButton.get(), &pad.sprDown},
+        {pad.leftButton.get(), &pad.sprLeft}, {pad.topButton.get(), &pad.sprUp}};
+    for (const auto& [button, looks] : ways)
+      if (auto* img = button->GetComponent<engine::Image>(); img && img->sprite == (*looks)[1]) {
+        go = button;
+        break;
+      }
+    ASSERT_TRUE(go) << "the pad offers no way on from " << here;
+    go->Press();
+    if (StepUntil([&] { return world.player().ZoneID != here || Over(); }, 30s) && !Over()) {
+      if (std::find(visited.begin(), visited.end(), world.player().ZoneID) == visited.end())
+        visited.push_back(world.player().ZoneID);
+    }
+  }
+  if (Over()) GTEST_SKIP() << "the bots ended this walk early";
+  EXPECT_GE(visited.size(), 3u) << "walked several zones";
+  EXPECT_GE(picked, 1u) << "picked something up";
+
+  // Everything picked up is equipped where a slot was free; take the weapon
+  // off and put it on again through the screen's requests.
+  ASSERT_TRUE(StepUntil([&] { return InZone() || Over(); }, 30s));
+  if (Over()) GTEST_SKIP() << "the bots ended this walk early";
+  std::shared_ptr<GameStruct::Item> weapon;
+  for (const auto& it : inv.ItemList)
+    if (it->Type == GameStruct::ItemType::WEAPON || it->Type == GameStruct::ItemType::ARMOR) weapon = it;
+  if (!weapon) GTEST_SKIP() << "nothing to equip was found";
+  const bool isWeapon = weapon->Type == GameStruct::ItemType::WEAPON;
+  auto slot = [&] { return isWeapon ? inv.WeaponIdx : inv.ArmorIdx; };
+  requests.SendPlayerEquip(weapon->Index, 0, false);
+  ASSERT_TRUE(StepUntil([&] { return slot() == 0; }, 5s)) << "taken off";
+  requests.SendPlayerEquip(weapon->Index, 0, true);
+  ASSERT_TRUE(StepUntil([&] { return slot() == weapon->Index; }, 5s)) << "put on";
+}
+
+}  // namespace
