@@ -2,10 +2,23 @@
 // What the message handlers need from the screens. The scene implements it
 // and hands it to the network manager, so the handlers never include a
 // screen's header.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "model/Enums.h"
+#include "model/Records.h"
 
 namespace Protocol {
+
+// One member of a custom room as the room update lists it.
+struct LobbyPlayer {
+  int32_t ID = 0;
+  std::string Name;
+  GameStruct::PlayerClassType Class = GameStruct::PlayerClassType::SPECIAL_FORCES;
+  GameStruct::TeamType Team = GameStruct::TeamType::RED;
+};
 
 class IClientScreens {
  public:
@@ -30,6 +43,19 @@ class IClientScreens {
 
   // The game screen's refresh after a message, when that screen is shown.
   virtual void GameScreenUpdate() {}
+
+  // The lobby's answers to matchmaking, rankings, the win notice and rooms.
+  virtual void ShowWaitPopup() {}
+  virtual void ShowWaitPopupCount(int32_t /*count*/) {}
+  // The match begins: the lobby hides, the game screen shows, state ZONE.
+  virtual void ToGame() {}
+  virtual void ShowRankingList(const std::vector<GameStruct::GameRanking>& /*list*/, GameStruct::GameMode /*mode*/) {}
+  virtual void ShowTotalRankingList(const std::vector<GameStruct::TotalRanking>& /*list*/) {}
+  // A finished text.
+  virtual void ShowWinNotify(const std::string& /*content*/) {}
+  virtual void ShowRoomLobby() {}
+  virtual void UpdateRoomLobby(int32_t /*roomId*/, int32_t /*ownerId*/, GameStruct::GameMode /*mode*/,
+                               int32_t /*maxUser*/, const std::vector<LobbyPlayer>& /*members*/) {}
 };
 
 }  // namespace Protocol
