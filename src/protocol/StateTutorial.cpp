@@ -1,15 +1,176 @@
 #include "protocol/StateTutorial.h"
 
+#include <memory>
+#include <vector>
+
+#include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/StateGame.h"
+#include "protocol/StateZone.h"
+#include "ui/game/CanvasGame.h"
+#include "ui/tutorial/Tutorial.h"
 
 namespace Protocol {
 
+using Data::DataPlay;
+using GameStruct::ConsumableType;
+using GameStruct::Item;
+using GameStruct::ItemType;
+
+namespace {
+
+using ItemRef = std::shared_ptr<Item>;
+using Match = bool (*)(const Item&);
+
+bool HasPlayer() { return DataPlay::HasInstance() && DataPlay::Instance().player; }
+GameStruct::Player& Me() { return *DataPlay::Instance().player; }
+
+std::vector<ItemRef> ZoneItems() {
+  const auto& zone = DataPlay::Instance().zoneData;
+  if (!zone || !zone->ItemList) return {};
+  return *zone->ItemList;
+}
+
+ItemRef FirstZoneItem(Match match) {
+  for (const ItemRef& item : ZoneItems())
+    if (item && match(*item)) return item;
+  return nullptr;
+}
+
+ItemRef FirstInventoryItem(Match match) {
+  const auto& inv = Me().Inventory;
+  if (!inv) return nullptr;
+  for (const ItemRef& item : inv->ItemList)
+    if (item && match(*item)) return item;
+  return nullptr;
+}
+
+// The player's own pickup, with its weight checks.
+void PickUp(Match match) {
+  if (ItemRef item = FirstZoneItem(match)) StateZone::SendPickupItem(Me().ZoneID, item);
+}
+
+void UseConsumable(const ItemRef& item) {
+  if (item) StateGame::SendSkillUse(1, item->Index);
+}
+
+bool IsBullet(const Item& i) { return i.Type == ItemType::BULLET; }
+bool IsWeapon(const Item& i) { return i.Type == ItemType::WEAPON; }
+bool IsVehicle(const Item& i) { return i.Type == ItemType::VEHICLE; }
+bool IsArmor(const Item& i) { return i.Type == ItemType::ARMOR; }
+bool IsMedicalKit(const Item& i) {
+  return i.Type == ItemType::CONSUMABLE && i.ConsumType == ConsumableType::MEDICAL_KIT;
+}
+bool IsGrenade(const Item& i) { return i.Type == ItemType::CONSUMABLE && i.ConsumType == ConsumableType::GRENADE; }
+
+const GameStruct::Player* FirstCreature() {
+  const auto& zone = DataPlay::Instance().zoneData;
+  if (!zone || !zone->NPCList || zone->NPCList->empty()) return nullptr;
+  return zone->NPCList->front().get();
+}
+
+UI::CanvasGame* Screen() { return DataPlay::Instance().GetCanvas<UI::CanvasGame>(); }
+
+}  // namespace
+
 void StateTutorial::SendStartTutorial() {
-  auto& play = Data::DataPlay::Instance();
+  auto& play = DataPlay::Instance();
   if (play.player) play.player->Class = GameStruct::PlayerClassType::SNIPER;
   NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
+}
+
+void StateTutorial::StepAction(int32_t step) {
+  if (!HasPlayer()) return;
+  switch (step) {
+    case 1: PickUp(IsBullet); break;
+    case 2: StateZone::SendPlayerMove(201); break;
+    case 3:
+      if (const auto* creature = FirstCreature())
+        if (const auto* npc = Data::DataGame::Instance().FindNPC(creature->SubID))
+          if (UI::CanvasGame* screen = Screen()) screen->ShowNPCInfo(*npc);
+      break;
+    case 4:
+      if (const auto* creature = FirstCreature()) StateZone::SendNPCBattle(creature->SubID);
+      break;
+    case 5: PickUp(IsMedicalKit); break;
+    case 6:
+      if (Me().Inventory) UseConsumable(Me().Inventory->GetConsum(ConsumableType::MEDICAL_KIT));
+      break;
+    case 8:
+    case 12: PickUp(IsVehicle); break;
+    case 9:
+    case 101: PickUp(IsWeapon); break;
+    case 10: StateZone::SendPlayerMove(301); break;
+    case 13: PickUp(IsArmor); break;
+    case 14: StateZone::SendPlayerMove(401); break;
+    case 17:
+    case 22:
+      if (UI::CanvasGame* screen = Screen()) screen->ShowInventoryItem(ItemType::WEAPON);
+      break;
+    case 18:
+      if (UI::CanvasGame* screen = Screen()) screen->AllPopupClose();
+      break;
+    case 19: StateZone::SendPlayerMove(501); break;
+    case 21:
+      // One request each, every one with its own weight check.
+      for (const ItemRef& item : ZoneItems())
+        if (item) StateZone::SendPickupItem(Me().ZoneID, item);
+      break;
+    case 23: {
+      const int32_t equipped = Me().Inventory ? Me().Inventory->WeaponIdx : 0;
+      for (const ItemRef& item : Me().Inventory ? Me().Inventory->ItemList : std::vector<ItemRef>{})
+        if (item && item->Type == ItemType::WEAPON && item->Index != equipped) {
+          StateZone::SendPlayerEquip(item->Index, 0, true);
+          break;
+        }
+      if (UI::CanvasGame* screen = Screen()) screen->AllPopupClose();
+      break;
+    }
+    case 24: StateZone::SendPlayerMove(601); break;
+    case 26: UseConsumable(FirstInventoryItem(IsGrenade)); break;
+    case 27: StateGame::SendSkillUse(0, 0); break;
+    case 901: PickUp(IsGrenade); break;
+    default: break;
+  }
+}
+
+void StateTutorial::SendTutorialProgress(int32_t progress) {
+  StepAction(progress);
+  auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ));
+  msg.push(progress);
+  NetworkManager::Instance().Send(std::move(msg));
+}
+
+void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
+  auto& play = DataPlay::Instance();
+  play.isTutorial = true;
+  play.currentZone.Group = 0;
+  if (play.player) play.player->Mode = GameStruct::GameMode::SURVIVAL;
+  Overlay();
+}
+
+void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
+  const int32_t index = msg.pop_int32();
+  if (UI::Tutorial* overlay = Overlay()) overlay->ShowTutorial(index);
+}
+
+UI::Tutorial* StateTutorial::Overlay() {
+  if (!DataPlay::HasInstance()) return nullptr;
+  engine::Node* panel = DataPlay::Instance().TutorialOverlay();
+  if (!panel) return nullptr;
+  UI::Tutorial* overlay = UI::BuildTutorialOverlay(*panel);
+  if (!overlay->sendProgress) overlay->sendProgress = [](int32_t step) { SendTutorialProgress(step); };
+  return overlay;
+}
+
+void StateTutorial::on_recv(Kestrel::CPacket& msg) {
+  switch (static_cast<PROTOCOL>(msg.protocol_id)) {
+    case PROTOCOL::TUTORIAL_START_RES: OnTutorialStart(msg); break;
+    case PROTOCOL::TUTORIAL_PROGRESS_RES: OnTutorialProgress(msg); break;
+    default: break;
+  }
 }
 
 }  // namespace Protocol

@@ -1,7 +1,14 @@
 #pragma once
-// The tutorial's handler, read in every state. For now it starts the
-// tutorial match; the tutorial's own messages join it with its overlay.
+// The tutorial's handler, read in every state: the tutorial's start, and the
+// steps the server sends, queued on the game screen's overlay. A step's tap
+// carries out the step's scripted action for the player and reports it.
+#include <cstdint>
+
 #include "protocol/IMessageReceiver.h"
+
+namespace UI {
+class Tutorial;
+}
 
 namespace Protocol {
 
@@ -9,8 +16,20 @@ class StateTutorial : public IMessageReceiver {
  public:
   // The tutorial is played as a SNIPER; TUTORIAL_START_REQ has no payload.
   static void SendStartTutorial();
+  // The step's action, then TUTORIAL_PROGRESS_REQ with the step.
+  static void SendTutorialProgress(int32_t progress);
+  // What the player does at a step. A step whose "first" item, creature or
+  // inventory item is not there does nothing (and is still reported).
+  static void StepAction(int32_t step);
 
-  void on_recv(Kestrel::CPacket&) override {}
+  static void OnTutorialStart(Kestrel::CPacket& msg);
+  static void OnTutorialProgress(Kestrel::CPacket& msg);
+
+  // The overlay on the game screen's tutorial panel, built there at first
+  // use; nullptr without a game screen.
+  static UI::Tutorial* Overlay();
+
+  void on_recv(Kestrel::CPacket& msg) override;
 };
 
 }  // namespace Protocol
