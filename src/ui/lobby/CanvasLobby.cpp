@@ -11,6 +11,7 @@
 #include "data/DataText.h"
 #include "engine/Input.h"
 #include "engine/Stage.h"
+#include "platform/AccountService.h"
 #include "platform/Share.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/StateIntro.h"
@@ -45,12 +46,6 @@ void MoveFirst(engine::Node& list, const char* name) {
 
 }  // namespace
 
-// One row of the page table: 1 shown, 0 hidden, -1 unchanged.
-struct CanvasLobby::PageRow {
-  int touch, newGame, battery, time, menu, messenger, nation, leaderboard, ranking, recommand, manual, room, mode,
-      popups;
-};
-
 CanvasLobby::CanvasLobby(LobbyServices services, LobbyAddresses addresses)
     : services_(std::move(services)), addresses_(std::move(addresses)) {}
 
@@ -82,10 +77,12 @@ void CanvasLobby::Awake() {
   SetShown(recommandLumen, lumen);
   SetShown(menuRecommandButton, lumen);
   SetShown(menuWikiButton, lang == Language::KOREAN);
+  BuildClassList();
 }
 
 void CanvasLobby::OnEnable() {
   if (DataPlay::HasInstance()) DataPlay::Instance().Save();
+  SetShown(winNotify, false);
   if (backgroundImg && !sprBackground.empty()) {
     std::uniform_int_distribution<std::size_t> pick(0, sprBackground.size() - 1);
     backgroundImg->sprite = sprBackground[pick(rng)];
@@ -147,6 +144,7 @@ void CanvasLobby::Update(float) {
     lastMinute_ = minute;
     UpdateStatusLine();
   }
+  ChatNotifyUpdate();
 }
 
 void CanvasLobby::PlayButton() {
@@ -275,6 +273,7 @@ void CanvasLobby::MenuMessenger() {
 void CanvasLobby::MenuLeaderboard() {
   PlayButton();
   ApplyRow({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+  Leaderboard(DefaultMode(CurrentLanguage()));
 }
 
 void CanvasLobby::MenuRecommand() {
@@ -295,6 +294,13 @@ void CanvasLobby::MenuMode() {
 void CanvasLobby::MenuStart() {
   PlayButton();
   ApplyRow({-1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1});
+  SetShown(nationInfoPopup, false);
+  DataPlay::Instance().isPractice = false;
+}
+
+void CanvasLobby::MenuPracticeStart() {
+  MenuStart();
+  DataPlay::Instance().isPractice = true;
 }
 
 void CanvasLobby::MenuSetting() {
@@ -359,6 +365,16 @@ void CanvasLobby::GameRecommandLumen() {
 }
 
 void CanvasLobby::ReviewFiveUnder() { Popup::Show(Localize("CODE_POPUP_REVIEW_UNDER")); }
+
+void CanvasLobby::CloudSave() {
+  if (Platform::AccountService::HasInstance())
+    Platform::AccountService::Instance().SaveRecord(DataPlay::Instance());
+}
+
+void CanvasLobby::CloudLoad() {
+  if (Platform::AccountService::HasInstance())
+    Platform::AccountService::Instance().LoadRecord(DataPlay::Instance());
+}
 
 void CanvasLobby::MenuQuit() {
   Popup::Show(Localize("CODE_POPUP_QUIT"), [] { engine::Application::Quit(); }, [] {});

@@ -5,13 +5,16 @@
 // sets the fields; only one page is shown at a time.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "data/Record.h"
 #include "data/RecordTime.h"
 #include "engine/Widgets.h"
 #include "model/Enums.h"
+#include "model/Records.h"
 #include "protocol/ClientScreens.h"
 
 namespace UI {
@@ -71,6 +74,53 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   void RestartLang();
   void ReviewFiveUnder();
   void MenuQuit();
+  void CloudSave();
+  void CloudLoad();
+
+  // Matchmaking (LobbyMatch.cpp): the city page, the class popup, the wait popup.
+  void MenuPracticeStart();
+  void SelectCity(GameStruct::GameMode mode);
+  void ShowCityInfo(GameStruct::GameMode mode);
+  void ChooseClass(GameStruct::PlayerClassType type);
+  void StartMatch();
+  void StartRewardMatch();
+  void CancelMatch();
+  // Rooms: the create and join forms and the room lobby.
+  void MenuRoomCreate();
+  void MenuRoomJoin();
+  void RoomSelectCity(GameStruct::GameMode mode);
+  void RoomMaxUserChange(int delta);
+  void RoomCreate();
+  void RoomJoin();
+  void RoomBack();
+  void RoomStart();
+  void RoomClass();
+  void RoomTeam();
+  // The size limits of a room of `mode`: first the largest, then at least 2.
+  static int32_t ClampRoomSize(GameStruct::GameMode mode, int32_t size);
+  // The room number field: a decimal integer, empty is 0; nothing for any other text.
+  static std::optional<int32_t> ParseRoomNumber(const std::string& text);
+
+  // Rankings and statistics (LobbyRanking.cpp).
+  void MenuRanking();
+  void RankingTab(GameStruct::GameMode mode, bool total);
+  void Leaderboard(GameStruct::GameMode mode);
+  // The mode the ranking and statistics pages open with.
+  static GameStruct::GameMode DefaultMode(GameStruct::Language lang);
+  struct ModeStatistics {
+    float bestTime = 0, averageTime = 0;
+    float liveAll = 0, liveRecent = 0;
+    int32_t kills = 0, plays = 0, maxKill = 0, wins = 0;
+    GameStruct::PlayerClassType favourite = GameStruct::PlayerClassType::SNIPER;
+  };
+  static ModeStatistics Statistics(const Data::Record& record, GameStruct::GameMode mode, Data::DateTime now);
+
+  // The messenger (LobbyMessenger.cpp).
+  void SendChat();
+  void ShowReportPopup(const std::string& name);
+  void ShowReportList();
+  void RemoveReport();
+  void ChatNotifyUpdate();
   // Called by other screens.
   void Rename() override;
   void Review();
@@ -81,6 +131,23 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   void OpenStorePage() override;
   void QuitApplication() override;
   void GameScreenUpdate() override;
+  void ShowWaitPopup() override;
+  void ShowWaitPopupCount(int32_t count) override;
+  void ToGame() override;
+  void ShowRankingList(const std::vector<GameStruct::GameRanking>& list, GameStruct::GameMode mode) override;
+  void ShowTotalRankingList(const std::vector<GameStruct::TotalRanking>& list) override;
+  void ShowWinNotify(const std::string& content) override;
+  void ShowRoomLobby() override;
+  void UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameStruct::GameMode mode, int32_t maxUser,
+                       const std::vector<Protocol::LobbyPlayer>& playerList) override;
+
+  // The list rows' templates.
+  static constexpr const char* CLASS_LIST = "Prefabs/UI/Class List";
+  static constexpr const char* LOBBY_USER_LIST = "Prefabs/UI/Lobby User List";
+  static constexpr const char* GAME_RANKING_LIST = "Prefabs/UI/Game Ranking List";
+  static constexpr const char* TOTAL_RANKING_LIST = "Prefabs/UI/Total Ranking List";
+  static constexpr const char* REPORT_LIST = "Prefabs/UI/Report List";
+  static constexpr const char* WIN_CLIP = "Lobby Message";
 
   // Days since the profile's start day, counting the first as 1.
   static int SurvivalDay(Data::DateTime startDay, Data::DateTime now);
@@ -110,6 +177,46 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   // The city lists; TOKYO goes first in Japanese.
   std::vector<engine::Handle<engine::Node>> cityLists;
 
+  // Tab looks (0 not selected, 1 selected), room city images by mode, member
+  // badges (none, RED, BLUE) and the team button's looks by team.
+  std::vector<std::shared_ptr<const engine::Sprite>> tabSpr, roomNationSpr, roomTeamUserSpr, roomTeamButtonSpr;
+
+  // City page and its information popup; the class popup's list; the wait popup.
+  engine::Handle<engine::Node> nationInfoPopup;
+  engine::Handle<engine::Text> nationInfoName, nationInfoText;
+  engine::Handle<engine::Node> classListParent, classMatchButtons;
+  engine::Handle<engine::Image> waitBackground;
+  engine::Handle<engine::Node> waitTitle;  // its children "Seoul", "Tokyo", "Newyork"
+  engine::Handle<engine::Text> waitText;
+
+  // Room page: create form, join form, room lobby.
+  engine::Handle<engine::Node> roomCreateForm, roomJoinForm, roomLobby;
+  std::vector<engine::Handle<engine::Node>> roomCityMarks;  // by mode
+  engine::Handle<engine::Text> roomSizeText;
+  engine::Handle<engine::InputField> roomPasswordInput, roomNumberInput, roomJoinPasswordInput;
+  engine::Handle<engine::Text> roomUserText, roomIdText, roomNationText, roomTeamLabel;
+  engine::Handle<engine::Image> roomNationImage, roomTeamImage;
+  engine::Handle<engine::Node> roomTeamButton, roomStartButton, roomUserList;
+
+  // Ranking page: tabs SEOUL, TOKYO, NEWYORK, Total.
+  std::vector<engine::Handle<engine::Image>> rankingTabs;
+  engine::Handle<engine::Node> rankingModeTitles, rankingTotalTitles, rankingList;
+  engine::Handle<engine::Text> rankingInfoText;
+  // Leaderboard page: tabs by mode, the statistics and the portrait.
+  std::vector<engine::Handle<engine::Image>> leaderboardTabs;
+  engine::Handle<engine::Text> boardTimeText, boardLiveText, boardKillText, boardMaxKillText, boardSurviveText,
+      boardClassText;
+  engine::Handle<engine::Image> boardClassImage;
+  // The win banner with its animation.
+  engine::Handle<engine::Node> winNotify;
+  engine::Handle<engine::Text> winNotifyText;
+
+  // Messenger: input, report popup, report list, the menu's badge.
+  engine::Handle<engine::InputField> messengerInput;
+  engine::Handle<engine::Node> reportPopup, reportListPopup, reportListInfo, reportListParent, menuNewBadge;
+  engine::Handle<engine::Text> reportPopupText;
+  engine::Handle<engine::Button> reportPopupButton;
+
   std::mt19937 rng{std::random_device{}()};
 
  protected:
@@ -119,13 +226,23 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   bool NeedsFrames() const override { return false; }
 
  private:
-  struct PageRow;
+  // One row of the page table: 1 shown, 0 hidden, -1 unchanged.
+  struct PageRow {
+    int touch, newGame, battery, time, menu, messenger, nation, leaderboard, ranking, recommand, manual, room, mode,
+        popups;
+  };
   void ApplyRow(const PageRow& row);
   void HidePopups();
   void UpdateProfile();
   void UpdateStatusLine();
   void Open(const std::string& address);
   void PlayButton();
+  void BuildClassList();
+  void ShowRoomPart(engine::Node* part);
+  void UpdateRoomSize();
+  void SelectTab(const std::vector<engine::Handle<engine::Image>>& tabs, std::size_t selected);
+  void ShowRanking(bool total);
+  void RefreshReportList();
 
   LobbyServices services_;
   LobbyAddresses addresses_;

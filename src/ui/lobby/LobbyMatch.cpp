@@ -1,0 +1,289 @@
+// The lobby's way into a match: the city page, the class popup, the wait
+// popup, and the custom rooms with their forms and member list.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "engine/Resources.h"
+#include "protocol/StateLobby.h"
+#include "ui/lobby/CanvasLobby.h"
+#include "ui/lobby/LobbyParts.h"
+#include "ui/toolkit/ObjectPool.h"
+#include "ui/toolkit/SoundCtrl.h"
+
+namespace UI {
+
+using Data::DataPlay;
+using GameStruct::GameMode;
+using GameStruct::PlayerClassType;
+using GameStruct::PlayerState;
+using GameStruct::TeamType;
+using Protocol::StateLobby;
+using namespace LobbyParts;
+
+namespace {
+
+// A class value as the description shows it: 20, 2.5.
+std::string Decimal(float value) {
+  char buf[32];
+  if (std::nearbyint(value) == value && std::fabs(value) < 1e9f)
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
+  else
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value));
+  return buf;
+}
+
+const char* WaitBackground(GameMode mode) {
+  switch (mode) {
+    case GameMode::TEAM: return "Background/Tokyo/White/신주쿠역";
+    case GameMode::ZOMBIE: return "Background/Newyork/White/14극장";
+    default: return "Background/Seoul/White/지하철";
+  }
+}
+
+const char* WaitTitle(GameMode mode) {
+  switch (mode) {
+    case GameMode::TEAM: return "Tokyo";
+    case GameMode::ZOMBIE: return "Newyork";
+    default: return "Seoul";
+  }
+}
+
+const char* RoomCityText(GameMode mode) {
+  switch (mode) {
+    case GameMode::TEAM: return "UI_NATION_TOKYO_DESC";
+    case GameMode::ZOMBIE: return "UI_NATION_NEWYORK_DESC";
+    default: return "UI_NATION_SEOUL_DESC";
+  }
+}
+
+// A class's localized name; empty for a class the table does not have.
+std::string ClassName(PlayerClassType type) {
+  if (!Data::DataGame::HasInstance()) return {};
+  const auto& classes = Data::DataGame::Instance().classData;
+  auto it = classes.find(type);
+  return it == classes.end() ? std::string() : Localize(it->second.NameAlias);
+}
+
+template <class V>
+std::shared_ptr<const engine::Sprite> At(const V& sprites, int index) {
+  return index >= 0 && index < static_cast<int>(sprites.size()) ? sprites[static_cast<std::size_t>(index)] : nullptr;
+}
+
+}  // namespace
+
+void CanvasLobby::BuildClassList() {
+  if (!classListParent || !Data::DataGame::HasInstance()) return;
+  const auto& game = Data::DataGame::Instance();
+  int index = 0;
+  for (int raw = 0; GameStruct::IsEnumValue<PlayerClassType>(raw); ++raw) {
+    const auto type = static_cast<PlayerClassType>(raw);
+    auto it = game.classData.find(type);
+    if (it == game.classData.end()) continue;
+    const auto& cls = it->second;
+    engine::Node* row = engine::Resources::Instantiate(CLASS_LIST, classListParent.get());
+    if (!row) return;
+    row->name = std::string(GameStruct::EnumName(type));
+    if (auto* icon = PartOf<engine::Image>(row, "Icon")) icon->sprite = engine::Resources::LoadSprite("Icon/" + cls.Icon);
+    if (auto* title = PartOf<engine::Text>(row, "Title")) title->SetText(Localize(cls.NameAlias));
+    if (auto* desc = PartOf<engine::Text>(row, "Desc"))
+      desc->SetText(LocalizeValue(cls.DescAlias,
+                                  {Decimal(cls.Value1), Decimal(cls.Value2), Decimal(cls.Value3), Decimal(cls.Value4)}));
+    const char key = static_cast<char>('1' + index++);
+    if (auto* keyText = PartOf<engine::Text>(row, "Key")) keyText->SetText(std::string("[") + key + "]");
+    if (auto* button = row->GetComponent<engine::Button>()) {
+      button->SetShortcut(engine::KeyCode(key));
+      button->onClick.RemoveAllListeners();
+      button->onClick.AddListener([this, type] { ChooseClass(type); });
+    }
+  }
+}
+
+void CanvasLobby::SelectCity(GameMode mode) {
+  PlayButton();
+  DataPlay::Instance().player->Mode = mode;
+  SetShown(classMatchButtons, !DataPlay::Instance().inRoom);
+  SetShown(popupClass, true);
+}
+
+void CanvasLobby::ShowCityInfo(GameMode mode) {
+  const char* name = mode == GameMode::TEAM     ? "UI_NATION_TOKYO_NAME"
+                     : mode == GameMode::ZOMBIE ? "UI_NATION_NEWYORK_NAME"
+                                                : "UI_NATION_SEOUL_NAME";
+  const char* info = mode == GameMode::TEAM     ? "CODE_NATION_INFO_TOKYO"
+                     : mode == GameMode::ZOMBIE ? "CODE_NATION_INFO_NEWYORK"
+                                                : "CODE_NATION_INFO_SEOUL";
+  if (nationInfoName) nationInfoName->SetText(Localize(name));
+  if (nationInfoText) nationInfoText->SetText(Localize(info));
+  SetShown(nationInfoPopup, true);
+}
+
+void CanvasLobby::ChooseClass(PlayerClassType type) {
+  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+  auto& play = DataPlay::Instance();
+  play.player->Class = type;
+  if (!play.inRoom) {
+    StateLobby::SendMatchStart(true, false);
+  } else {
+    StateLobby::SendChangeClassRoom();
+    SetShown(popupClass, false);
+  }
+}
+
+void CanvasLobby::StartMatch() { StateLobby::SendMatchStart(false, false); }
+
+void CanvasLobby::StartRewardMatch() { StateLobby::SendMatchStart(true, false); }
+
+void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
+
+void CanvasLobby::ShowWaitPopup() {
+  const GameMode mode = DataPlay::Instance().player->Mode;
+  if (waitBackground) waitBackground->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
+  if (waitTitle)
+    for (engine::Node* title : Rows(*waitTitle)) title->SetActive(title->name == WaitTitle(mode));
+  // No count from an earlier queue.
+  if (waitText) waitText->SetText("");
+  SetShown(popupWait, true);
+}
+
+void CanvasLobby::ShowWaitPopupCount(int32_t count) {
+  if (waitText)
+    waitText->SetText(
+        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {DataPlay::Instance().GetModeName(), std::to_string(count)}));
+}
+
+void CanvasLobby::ToGame() {
+  SetShown(popupWait, false);
+  auto& play = DataPlay::Instance();
+  play.player->State = PlayerState::ZONE;
+  node().SetActive(false);
+  SetShown(gameCanvas, true);
+  play.playTime = 0;
+}
+
+// ---- rooms ------------------------------------------------------------------
+
+int32_t CanvasLobby::ClampRoomSize(GameMode mode, int32_t size) {
+  const int32_t largest = mode == GameMode::ZOMBIE ? 12 : 20;
+  return std::max<int32_t>(std::min(size, largest), 2);
+}
+
+std::optional<int32_t> CanvasLobby::ParseRoomNumber(const std::string& text) {
+  if (text.empty()) return 0;
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+void CanvasLobby::ShowRoomPart(engine::Node* part) {
+  for (auto* p : {&roomCreateForm, &roomJoinForm, &roomLobby}) SetShown(*p, p->get() == part);
+}
+
+void CanvasLobby::MenuRoomCreate() {
+  MenuRoom();
+  ShowRoomPart(roomCreateForm.get());
+  auto& play = DataPlay::Instance();
+  play.isPractice = false;
+  RoomSelectCity(play.player->Mode);
+}
+
+void CanvasLobby::MenuRoomJoin() {
+  MenuRoom();
+  ShowRoomPart(roomJoinForm.get());
+  DataPlay::Instance().isPractice = false;
+  if (roomNumberInput) roomNumberInput->ActivateInputField();
+}
+
+void CanvasLobby::ShowRoomLobby() {
+  MenuRoom();
+  ShowRoomPart(roomLobby.get());
+  DataPlay::Instance().isPractice = false;
+}
+
+void CanvasLobby::UpdateRoomSize() {
+  roomMaxUser = ClampRoomSize(DataPlay::Instance().player->Mode, roomMaxUser);
+  if (roomSizeText) roomSizeText->SetText(std::to_string(roomMaxUser));
+}
+
+void CanvasLobby::RoomSelectCity(GameMode mode) {
+  DataPlay::Instance().player->Mode = mode;
+  for (std::size_t i = 0; i < roomCityMarks.size(); ++i)
+    SetShown(roomCityMarks[i], static_cast<int>(i) == ModeIndex(mode));
+  UpdateRoomSize();
+}
+
+void CanvasLobby::RoomMaxUserChange(int delta) {
+  roomMaxUser += delta;
+  UpdateRoomSize();
+}
+
+void CanvasLobby::RoomCreate() {
+  const std::string password = roomPasswordInput ? roomPasswordInput->text() : std::string();
+  StateLobby::SendCreateRoom(DataPlay::Instance().player->Mode, password, roomMaxUser);
+}
+
+void CanvasLobby::RoomJoin() {
+  const auto number = ParseRoomNumber(roomNumberInput ? roomNumberInput->text() : std::string());
+  if (!number) return;
+  StateLobby::SendJoinRoom(*number, roomJoinPasswordInput ? roomJoinPasswordInput->text() : std::string());
+}
+
+void CanvasLobby::RoomBack() {
+  StateLobby::SendLeaveRoom();
+  // The room is left behind; the menu shows while the answer comes.
+  ShowPageMenu();
+}
+
+void CanvasLobby::RoomStart() { StateLobby::SendStartRoom(); }
+
+void CanvasLobby::RoomClass() {
+  SetShown(classMatchButtons, false);
+  SetShown(popupClass, true);
+}
+
+void CanvasLobby::RoomTeam() {
+  const auto team = DataPlay::Instance().player->TeamType;
+  StateLobby::SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
+}
+
+void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,
+                                  const std::vector<Protocol::LobbyPlayer>& playerList) {
+  auto& play = DataPlay::Instance();
+  if (roomUserText)
+    roomUserText->SetText(
+        LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), std::to_string(maxUser)}));
+  if (roomIdText) roomIdText->SetText(LocalizeValue("CODE_ROOM_ID", {std::to_string(lobbyId)}));
+  if (roomNationText) roomNationText->SetText(Localize(RoomCityText(mode)));
+  if (roomNationImage) roomNationImage->sprite = At(roomNationSpr, ModeIndex(mode));
+  const bool team = mode == GameMode::TEAM;
+  SetShown(roomTeamButton, team);
+  SetShown(roomStartButton, play.player->ID == ownerId);
+
+  if (!roomUserList) return;
+  if (ObjectPool::HasInstance())
+    for (engine::Node* row : Rows(*roomUserList)) ObjectPool::Instance().AddPool(row, 0);
+  for (const auto& member : playerList) {
+    engine::Node* row = ObjectPool::HasInstance() ? ObjectPool::Instance().GetPool(LOBBY_USER_LIST, roomUserList.get())
+                                                  : engine::Resources::Instantiate(LOBBY_USER_LIST, roomUserList.get());
+    if (!row) return;
+    row->SetAsLastSibling();
+    if (engine::Node* owner = Descendant(*row, "Owner")) owner->SetActive(member.ID == ownerId);
+    if (auto* name = PartOf<engine::Text>(row, "Name")) name->SetText(member.Name);
+    const int teamIndex = static_cast<int>(member.Team);
+    const bool knownTeam = member.Team == TeamType::RED || member.Team == TeamType::BLUE;
+    if (auto* badge = PartOf<engine::Image>(row, "Badge"))
+      badge->sprite = At(roomTeamUserSpr, team && knownTeam ? teamIndex + 1 : 0);
+    if (auto* cls = PartOf<engine::Text>(row, "Class")) cls->SetText(ClassName(member.Class));
+    if (member.ID == play.player->ID) {
+      if (roomTeamImage) roomTeamImage->sprite = At(roomTeamButtonSpr, knownTeam ? teamIndex : -1);
+      if (roomTeamLabel) roomTeamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
+    }
+  }
+}
+
+}  // namespace UI

@@ -1,0 +1,82 @@
+// The lobby chat: sending a line, reporting a sender, the list of reported
+// names, and the menu's badge for lines not yet shown.
+#include "data/DataGame.h"
+#include "data/DataPlay.h"
+#include "engine/Object.h"
+#include "engine/Resources.h"
+#include "protocol/StateLobby.h"
+#include "ui/lobby/CanvasLobby.h"
+#include "ui/lobby/LobbyParts.h"
+#include "ui/log/ScrollCtrl.h"
+
+namespace UI {
+
+using Data::DataPlay;
+using GameStruct::PlayerState;
+using Protocol::StateLobby;
+using namespace LobbyParts;
+
+void CanvasLobby::SendChat() {
+  if (!messengerInput) return;
+  const std::string text = messengerInput->text();
+  if (IsBlank(text)) return;
+  const std::string filtered =
+      Data::DataGame::HasInstance() ? Data::DataGame::Instance().ReplaceInsult(text, "") : text;
+  StateLobby::SendAddChat(filtered);
+  messengerInput->SetText("");
+}
+
+void CanvasLobby::ShowReportPopup(const std::string& name) {
+  if (reportPopupText) reportPopupText->SetText(name);
+  if (reportPopupButton) {
+    reportPopupButton->onClick.RemoveAllListeners();
+    reportPopupButton->onClick.AddListener([name] {
+      StateLobby::SendChatReport(name);
+      DataPlay::Instance().AddReportUser(name);
+    });
+    // Done with this name: the popup closes after reporting.
+    engine::Handle<engine::Node> popup = reportPopup;
+    reportPopupButton->onClick.AddListener([popup] {
+      if (popup) popup->SetActive(false);
+    });
+  }
+  SetShown(reportPopup, true);
+  // The keys go to the popup, not to the chat line.
+  if (messengerInput) messengerInput->DeactivateInputField();
+  if (reportPopupButton) reportPopupButton->Select();
+  PlayButton();
+}
+
+void CanvasLobby::ShowReportList() {
+  SetShown(reportListPopup, true);
+  if (messengerInput) messengerInput->DeactivateInputField();
+  RefreshReportList();
+  PlayButton();
+}
+
+void CanvasLobby::RefreshReportList() {
+  const auto& names = DataPlay::Instance().chatReportList;
+  SetShown(reportListInfo, names.empty());
+  if (!reportListParent) return;
+  for (engine::Node* row : Rows(*reportListParent)) engine::Destroy(row);
+  for (const std::string& name : names) {
+    engine::Node* row = engine::Resources::Instantiate(REPORT_LIST, reportListParent.get());
+    if (!row) return;
+    if (auto* t = PartOf<engine::Text>(row, "Text")) t->SetText(name);
+    if (auto* button = row->GetComponent<engine::Button>())
+      button->onClick.AddListener([this, name] { selectReportUser = name; });
+  }
+}
+
+void CanvasLobby::RemoveReport() {
+  if (DataPlay::Instance().RemoveReportUser(selectReportUser)) RefreshReportList();
+}
+
+void CanvasLobby::ChatNotifyUpdate() {
+  if (!menuNewBadge || !pageMenu || !pageMenu->activeInHierarchy() || !DataPlay::HasInstance()) return;
+  const ScrollCtrl* log = DataPlay::Instance().GetScroll(PlayerState::LOBBY);
+  const bool unread = log && log->Remaining() > 0;
+  if (menuNewBadge->activeSelf() != unread) menuNewBadge->SetActive(unread);
+}
+
+}  // namespace UI
