@@ -7,6 +7,7 @@
 #include "data/DataText.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
+#include "protocol/GameRequests.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
 #include "ui/log/ScrollCtrl.h"
@@ -419,6 +420,12 @@ Node* BuildLoading(Node& layer) {
   return loading;
 }
 
+// Owns the game screen's request adapter for the life of the scene.
+class GameRequestsHolder final : public engine::Behaviour {
+ public:
+  Protocol::GameRequests requests;
+};
+
 void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   Node* holders = stage.CreateNode("Holders");
   holders->AddComponent<SoundCtrl>();
@@ -465,6 +472,9 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   gameCanvas->canvasLobby = lobbyNode;
   gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
+  // The screen's and the log's requests go out through the handlers; the
+  // object lives on the screen's node, so it dies with both.
+  game->AddComponent<GameRequestsHolder>()->requests.Attach(*gameCanvas, *gameLog);
   Node* tutorial = gameCanvas->tutorialPanel.get();
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
