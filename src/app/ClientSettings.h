@@ -30,6 +30,12 @@ struct ClientSettings {
   std::string lumenUrl;
   std::string lumenUrlKorean;
 
+  // The game-services account of the cloud save: empty id and name mean the
+  // login name, an empty slot folder "slots" next to the save store.
+  std::string accountId;
+  std::string accountName;
+  std::filesystem::path accountSlots;
+
   bool mouse = true;
   bool bellForVibration = false;
 

@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
     config.services.openAddress = [](const std::string& address) {
       if (!App::OpenWithSystem(address)) UI::Popup::Show(address);
     };
+    config.account.id = settings.accountId;
+    config.account.name = settings.accountName;
+    config.account.slotDirectory = settings.accountSlots;
     config.addresses = {settings.storeUrl, settings.guideUrl, settings.shareUrl,
                         settings.talonUrl, settings.lumenUrl, settings.lumenUrlKorean};
     UI::RegisterMainScene(stage, std::move(config));

@@ -12,6 +12,7 @@
 #include "ui/game/GameScreen.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
+#include "ui/toolkit/ObjectPool.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
 #include "ui/toolkit/Theme.h"
@@ -22,6 +23,7 @@ using engine::Color;
 using engine::KeyCode;
 using engine::Node;
 using Role = ThemeRole::Role;
+using GameStruct::GameMode;
 
 namespace {
 
@@ -263,8 +265,25 @@ void BuildMenu(Node& pages, CanvasLobby& lobby) {
   Node* entries = Column(*page, "Entries");
   entries->rectTransform().SetStretch(33, 1, 2, 1);
   KeyButton(*entries, "Start", "S", "UI_MENU_START", KeyCode('s'), [&lobby] { lobby.MenuStartRoom(); });
-  KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] { lobby.MenuRoom(); });
-  KeyButton(*entries, "Messenger", "M", "UI_MENU_MESSENGER", KeyCode('m'), [&lobby] { lobby.MenuMessenger(); });
+  KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'), [&lobby] { lobby.MenuPracticeStart(); });
+  KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] {
+    if (Data::DataPlay::Instance().inRoom)
+      lobby.MenuRoom();
+    else
+      lobby.MenuRoomCreate();
+  });
+  Node* messengerEntry = &KeyButton(*entries, "Messenger", "M", "UI_MENU_MESSENGER", KeyCode('m'), [&lobby] {
+                            lobby.MenuMessenger();
+                          })->node();
+  // The unread badge at the end of the messenger entry.
+  Node* badge = messengerEntry->AddChild("New");
+  badge->rectTransform().Anchor({1, 0}, 6, 1, {0, 0});
+  auto* badgeText = Label(*badge, Localize("UI_MENU_NEW"), Role::Accent);
+  badgeText->bold = true;
+  badgeText->wrap = false;
+  badge->SetActive(false);
+  lobby.menuNewBadge = badge;
+  KeyButton(*entries, "Ranking", "K", "UI_MENU_RANKING", KeyCode('k'), [&lobby] { lobby.MenuRanking(); });
   KeyButton(*entries, "Leaderboard", "L", "UI_MENU_LEADERBOARD", KeyCode('l'),
             [&lobby] { lobby.MenuLeaderboard(); });
   KeyButton(*entries, "Tutorial", "T", "UI_MENU_TUTORIAL", KeyCode('t'), [&lobby] { lobby.MenuTutorial(); });
@@ -279,15 +298,6 @@ void BuildMenu(Node& pages, CanvasLobby& lobby) {
       &KeyButton(*entries, "Wiki", "W", "UI_MENU_WIKI", KeyCode('w'), [&lobby] { lobby.MenuWiki(); })->node();
   Flag(KeyButton(*entries, "Quit", "Q", "UI_MENU_QUIT", KeyCode('q'), [&lobby] { lobby.MenuQuit(); }), 0);
   lobby.pageMenu = page;
-}
-
-// Pages whose contents come with their own screens: a title and the way back.
-Node* ShellPage(Node& pages, const std::string& name, const std::string& titleAlias, CanvasLobby& lobby) {
-  Node* page = Page(pages, name, titleAlias);
-  Node* back = page->AddChild("Back");
-  back->rectTransform().Anchor({1, 0}, 16, 1, {-2, 0});
-  Flag(KeyButton(*back, "Button", "Esc", "UI_BACK", std::nullopt, [&lobby] { lobby.ShowPageMenu(); }), 10);
-  return page;
 }
 
 // Pages shown over the page below; the way back only closes them.
@@ -307,16 +317,369 @@ Node* OverlayPage(Node& pages, const std::string& name, const std::string& title
   return page;
 }
 
-void BuildPages(Node& pages, CanvasLobby& lobby) {
-  Node* messenger = ShellPage(pages, "Messenger", "UI_MESSENGER_TITLE", lobby);
+// ---- the lobby's pages: cities, rooms, rankings, statistics, messenger -------
+
+// Text colours of a row made after the theme was applied; the role keeps it
+// in step with later theme changes.
+engine::Text* RowLabel(Node& n, const std::string& text, Role role = Role::Text) {
+  auto* t = Label(n, text, role);
+  const Palette p = PaletteOf(IsDarkTheme());
+  t->color = role == Role::Accent ? p.accent : role == Role::Dim ? p.dim : p.text;
+  return t;
+}
+
+Node* Row(Node& parent, const std::string& name, float spacing = 1) {
+  Node* n = parent.AddChild(name);
+  auto* group = n->AddComponent<engine::HorizontalLayoutGroup>();
+  group->spacing = spacing;
+  group->childForceExpandHeight = false;
+  n->AddComponent<engine::LayoutElement>()->preferredHeight = 1;
+  return n;
+}
+
+// One cell of a row; width 0 takes what the row has left.
+engine::Text* Cell(Node& row, const std::string& name, const std::string& text, float width, Role role = Role::Text) {
+  Node* n = row.AddChild(name);
+  auto* t = RowLabel(*n, text, role);
+  t->wrap = false;
+  auto* element = n->AddComponent<engine::LayoutElement>();
+  if (width > 0)
+    element->preferredWidth = width;
+  else
+    element->flexibleWidth = 1;
+  return t;
+}
+
+engine::InputField* Field(Node& row, const std::string& name, const std::string& placeholderAlias, float width,
+                          bool password = false) {
+  Node* n = row.AddChild(name);
+  auto* input = n->AddComponent<engine::InputField>();
+  input->placeholder = Localize(placeholderAlias);
+  input->characterLimit = 24;
+  if (password) input->contentType = engine::InputField::ContentType::Password;
+  auto* element = n->AddComponent<engine::LayoutElement>();
+  element->preferredHeight = 1;
+  if (width > 0)
+    element->preferredWidth = width;
+  else
+    element->flexibleWidth = 1;
+  return input;
+}
+
+// A page with its own way back in the top-right corner.
+Node* PageWithBack(Node& pages, const std::string& name, const std::string& titleAlias, std::function<void()> back,
+                   int flag = 10) {
+  Node* page = Page(pages, name, titleAlias);
+  Node* corner = page->AddChild("Back");
+  corner->rectTransform().Anchor({1, 0}, 16, 1, {-2, 0});
+  Flag(KeyButton(*corner, "Button", "Esc", "UI_BACK", std::nullopt, std::move(back)), flag);
+  return page;
+}
+
+// The page and arrow keys scroll a list while it is shown.
+class ListKeys : public engine::Behaviour {
+ public:
+  engine::Handle<engine::ScrollRect> scroll;
+
+ protected:
+  bool OnKey(const engine::KeyEvent& e) override {
+    if (!scroll || e.ctrl || e.alt) return false;
+    switch (e.key) {
+      case engine::Key::PageDown: scroll->MoveContent(-5); return true;
+      case engine::Key::PageUp: scroll->MoveContent(5); return true;
+      default: return false;
+    }
+  }
+  bool NeedsFrames() const override { return false; }
+};
+
+// A scrolled list filling `area`; rows go under the returned content.
+Node* ScrollList(Node& area, const std::string& name) {
+  Node* view = area.AddChild(name);
+  auto* scroll = view->AddComponent<engine::ScrollRect>();
+  Node* content = view->AddChild("Content");
+  auto& rt = content->rectTransform();
+  rt.anchorMin = {0, 0};
+  rt.anchorMax = {1, 0};
+  rt.pivot = {0, 0};
+  rt.sizeDelta = {0, 0};
+  auto* group = content->AddComponent<engine::VerticalLayoutGroup>();
+  group->childForceExpandHeight = false;
+  content->AddComponent<engine::ContentSizeFitter>();
+  scroll->content = content;
+  view->AddComponent<ListKeys>()->scroll = scroll;
+  return content;
+}
+
+// A tab: its look image under the label.
+engine::Image* Tab(Node& row, const std::string& name, char key, const std::string& alias, std::function<void()> action) {
+  Node* n = row.AddChild(name);
+  auto* look = n->AddComponent<engine::Image>();
+  auto* button = n->AddComponent<engine::Button>();
+  button->SetShortcut(KeyCode(key));
+  button->onClick.AddListener(std::move(action));
+  auto* text = Label(*n, " [" + std::string(1, key) + "] " + Localize(alias) + " ");
+  text->wrap = false;
+  return look;
+}
+
+struct City {
+  const char* node;
+  GameMode mode;
+  const char* nameAlias;
+  const char* descAlias;
+};
+constexpr City kCities[] = {
+    {"SEOUL", GameMode::SURVIVAL, "UI_NATION_SEOUL_NAME", "UI_NATION_SEOUL_DESC"},
+    {"TOKYO", GameMode::TEAM, "UI_NATION_TOKYO_NAME", "UI_NATION_TOKYO_DESC"},
+    {"NEWYORK", GameMode::ZOMBIE, "UI_NATION_NEWYORK_NAME", "UI_NATION_NEWYORK_DESC"},
+};
+
+void BuildNation(Node& pages, CanvasLobby& lobby) {
+  Node* page = PageWithBack(pages, "Nation", "UI_NATION_TITLE", [&lobby] { lobby.ShowPageMenu(); });
+  Node* body = PageBody(*page);
+  Node* cities = Column(*body, "Cities", 1);
+  int i = 0;
+  for (const City& city : kCities) {
+    Node* entry = Column(*cities, city.node);
+    Node* row = Row(*entry, "Row", 3);
+    const char key = static_cast<char>('1' + i);
+    const char infoKey = static_cast<char>('4' + i);
+    const GameMode mode = city.mode;
+    KeyButton(*row, "City", std::string(1, key), city.nameAlias, KeyCode(key), [&lobby, mode] { lobby.SelectCity(mode); });
+    KeyButton(*row, "Info", std::string(1, infoKey), "UI_NATION_INFO", KeyCode(infoKey),
+              [&lobby, mode] { lobby.ShowCityInfo(mode); });
+    LabelRow(*entry, "Desc", "    " + Localize(city.descAlias), Role::Dim);
+    ++i;
+  }
+  lobby.cityLists.push_back(cities);
+
+  Node* info = LobbyPopup(*page, "Info", "UI_NATION_INFO", lobby, 50);
+  auto* name = Label(*info->AddChild("Name"), "", Role::Accent);
+  name->bold = true;
+  lobby.nationInfoName = name;
+  lobby.nationInfoText = Label(*info->AddChild("Text"), "");
+  lobby.nationInfoPopup = info;
+  lobby.pageNation = page;
+}
+
+void BuildRoom(Node& pages, CanvasLobby& lobby) {
+  Node* page = Page(pages, "Room", "UI_MENU_ROOM");
+
+  // Create form.
+  Node* create = PageBody(*page);
+  create->name = "Create";
+  Node* createBack = create->AddChild("Back");
+  createBack->AddComponent<engine::LayoutElement>()->ignoreLayout = true;
+  createBack->rectTransform().Anchor({1, 0}, 16, 1, {0, -2});
+  Flag(KeyButton(*createBack, "Button", "Esc", "UI_BACK", std::nullopt, [&lobby] { lobby.ShowPageMenu(); }), 10);
+  LabelRow(*create, "Heading", Localize("UI_ROOM_CREATE"), Role::Accent);
+  Node* cities = Column(*create, "Cities");
+  lobby.roomCityMarks.resize(3);
+  int i = 0;
+  for (const City& city : kCities) {
+    Node* row = Row(*cities, city.node);
+    const char key = static_cast<char>('1' + i++);
+    const GameMode mode = city.mode;
+    KeyButton(*row, "City", std::string(1, key), city.nameAlias, KeyCode(key),
+              [&lobby, mode] { lobby.RoomSelectCity(mode); });
+    Node* mark = row->AddChild("Mark");
+    RowLabel(*mark, "●", Role::Accent);
+    mark->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
+    lobby.roomCityMarks[static_cast<std::size_t>(mode)] = mark;
+  }
+  lobby.cityLists.push_back(cities);
+  Node* size = Row(*create, "Size");
+  Cell(*size, "Label", Localize("UI_ROOM_MAX_USER"), 16);
+  KeyButton(*size, "Less", "-", "", KeyCode('-'), [&lobby] { lobby.RoomMaxUserChange(-1); });
+  lobby.roomSizeText = Cell(*size, "Value", "2", 3, Role::Accent);
+  KeyButton(*size, "More", "+", "", KeyCode('+'), [&lobby] { lobby.RoomMaxUserChange(1); });
+  Node* password = Row(*create, "Password");
+  Cell(*password, "Label", Localize("UI_ROOM_PASSWORD"), 16);
+  lobby.roomPasswordInput = Field(*password, "Input", "UI_ROOM_PASSWORD", 24, true);
+  lobby.roomPasswordInput->onSubmit.AddListener([&lobby](const std::string&) { lobby.RoomCreate(); });
+  Node* createButtons = Row(*create, "Buttons", 3);
+  KeyButton(*createButtons, "Create", "F5", "UI_ROOM_CREATE", KeyCode(engine::Key::F5), [&lobby] { lobby.RoomCreate(); });
+  KeyButton(*createButtons, "ToJoin", "F2", "UI_ROOM_JOIN", KeyCode(engine::Key::F2), [&lobby] { lobby.MenuRoomJoin(); });
+  lobby.roomCreateForm = create;
+
+  // Join form.
+  Node* join = PageBody(*page);
+  join->name = "Join";
+  Node* joinBack = join->AddChild("Back");
+  joinBack->AddComponent<engine::LayoutElement>()->ignoreLayout = true;
+  joinBack->rectTransform().Anchor({1, 0}, 16, 1, {0, -2});
+  Flag(KeyButton(*joinBack, "Button", "Esc", "UI_BACK", std::nullopt, [&lobby] { lobby.ShowPageMenu(); }), 10);
+  LabelRow(*join, "Heading", Localize("UI_ROOM_JOIN"), Role::Accent);
+  Node* number = Row(*join, "Number");
+  Cell(*number, "Label", Localize("UI_ROOM_NUMBER"), 16);
+  lobby.roomNumberInput = Field(*number, "Input", "UI_ROOM_NUMBER", 12);
+  lobby.roomNumberInput->characterLimit = 10;
+  Node* joinPassword = Row(*join, "Password");
+  Cell(*joinPassword, "Label", Localize("UI_ROOM_PASSWORD"), 16);
+  lobby.roomJoinPasswordInput = Field(*joinPassword, "Input", "UI_ROOM_PASSWORD", 24, true);
+  lobby.roomNumberInput->onSubmit.AddListener([&lobby](const std::string&) { lobby.RoomJoin(); });
+  lobby.roomJoinPasswordInput->onSubmit.AddListener([&lobby](const std::string&) { lobby.RoomJoin(); });
+  Node* joinButtons = Row(*join, "Buttons", 3);
+  KeyButton(*joinButtons, "Join", "F5", "UI_ROOM_JOIN", KeyCode(engine::Key::F5), [&lobby] { lobby.RoomJoin(); });
+  KeyButton(*joinButtons, "ToCreate", "F2", "UI_ROOM_CREATE", KeyCode(engine::Key::F2),
+            [&lobby] { lobby.MenuRoomCreate(); });
+  lobby.roomJoinForm = join;
+
+  // Room lobby.
+  Node* room = PageBody(*page);
+  room->name = "Lobby";
+  room->GetComponent<engine::VerticalLayoutGroup>()->spacing = 0;
+  Node* roomBack = room->AddChild("Back");
+  roomBack->AddComponent<engine::LayoutElement>()->ignoreLayout = true;
+  roomBack->rectTransform().Anchor({1, 0}, 18, 1, {0, -2});
+  Flag(KeyButton(*roomBack, "Button", "Esc", "UI_ROOM_LEAVE", std::nullopt, [&lobby] { lobby.RoomBack(); }), 15);
+  Node* head = Row(*room, "Head", 3);
+  lobby.roomIdText = Cell(*head, "Number", "", 14, Role::Accent);
+  lobby.roomUserText = Cell(*head, "Users", "", 0);
+  Node* city = Row(*room, "City");
+  Node* cityImage = city->AddChild("Image");
+  cityImage->AddComponent<engine::LayoutElement>()->preferredWidth = 2;
+  lobby.roomNationImage = cityImage->AddComponent<engine::Image>();
+  lobby.roomNationText = Cell(*city, "Text", "", 0, Role::Dim);
+  Spacer(*room);
+  Node* buttons = Row(*room, "Buttons", 2);
+  Node* team = buttons->AddChild("Team");
+  auto* teamButton = team->AddComponent<engine::Button>();
+  teamButton->SetShortcut(KeyCode('t'));
+  teamButton->onClick.AddListener([&lobby] { lobby.RoomTeam(); });
+  team->AddComponent<engine::HorizontalLayoutGroup>()->spacing = 1;
+  Cell(*team, "Key", "[T] " + Localize("UI_ROOM_TEAM"), 0);
+  Node* look = team->AddChild("Look");
+  look->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
+  lobby.roomTeamImage = look->AddComponent<engine::Image>();
+  lobby.roomTeamLabel = Cell(*team, "Label", "", 6);
+  lobby.roomTeamButton = team;
+  lobby.roomStartButton =
+      &KeyButton(*buttons, "Start", "S", "UI_ROOM_START", KeyCode('s'), [&lobby] { lobby.RoomStart(); })->node();
+  KeyButton(*buttons, "Class", "C", "UI_ROOM_CLASS", KeyCode('c'), [&lobby] { lobby.RoomClass(); });
+  KeyButton(*buttons, "Chat", "M", "UI_ROOM_CHAT", KeyCode('m'), [&lobby] { lobby.MenuMessenger(); });
+  Spacer(*room);
+  Node* members = Column(*room, "Members");
+  lobby.roomUserList = members;
+  lobby.roomLobby = room;
+
+  for (Node* part : {create, join, room}) part->SetActive(false);
+  lobby.pageRoom = page;
+}
+
+void BuildRanking(Node& pages, CanvasLobby& lobby) {
+  Node* page = PageWithBack(pages, "Ranking", "UI_RANKING_TITLE", [&lobby] { lobby.ShowPageMenu(); });
+  Node* body = PageBody(*page);
+  body->GetComponent<engine::VerticalLayoutGroup>()->spacing = 0;
+  Node* tabs = Row(*body, "Tabs", 1);
+  lobby.rankingTabs.resize(4);
+  char key = '1';
+  for (const City& city : kCities) {
+    const GameMode mode = city.mode;
+    lobby.rankingTabs[static_cast<std::size_t>(mode)] =
+        Tab(*tabs, city.node, key++, city.nameAlias, [&lobby, mode] { lobby.RankingTab(mode, false); });
+  }
+  lobby.rankingTabs[3] = Tab(*tabs, "TOTAL", '4', "UI_RANKING_TOTAL",
+                             [&lobby] { lobby.RankingTab(GameMode::SURVIVAL, true); });
+  lobby.cityLists.push_back(tabs);
+  Spacer(*body);
+  lobby.rankingInfoText = Label(*body->AddChild("Info"), "", Role::Dim);
+  Spacer(*body);
+  Node* modeTitles = Row(*body, "ModeTitles");
+  Cell(*modeTitles, "Rank", Localize("UI_RANKING_RANK"), 6, Role::Accent);
+  Cell(*modeTitles, "Name", Localize("UI_RANKING_NAME"), 20, Role::Accent);
+  Cell(*modeTitles, "Wins", Localize("UI_RANKING_WINS"), 10, Role::Accent);
+  Cell(*modeTitles, "Kills", Localize("UI_RANKING_KILLS"), 10, Role::Accent);
+  Node* totalTitles = Row(*body, "TotalTitles");
+  Cell(*totalTitles, "Rank", Localize("UI_RANKING_RANK"), 6, Role::Accent);
+  Cell(*totalTitles, "Name", Localize("UI_RANKING_NAME"), 20, Role::Accent);
+  Cell(*totalTitles, "Level", Localize("UI_RANKING_LEVEL"), 10, Role::Accent);
+  Node* area = body->AddChild("ListArea");
+  area->AddComponent<engine::LayoutElement>()->flexibleHeight = 1;
+  lobby.rankingList = ScrollList(*area, "List");
+  area->GetChild(0)->rectTransform().SetStretch(0, 0, 0, 0);
+  lobby.rankingModeTitles = modeTitles;
+  lobby.rankingTotalTitles = totalTitles;
+  lobby.pageRanking = page;
+}
+
+void BuildLeaderboard(Node& pages, CanvasLobby& lobby) {
+  Node* page = PageWithBack(pages, "Leaderboard", "UI_LEADERBOARD_TITLE", [&lobby] { lobby.ShowPageMenu(); });
+  Node* body = PageBody(*page);
+  body->GetComponent<engine::VerticalLayoutGroup>()->spacing = 0;
+  Node* tabs = Row(*body, "Tabs", 1);
+  lobby.leaderboardTabs.resize(3);
+  char key = '1';
+  for (const City& city : kCities) {
+    const GameMode mode = city.mode;
+    lobby.leaderboardTabs[static_cast<std::size_t>(mode)] =
+        Tab(*tabs, city.node, key++, city.nameAlias, [&lobby, mode] { lobby.Leaderboard(mode); });
+  }
+  lobby.cityLists.push_back(tabs);
+  Spacer(*body);
+  Node* portraitRow = Row(*body, "Class");
+  Node* portrait = portraitRow->AddChild("Portrait");
+  portrait->AddComponent<engine::LayoutElement>()->preferredWidth = 2;
+  lobby.boardClassImage = portrait->AddComponent<engine::Image>();
+  lobby.boardClassText = Cell(*portraitRow, "Text", "", 0);
+  Spacer(*body);
+  auto line = [&](const char* name) { return Label(*body->AddChild(name), ""); };
+  lobby.boardTimeText = line("Time");
+  lobby.boardLiveText = line("Live");
+  lobby.boardKillText = line("Kill");
+  lobby.boardMaxKillText = line("MaxKill");
+  lobby.boardSurviveText = line("Survive");
+  lobby.pageLeaderboard = page;
+}
+
+void BuildMessenger(Node& pages, CanvasLobby& lobby) {
+  Node* messenger = PageWithBack(pages, "Messenger", "UI_MESSENGER_TITLE", [&lobby] { lobby.ShowPageMenuRoom(); });
+  Node* report = messenger->AddChild("Report");
+  report->rectTransform().Anchor({1, 0}, 20, 1, {-19, 0});
+  KeyButton(*report, "Button", "F2", "UI_REPORT_LIST", KeyCode(engine::Key::F2), [&lobby] { lobby.ShowReportList(); });
   Node* logArea = messenger->AddChild("LogArea");
-  logArea->rectTransform().SetStretch(1, 2, 1, 1);
-  CreateLogView(logArea, "Log");
+  logArea->rectTransform().SetStretch(1, 2, 1, 2);
+  ScrollCtrl* log = CreateLogView(logArea, "Log");
+  log->onReport = [&lobby](const std::string& name) { lobby.ShowReportPopup(name); };
+
+  Node* bar = messenger->AddChild("Input");
+  auto& rt = bar->rectTransform();
+  rt.anchorMin = {0, 1};
+  rt.anchorMax = {1, 1};
+  rt.pivot = {0, 1};
+  rt.sizeDelta = {-4, 1};
+  rt.anchoredPosition = {2, 0};
+  bar->AddComponent<engine::HorizontalLayoutGroup>()->spacing = 2;
+  auto* input = Field(*bar, "Field", "UI_MESSENGER_INPUT", 0);
+  input->characterLimit = 100;
+  input->onSubmit.AddListener([&lobby](const std::string&) { lobby.SendChat(); });
+  KeyButton(*bar, "Send", "Enter", "UI_MESSENGER_SEND", std::nullopt, [&lobby] { lobby.SendChat(); });
+  lobby.messengerInput = input;
+
+  Node* popup = LobbyPopup(*messenger, "ReportPopup", "UI_MESSENGER_REPORT", lobby, 48);
+  LabelRow(*popup, "Confirm", Localize("UI_REPORT_CONFIRM"), Role::Dim);
+  auto* name = Label(*popup->AddChild("Name"), "", Role::Accent);
+  name->richText = false;  // a player's name is plain text
+  name->bold = true;
+  lobby.reportPopupText = name;
+  lobby.reportPopupButton = KeyButton(*popup, "Report", "Enter", "UI_MESSENGER_REPORT", std::nullopt, [] {});
+  lobby.reportPopup = popup;
+
+  Node* list = LobbyPopup(*messenger, "ReportList", "UI_REPORT_LIST", lobby, 40);
+  lobby.reportListInfo = LabelRow(*list, "Empty", Localize("UI_REPORT_EMPTY"), Role::Dim);
+  lobby.reportListParent = Column(*list, "Names");
+  KeyButton(*list, "Remove", "D", "UI_REPORT_REMOVE", KeyCode('d'), [&lobby] { lobby.RemoveReport(); });
+  lobby.reportListPopup = list;
   lobby.pageMessenger = messenger;
-  lobby.pageNation = ShellPage(pages, "Nation", "UI_NATION_TITLE", lobby);
-  lobby.pageLeaderboard = ShellPage(pages, "Leaderboard", "UI_LEADERBOARD_TITLE", lobby);
-  lobby.pageRanking = ShellPage(pages, "Ranking", "UI_RANKING_TITLE", lobby);
-  lobby.pageRoom = ShellPage(pages, "Room", "UI_MENU_ROOM", lobby);
+}
+
+void BuildPages(Node& pages, CanvasLobby& lobby) {
+  BuildMessenger(pages, lobby);
+  BuildNation(pages, lobby);
+  BuildLeaderboard(pages, lobby);
+  BuildRanking(pages, lobby);
+  BuildRoom(pages, lobby);
 
   Node* recommand = OverlayPage(pages, "Recommand", "UI_MENU_RECOMMAND", {});
   Node* list = recommand->Find("Body");
@@ -331,6 +694,216 @@ void BuildPages(Node& pages, CanvasLobby& lobby) {
                                  {"UI_HELP_GOAL", "UI_HELP_REDZONE", "UI_HELP_BATTLE", "UI_HELP_WEIGHT", "UI_HELP_HAZARD"});
   lobby.pageMode = OverlayPage(pages, "Mode", "UI_MENU_MODE",
                                {"UI_NATION_SEOUL_DESC", "UI_NATION_TOKYO_DESC", "UI_NATION_NEWYORK_DESC"});
+}
+
+void BuildClassPopup(Node& pages, CanvasLobby& lobby) {
+  Node* popup = LobbyPopup(pages, "PopupClass", "UI_CLASS_TITLE", lobby, 64);
+  lobby.classListParent = Column(*popup, "List", 1);
+  Spacer(*popup);
+  Node* match = Row(*popup, "Match", 3);
+  KeyButton(*match, "Start", "S", "UI_MATCH_START", KeyCode('s'), [&lobby] { lobby.StartMatch(); });
+  KeyButton(*match, "Reward", "R", "UI_MATCH_REWARD_START", KeyCode('r'), [&lobby] { lobby.StartRewardMatch(); });
+  lobby.classMatchButtons = match;
+  lobby.popupClass = popup;
+}
+
+void BuildWaitPopup(Node& pages, CanvasLobby& lobby) {
+  Node* popup = pages.AddChild("PopupWait");
+  popup->rectTransform().Anchor({0.5f, 0.5f}, 50, 0);
+  popup->AddComponent<engine::Modal>();
+  Panel(*popup);
+  popup->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
+  popup->AddComponent<ThemeRole>(Role::Frame);
+  auto* column = popup->AddComponent<engine::VerticalLayoutGroup>();
+  column->padding = {2, 2, 1, 1};
+  column->spacing = 1;
+  column->childForceExpandHeight = false;
+  popup->AddComponent<engine::ContentSizeFitter>();
+  // The city's picture under everything else.
+  Node* background = popup->AddChild("Background");
+  background->AddComponent<engine::LayoutElement>()->ignoreLayout = true;
+  background->rectTransform().SetStretch(1, 1, 1, 1);
+  auto* image = background->AddComponent<engine::Image>();
+  image->raycastTarget = false;
+  lobby.waitBackground = image;
+  LabelRow(*popup, "Heading", Localize("UI_WAIT_TITLE"), Role::Dim);
+  Node* title = Column(*popup, "Title");
+  for (auto [name, alias] : {std::pair{"Seoul", "UI_NATION_SEOUL_NAME"}, std::pair{"Tokyo", "UI_NATION_TOKYO_NAME"},
+                             std::pair{"Newyork", "UI_NATION_NEWYORK_NAME"}}) {
+    auto* t = Label(*title->AddChild(name), Localize(alias), Role::Accent);
+    t->bold = true;
+    t->alignment = engine::TextAnchor::UpperCenter;
+  }
+  lobby.waitTitle = title;
+  auto* text = Label(*popup->AddChild("Text"), "");
+  text->alignment = engine::TextAnchor::UpperCenter;
+  lobby.waitText = text;
+  // Leaving the queue closes the popup; a closed popup never hides a queue.
+  engine::Handle<Node> self = popup;
+  Flag(KeyButton(*popup, "Cancel", "C", "UI_MATCH_CANCEL", KeyCode('c'),
+                 [&lobby, self] {
+                   lobby.CancelMatch();
+                   if (self) self->SetActive(false);
+                 }),
+       100);
+  popup->SetActive(false);
+  lobby.popupWait = popup;
+}
+
+void BuildWinBanner(Node& lobbyNode, CanvasLobby& lobby) {
+  Node* banner = lobbyNode.AddChild("WinNotify");
+  banner->rectTransform().Anchor({0.5f, 1}, 60, 3, {0, -1});
+  Panel(*banner);
+  banner->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
+  banner->AddComponent<ThemeRole>(Role::Frame);
+  Node* text = banner->AddChild("Text");
+  text->rectTransform().SetStretch(2, 1, 2, 1);
+  auto* t = Label(*text, "", Role::Accent);
+  t->alignment = engine::TextAnchor::UpperCenter;
+  t->wrap = false;
+  auto* anim = banner->AddComponent<engine::Animation>();
+  engine::AnimationClip clip;
+  clip.length = 6;
+  clip.sample = [](Node& n, float time) {
+    if (time >= 6) n.SetActive(false);
+  };
+  anim->AddClip(CanvasLobby::WIN_CLIP, clip);
+  banner->SetActive(false);
+  lobby.winNotify = banner;
+  lobby.winNotifyText = t;
+}
+
+// ---- the lobby's row templates and pictures ----------------------------------
+
+void ClassListRow(Node& row) {
+  row.AddComponent<engine::Button>();
+  auto* column = row.AddComponent<engine::VerticalLayoutGroup>();
+  column->childForceExpandHeight = false;
+  Node* head = Row(row, "Head");
+  Cell(*head, "Key", "", 3, Role::Accent);
+  Node* icon = head->AddChild("Icon");
+  icon->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
+  icon->AddComponent<engine::Image>();
+  Cell(*head, "Title", "", 0, Role::Accent)->bold = true;
+  Node* desc = row.AddChild("Desc");
+  RowLabel(*desc, "", Role::Dim);
+}
+
+void LobbyUserRow(Node& row) {
+  auto* group = row.AddComponent<engine::HorizontalLayoutGroup>();
+  group->spacing = 1;
+  group->childForceExpandHeight = false;
+  row.AddComponent<engine::LayoutElement>()->preferredHeight = 1;
+  Node* badge = row.AddChild("Badge");
+  badge->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
+  badge->AddComponent<engine::Image>();
+  Cell(row, "Name", "", 20)->richText = false;
+  Cell(row, "Class", "", 16, Role::Dim);
+  Cell(row, "Owner", Localize("UI_ROOM_OWNER"), 0, Role::Accent);
+}
+
+// The rank cell: the text from the fourth row on, a medal for the first three.
+void RankCell(Node& row) {
+  Node* rank = row.AddChild("Rank");
+  auto* t = RowLabel(*rank, "");
+  t->wrap = false;
+  rank->AddComponent<engine::LayoutElement>()->preferredWidth = 6;
+  const Color medals[] = {Color::RGB(230, 180, 30), Color::RGB(180, 180, 190), Color::RGB(190, 110, 50)};
+  for (int m = 0; m < 3; ++m) {
+    Node* medal = rank->AddChild("Medal" + std::to_string(m));
+    medal->rectTransform().SetRect(1, 0, 1, 1);
+    auto* mark = medal->AddComponent<engine::Text>("●");
+    mark->color = medals[m];
+    medal->SetActive(false);
+  }
+}
+
+void GameRankingRow(Node& row) {
+  auto* group = row.AddComponent<engine::HorizontalLayoutGroup>();
+  group->spacing = 1;
+  group->childForceExpandHeight = false;
+  row.AddComponent<engine::LayoutElement>()->preferredHeight = 1;
+  RankCell(row);
+  Cell(row, "Name", "", 20)->richText = false;
+  Cell(row, "Wins", "", 10);
+  Cell(row, "Kills", "", 10);
+}
+
+void TotalRankingRow(Node& row) {
+  auto* group = row.AddComponent<engine::HorizontalLayoutGroup>();
+  group->spacing = 1;
+  group->childForceExpandHeight = false;
+  row.AddComponent<engine::LayoutElement>()->preferredHeight = 1;
+  RankCell(row);
+  Cell(row, "Name", "", 20)->richText = false;
+  Cell(row, "Level", "", 10);
+}
+
+void ReportListRow(Node& row) {
+  row.AddComponent<engine::Button>();
+  row.AddComponent<engine::LayoutElement>()->preferredHeight = 1;
+  Node* text = row.AddChild("Text");
+  text->rectTransform().SetStretch(1, 0, 0, 0);
+  auto* t = RowLabel(*text, "");
+  t->richText = false;
+  t->wrap = false;
+}
+
+void RegisterLobbyTemplates(engine::ResourceStore& store) {
+  store.AddTemplate(CanvasLobby::CLASS_LIST, ClassListRow);
+  store.AddTemplate(CanvasLobby::LOBBY_USER_LIST, LobbyUserRow);
+  store.AddTemplate(CanvasLobby::GAME_RANKING_LIST, GameRankingRow);
+  store.AddTemplate(CanvasLobby::TOTAL_RANKING_LIST, TotalRankingRow);
+  store.AddTemplate(CanvasLobby::REPORT_LIST, ReportListRow);
+}
+
+// The lobby's pictures that the sprite manifest may lack.
+const std::vector<engine::Sprite>& LobbySprites() {
+  static const std::vector<engine::Sprite> sprites = [] {
+    auto glyph = [](const char* name, const char* g, std::optional<Color> fg, std::optional<Color> bg = std::nullopt,
+                    bool tile = false) {
+      engine::Sprite s;
+      s.name = name;
+      s.glyph = g;
+      s.glyphWidth = g[0] ? 1 : 0;
+      s.fg = fg;
+      s.bg = bg;
+      s.tile = tile;
+      return s;
+    };
+    const Color red = Color::RGB(220, 60, 60), blue = Color::RGB(70, 120, 230), faint = Color::Grey(0.5f);
+    return std::vector<engine::Sprite>{
+        glyph("UI/Tab/Off", "", std::nullopt),
+        glyph("UI/Tab/On", " ", std::nullopt, Color::RGB(150, 40, 40), true),
+        glyph("Room/Nation/Seoul", "▦", Color::RGB(90, 160, 220)),
+        glyph("Room/Nation/Tokyo", "▦", Color::RGB(230, 110, 140)),
+        glyph("Room/Nation/Newyork", "▦", Color::RGB(120, 200, 120)),
+        glyph("Room/Badge/None", "·", faint),
+        glyph("Room/Badge/Red", "●", red),
+        glyph("Room/Badge/Blue", "●", blue),
+        glyph("Room/Team/Red", "■", red),
+        glyph("Room/Team/Blue", "■", blue),
+        glyph("Background/Seoul/White/지하철", "╎", faint, std::nullopt, true),
+        glyph("Background/Tokyo/White/신주쿠역", "▫", faint, std::nullopt, true),
+        glyph("Background/Newyork/White/14극장", "┼", faint, std::nullopt, true),
+    };
+  }();
+  return sprites;
+}
+
+// A class portrait for every class of the table the manifest does not draw.
+void AddClassPortraits(engine::ResourceStore& store, const Data::DataGame& game) {
+  for (const auto& [type, cls] : game.classData) {
+    const std::string path = "Icon/" + cls.Icon;
+    if (store.LoadSprite(path)) continue;
+    engine::Sprite s;
+    s.name = path;
+    const std::string_view name = GameStruct::EnumName(type);
+    s.glyph = name.empty() ? "?" : std::string(1, name[0]);
+    s.glyphWidth = 1;
+    s.fg = Color::RGB(230, 80, 80);
+    store.AddSprite(s);
+  }
 }
 
 void BuildPopups(Node& pages, CanvasLobby& lobby) {
@@ -355,6 +928,8 @@ void BuildPopups(Node& pages, CanvasLobby& lobby) {
     if (lobby.popupLang) lobby.popupLang->SetActive(true);
     if (lobby.langDropdown) lobby.langDropdown->Select();
   });
+  KeyButton(*option, "CloudSave", "S", "UI_OPTION_CLOUD_SAVE", KeyCode('s'), [&lobby] { lobby.CloudSave(); });
+  KeyButton(*option, "CloudLoad", "L", "UI_OPTION_CLOUD_LOAD", KeyCode('l'), [&lobby] { lobby.CloudLoad(); });
   lobby.popupOption = option;
 
   Node* skin = LobbyPopup(pages, "PopupSkin", "UI_OPTION_THEME", lobby, 30);
@@ -385,8 +960,8 @@ void BuildPopups(Node& pages, CanvasLobby& lobby) {
   KeyButton(*review, "Under", "U", "UI_REVIEW_UNDER", KeyCode('u'), [&lobby] { lobby.ReviewFiveUnder(); });
   lobby.popupReview = review;
 
-  lobby.popupClass = LobbyPopup(pages, "PopupClass", "UI_CLASS_TITLE", lobby);
-  lobby.popupWait = LobbyPopup(pages, "PopupWait", "UI_WAIT_TITLE", lobby);
+  BuildClassPopup(pages, lobby);
+  BuildWaitPopup(pages, lobby);
 }
 
 void BuildStatusLine(Node& lobbyNode, CanvasLobby& lobby) {
@@ -429,6 +1004,7 @@ class GameRequestsHolder final : public engine::Behaviour {
 void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   Node* holders = stage.CreateNode("Holders");
   holders->AddComponent<SoundCtrl>();
+  holders->AddComponent<ObjectPool>();
   auto* play = holders->AddComponent<Data::DataPlay>(*config.store, *config.game);
   const bool dark = play->optBlack;
 
@@ -463,6 +1039,14 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   BuildMenu(*pages, *lobby);
   BuildPages(*pages, *lobby);
   BuildPopups(*pages, *lobby);
+  BuildWinBanner(*lobbyNode, *lobby);
+  auto& res = stage.resources();
+  lobby->tabSpr = {res.LoadSprite("UI/Tab/Off"), res.LoadSprite("UI/Tab/On")};
+  lobby->roomNationSpr = {res.LoadSprite("Room/Nation/Seoul"), res.LoadSprite("Room/Nation/Tokyo"),
+                          res.LoadSprite("Room/Nation/Newyork")};
+  lobby->roomTeamUserSpr = {res.LoadSprite("Room/Badge/None"), res.LoadSprite("Room/Badge/Red"),
+                            res.LoadSprite("Room/Badge/Blue")};
+  lobby->roomTeamButtonSpr = {res.LoadSprite("Room/Team/Red"), res.LoadSprite("Room/Team/Blue")};
 
   // The match screen, hidden until a match starts.
   CanvasGame* gameCanvas = BuildGameScreen(*layout);
@@ -470,6 +1054,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);
   gameCanvas->canvasLobby = lobbyNode;
+  lobby->gameCanvas = game;
   gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
   // The screen's and the log's requests go out through the handlers; the
@@ -484,6 +1069,14 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   auto* network = holders->AddComponent<Protocol::NetworkManager>(config.network);
   network->screens = lobby;
   network->loadingScreen = loading;
+
+  // The cloud save's account, after the holder and the network manager it
+  // uses; its replies come on later frames, so its node stays active.
+  Platform::AccountSettings account = config.account;
+  if (account.slotDirectory.empty()) account.slotDirectory = config.store->Path().parent_path() / "slots";
+  Platform::AccountHooks hooks;
+  hooks.popup = &UI::Popup::Show;
+  holders->AddComponent<Platform::AccountService>(account, hooks);
 
   ApplyTheme(stage.root(), dark);
   Data::DataPlay::Screens screens;
@@ -525,8 +1118,12 @@ void ApplyTheme(Node& root, bool dark) {
 
 void RegisterMainScene(engine::Stage& stage, MainSceneConfig config) {
   RegisterTemplates(stage.resources());
+  RegisterLobbyTemplates(stage.resources());
   for (const auto& sprite : ExtraBackgrounds())
     if (!stage.resources().LoadSprite(sprite.name)) stage.resources().AddSprite(sprite);
+  for (const auto& sprite : LobbySprites())
+    if (!stage.resources().LoadSprite(sprite.name)) stage.resources().AddSprite(sprite);
+  if (config.game) AddClassPortraits(stage.resources(), *config.game);
   auto shared = std::make_shared<MainSceneConfig>(std::move(config));
   stage.RegisterScene("Main", [shared](engine::Stage& s) {
     BuildScene(s, *shared);

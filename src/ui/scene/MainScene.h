@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Stage.h"
+#include "platform/AccountService.h"
 #include "protocol/NetworkManager.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/toolkit/Popup.h"
@@ -25,6 +26,9 @@ struct MainSceneConfig {
   Protocol::NetworkSettings network;
   LobbyServices services;
   LobbyAddresses addresses;
+  // The game-services account of the cloud save; an empty slot folder means
+  // "slots" next to the save store.
+  Platform::AccountSettings account;
   // The open popups, kept across reloads of the scene.
   std::shared_ptr<OverlayState> overlay = std::make_shared<OverlayState>();
   // Called at the end of every build (the client paints its first frame).
