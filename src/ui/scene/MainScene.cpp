@@ -752,7 +752,8 @@ void BuildWaitPopup(Node& pages, CanvasLobby& lobby) {
 
 void BuildWinBanner(Node& lobbyNode, CanvasLobby& lobby) {
   Node* banner = lobbyNode.AddChild("WinNotify");
-  banner->rectTransform().Anchor({0.5f, 1}, 60, 3, {0, -1});
+  // Over the page's foot, clear of the messenger's input line.
+  banner->rectTransform().Anchor({0.5f, 1}, 60, 3, {0, -2});
   Panel(*banner);
   banner->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
   banner->AddComponent<ThemeRole>(Role::Frame);
@@ -898,8 +899,13 @@ void AddClassPortraits(engine::ResourceStore& store, const Data::DataGame& game)
     if (store.LoadSprite(path)) continue;
     engine::Sprite s;
     s.name = path;
-    const std::string_view name = GameStruct::EnumName(type);
-    s.glyph = name.empty() ? "?" : std::string(1, name[0]);
+    switch (type) {
+      case GameStruct::PlayerClassType::SPECIAL_FORCES: s.glyph = "F"; break;
+      case GameStruct::PlayerClassType::CAR_RACER: s.glyph = "R"; break;
+      case GameStruct::PlayerClassType::SNIPER: s.glyph = "S"; break;
+      case GameStruct::PlayerClassType::MECHANIC: s.glyph = "M"; break;
+      default: s.glyph = "?"; break;
+    }
     s.glyphWidth = 1;
     s.fg = Color::RGB(230, 80, 80);
     store.AddSprite(s);
