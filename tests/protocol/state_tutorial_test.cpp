@@ -327,9 +327,10 @@ TEST_F(TutorialTest, TheSpeechBoxFitsItsTextAndNamesWhatToLookAt) {
   Step(1001);
   const int lines = overlay().explainText->LineCount(static_cast<int>(overlay().explainText->node().rect().width));
   EXPECT_EQ(overlay().SpeechBox()->rect().height, lines + 5);
-  const std::string screen = c.world.h().Screen();
-  EXPECT_NE(screen.find(c.TextValue("UI_TUTORIAL_LOOK", {c.Text("UI_TUTORIAL_AT_STATUS")}).substr(0, 10)),
-            std::string::npos);
+  const std::string look = "▶ " + c.TextValue("UI_TUTORIAL_LOOK", {c.Text("UI_TUTORIAL_AT_STATUS")});
+  EXPECT_NE(look.find(c.Text("UI_TUTORIAL_AT_STATUS")), std::string::npos);
+  EXPECT_EQ(overlay().StepObject(1001)->Find("Look")->GetComponent<engine::Text>()->text(), look);
+  EXPECT_NE(c.world.h().Screen().find(look.substr(0, 20)), std::string::npos);
   // The status panel it names is left undimmed.
   engine::Node* status = c.world.canvas().node().Find("Left/Status");
   const auto r = engine::CellRect::From(status->rect());
