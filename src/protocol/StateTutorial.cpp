@@ -92,6 +92,9 @@ void StateTutorial::StepAction(int32_t step) {
           if (UI::CanvasGame* screen = Screen()) screen->ShowNPCInfo(*npc);
       break;
     case 4:
+      // The card step 3 opened would stay over the log: the held panel keeps
+      // the player from its close key.
+      if (UI::CanvasGame* screen = Screen(); screen && screen->npcInfoPanel) screen->npcInfoPanel->SetActive(false);
       if (const auto* creature = FirstCreature()) StateZone::SendNPCBattle(creature->SubID);
       break;
     case 5: PickUp(IsMedicalKit); break;

@@ -264,6 +264,11 @@ TEST_F(TutorialTest, PanelStepsOpenTheCreatureCardAndTheBagAndCloseThem) {
   Tap();
   EXPECT_TRUE(screen.npcInfoPanel->activeSelf());
   EXPECT_EQ(Sent(), std::vector<std::string>{Report(3)});
+  // The fight closes the card the player could not close under the held panel.
+  Step(4);
+  Tap();
+  EXPECT_FALSE(screen.npcInfoPanel->activeSelf());
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"ZONE_NPC_BATTLE_REQ(2)", Report(4)}));
 
   Step(17);
   EXPECT_TRUE(Shown(17));
