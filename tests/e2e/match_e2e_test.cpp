@@ -1,8 +1,9 @@
 // A whole practice match end to end: the scene "Main" stepped headless, the
 // real server with its match engine and bots in this process on loopback, and
-// a scripted player who logs in on the title page, asks for a match, walks the
-// city with the direction pad's keys until the match is over for it, watches
-// the result and is back in the lobby with the match in its record.
+// a scripted player who logs in on the title page, picks a practice match,
+// its city and class in the lobby, walks the city with the direction pad's
+// keys until the match is over for it, watches the result and is back in the
+// lobby with the match in its record.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "server/ServerTables.h"
 #include "server/match/WorldFromData.h"
 #include "ui/game/CanvasGame.h"
+#include "ui/game/GameScreen.h"
 #include "ui/scene/MainScene.h"
 
 namespace {
@@ -36,46 +38,6 @@ std::shared_ptr<const Data::DataGame> Tables() {
 }
 
 const char* EnglishLocale(const char* name) { return std::string_view(name) == "LANG" ? "en_US.UTF-8" : nullptr; }
-
-// Until the lobby takes the match up itself, the scripted player steps into
-// it as the lobby will: the match's figures into the profile, the game screen
-// shown, the player fresh for the match. It stands aside once the lobby's own
-// handler has moved the player out of the lobby.
-class MatchEntry : public Protocol::IMessageReceiver {
- public:
-  explicit MatchEntry(std::unique_ptr<IMessageReceiver> lobby) : lobby_(std::move(lobby)) {}
-  void on_recv(Kestrel::CPacket& msg) override {
-    Kestrel::CPacket copy = msg;
-    if (lobby_) lobby_->on_recv(msg);
-    if (msg.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY)) return;
-    auto& play = Data::DataPlay::Instance();
-    if (play.player->State != PlayerState::LOBBY) return;
-    ++entered;
-    play.tempStartUser = copy.pop_int32();
-    play.roomOffset.X = copy.pop_int32();
-    play.roomOffset.Y = copy.pop_int32();
-    play.currentZone.Group = copy.pop_int32();
-    play.deactiveZone.clear();
-    for (int32_t n = copy.pop_int32(); n > 0; --n) {
-      const int32_t x = copy.pop_int32();
-      play.deactiveZone.emplace_back(x, copy.pop_int32());
-    }
-    play.player->State = PlayerState::ZONE;
-    if (auto* lobby = engine::Stage::Current()->root().Find(UI::ScenePath::LOBBY)) lobby->SetActive(false);
-    play.playTime = 0;
-    if (auto* game = play.GetCanvas<UI::CanvasGame>()) game->node().SetActive(true);
-    auto& p = *play.player;
-    play.isDeath = play.isEnd = false;
-    p.IsHide = p.IsStop = p.IsCoolTime = false;
-    p.EscapeCount = 3;
-    p.MaxHealth = p.Health = 100;
-    p.DisposeInit();
-  }
-  int entered = 0;
-
- private:
-  std::unique_ptr<IMessageReceiver> lobby_;
-};
 
 class WholeMatch : public ::testing::TestWithParam<GameMode> {
  protected:
@@ -133,7 +95,7 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
   std::unique_ptr<Data::KeyValueStore> store;
   std::unique_ptr<Data::KeyValueStoreLanguage> language;
   std::unique_ptr<Data::DataText> text;
-  engine::HeadlessStage stage{100, 32};
+  engine::HeadlessStage stage{100, 32, 1.f / 32.f};
 };
 
 TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
@@ -150,24 +112,18 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   ASSERT_TRUE(StepUntil([&] { return play().player->State == PlayerState::LOBBY && play().player->ID > 0; }, 5s));
 
   const Data::Record before = play().record;
-  auto& manager = NetworkManager::Instance();
-  auto entry = std::make_unique<MatchEntry>(std::move(manager.message_receiver[PlayerState::LOBBY]));
-  MatchEntry* entryView = entry.get();
-  manager.message_receiver[PlayerState::LOBBY] = std::move(entry);
 
-  // The match request as the lobby's city page sends it: a practice match.
-  play().player->Mode = mode;
-  play().isPractice = true;
-  auto req = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_START_REQ));
-  req.push(int32_t{0});
-  req.push(static_cast<int16_t>(play().player->Class));
-  req.push(static_cast<int16_t>(mode));
-  req.push(int32_t{0});
-  req.push(static_cast<int16_t>(play().player->TeamType));
-  req.push(int32_t{1});
-  manager.Send(std::move(req));
+  // The menu's practice entry, the city, then the class popup's start.
+  ASSERT_TRUE(Active("Main/Lobby/Pages/Menu"));
+  stage.PressChar(U'p');
+  ASSERT_TRUE(Active("Main/Lobby/Pages/Nation"));
+  stage.PressChar(static_cast<char32_t>(U'1' + static_cast<int>(mode)));
+  stage.Step();
+  ASSERT_TRUE(Active("Main/Lobby/Pages/PopupClass"));
+  stage.PressChar(U's');
   ASSERT_TRUE(StepUntil([&] { return play().player->State == PlayerState::ZONE; }, 10s)) << "no match";
-  EXPECT_LE(entryView->entered, 1);
+  EXPECT_TRUE(play().isPractice);
+  EXPECT_EQ(play().player->Mode, mode);
   EXPECT_EQ(play().tempStartUser, 4) << "bots fill the match";
   auto* game = play().GetCanvas<UI::CanvasGame>();
   ASSERT_TRUE(game && game->node().activeInHierarchy());
@@ -187,8 +143,12 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
         died = died || play().isDeath;
         zones.insert(play().player->ZoneID);
         resultShown = resultShown || (game->resultPanel && game->resultPanel->activeInHierarchy());
-        if (!play().isEnd && play().player->State == PlayerState::ZONE && ++frames % 48 == 0)
-          stage.Press(keys[rng() % 4]);
+        if (++frames % 48 == 0) {
+          // Walking while the match runs; then, like an impatient player,
+          // asking the log to type the rest quickly.
+          if (!play().isEnd && play().player->State == PlayerState::ZONE) stage.Press(keys[rng() % 4]);
+          if (play().isEnd && game->node().activeInHierarchy()) stage.PressChar(UI::GameKeys::FAST);
+        }
         return ended && play().player->State == PlayerState::LOBBY;
       },
       100s);
