@@ -225,7 +225,12 @@ void CanvasLobby::ShowPageMenu() {
         });
   }
   UpdateProfile();
-  if (Protocol::NetworkManager::HasInstance()) Protocol::StateLobby::SendGetChat();
+  // The channel's recent lines once: later lines reach the log as they are
+  // said, in every state, and a second fetch would repeat the recent ones.
+  if (!chatFetched_ && Protocol::NetworkManager::HasInstance()) {
+    Protocol::StateLobby::SendGetChat();
+    chatFetched_ = true;
+  }
 }
 
 void CanvasLobby::UpdateProfile() {

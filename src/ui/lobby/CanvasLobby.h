@@ -247,6 +247,7 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   LobbyServices services_;
   LobbyAddresses addresses_;
   int lastMinute_ = -1;
+  bool chatFetched_ = false;
 };
 
 }  // namespace UI
