@@ -1,0 +1,102 @@
+// The real redzone binary under tmux with its embedded server on the fast
+// profile: a first start, a practice match in Seoul against bots, walking
+// with the arrow keys until the match is over, then the result screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class MatchTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "redzone-match-test-" + std::to_string(getpid());
+    home_ = std::filesystem::path(::testing::TempDir()) / socket_;
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Shell(Tmux() + " kill-server");
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+  std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string Capture() { return Shell(Tmux() + " capture-pane -p -t t"); }
+  bool WaitFor(const std::string& needle, int seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Capture().find(needle) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Keys(const std::string& args) { Shell(Tmux() + " send-keys -t t " + args); }
+
+  std::string socket_;
+  std::filesystem::path home_;
+};
+
+TEST_F(MatchTmux, APracticeMatchPlayedToTheResultScreen) {
+  const std::string env = "XDG_CONFIG_HOME=" + (home_ / "config").string() +
+                          " XDG_DATA_HOME=" + (home_ / "data").string() +
+                          " XDG_STATE_HOME=" + (home_ / "state").string() + " LANG=C.UTF-8 TERM=xterm-256color";
+  const std::string script = "env " + env + " " + REDZONE_CLIENT_PATH +
+                             " --fast --match-size 4 --bot-wait 1; echo EXIT=$?; sleep 60";
+  ASSERT_EQ(std::system((Tmux() + " new-session -d -s t -x 100 -y 32 \"sh -c '" + script + "'\"").c_str()), 0);
+  ASSERT_TRUE(WaitFor("Press any key to start")) << Capture();
+  Keys("x");
+  ASSERT_TRUE(WaitFor("Choose your name")) << Capture();
+  Keys("Walker Enter");
+  ASSERT_TRUE(WaitFor("Play the tutorial?")) << Capture();
+  Keys("Escape");
+  ASSERT_TRUE(WaitFor("Practice match")) << Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const auto start = std::chrono::steady_clock::now();
+  Keys("p");
+  ASSERT_TRUE(WaitFor("Seoul")) << Capture();
+  Keys("1");
+  ASSERT_TRUE(WaitFor("Start now")) << Capture();
+  Keys("s");
+  ASSERT_TRUE(WaitFor("Skip typing", 20)) << "no game screen:\n" << Capture();
+
+  // Walk until the match is over for the player: a death or the last one standing.
+  const char* arrows[] = {"Left", "Up", "Right", "Down"};
+  bool result = false;
+  std::string screen;
+  for (int i = 0; !result && std::chrono::steady_clock::now() - start < std::chrono::seconds(105); ++i) {
+    // A step, and the log's typing skipped so that the result is not held
+    // back by sentences still to type.
+    Keys(arrows[i % 4]);
+    Keys("f");
+    for (int k = 0; k < 10 && !result; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      screen = Capture();
+      result = screen.find("Cause of death:") != std::string::npos ||
+               screen.find("Last one standing!") != std::string::npos;
+    }
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(result) << "no result screen after " << seconds.count() << " s:\n" << screen;
+  RecordProperty("match_seconds", static_cast<int>(seconds.count()));
+  EXPECT_NE(screen.find("Kills"), std::string::npos) << screen;
+}
+
+}  // namespace
