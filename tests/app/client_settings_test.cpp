@@ -43,7 +43,7 @@ TEST(ClientSettings, FileThenCommandLine) {
   const auto config = dir.path() / "redzone" / "redzone.toml";
   std::filesystem::create_directories(config.parent_path());
   std::ofstream(config) << "server = \"10.1.2.3:16500\"\nlang = \"kor\"\nstore_url = \"https://s.example\"\n"
-                           "bell = true\n";
+                           "bell = true\naccount_id = \"acct\"\naccount_slots = \"/srv/slots\"\n";
   setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
   const char* args[] = {"redzone", "--lang", "eng", "--test-mode", "--save-dir", "/tmp/x"};
   auto parsed = App::ParseClientArgs(6, args);
@@ -56,6 +56,9 @@ TEST(ClientSettings, FileThenCommandLine) {
   EXPECT_TRUE(s.bellForVibration);
   EXPECT_EQ(s.storeUrl, "https://s.example");
   EXPECT_EQ(s.saveDir, "/tmp/x");
+  EXPECT_EQ(s.accountId, "acct");
+  EXPECT_EQ(s.accountName, "") << "the login name, later";
+  EXPECT_EQ(s.accountSlots, "/srv/slots");
 
   std::ofstream(config) << "sever = \"typo\"\n";
   auto bad = App::ParseClientArgs(1, args);
