@@ -112,6 +112,24 @@ TEST(RoomRules, SizeLimitsAndRoomNumber) {
   for (const char* bad : {"1a", " 3", "abc", "99999999999"}) EXPECT_FALSE(CanvasLobby::ParseRoomNumber(bad)) << bad;
 }
 
+TEST_F(LobbyScene, JapaneseCityListsStartWithTokyo) {
+  {
+    Data::KeyValueStore saved(dir.path() / "jp.db");
+    Data::KeyValueStoreLanguage(saved).SaveLanguage(GameStruct::Language::JAPANESE);
+  }
+  auto c = NewClient("jp.db");
+  ASSERT_EQ(c->text.lang, GameStruct::Language::JAPANESE);
+  const auto& lists = c->lobby().cityLists;
+  ASSERT_EQ(lists.size(), 4u) << "cities, room creation, ranking tabs, statistics tabs";
+  for (const auto& list : lists) {
+    EXPECT_EQ(list->GetChild(0)->name, "TOKYO");
+    EXPECT_EQ(list->GetChild(1)->name, "SEOUL");
+  }
+  EXPECT_EQ(CanvasLobby::DefaultMode(GameStruct::Language::JAPANESE), GameMode::TEAM);
+  EXPECT_EQ(CanvasLobby::DefaultMode(GameStruct::Language::KOREAN), GameMode::SURVIVAL);
+  EXPECT_EQ(CanvasLobby::DefaultMode(GameStruct::Language::CHINESE_SIMPLIFIED), GameMode::SURVIVAL);
+}
+
 // The scene owns the room; a scripted player joins, changes team and leaves.
 TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   auto c = AtMenu("Owner");
