@@ -77,13 +77,14 @@ TEST_F(ClientTmux, TitleNameMenuAndACleanQuit) {
   Keys("Tester Enter");
   ASSERT_TRUE(WaitFor("Lv1")) << Capture();
   EXPECT_NE(Capture().find("Tester"), std::string::npos);
-  EXPECT_NE(Capture().find("[O] Options"), std::string::npos);
 
   ASSERT_TRUE(WaitFor("Play the tutorial?")) << Capture();
   // Escape closes the prompt; the terminal needs a moment to tell a lone
   // Escape from the start of a key sequence.
   Keys("Escape");
   ASSERT_TRUE(WaitGone("Play the tutorial?")) << Capture();
+  // The prompt covered the middle of the menu.
+  EXPECT_TRUE(WaitFor("[O] Options")) << Capture();
   Keys("q");
   ASSERT_TRUE(WaitFor("Quit the game?")) << Capture();
   Keys("Enter");

@@ -87,20 +87,6 @@ Node* LabelRow(Node& parent, const std::string& name, const std::string& text, R
   return n;
 }
 
-// Blank cells in the panel's colour: what lies below does not show through.
-std::shared_ptr<const engine::Sprite> BlankSprite() {
-  static const auto sprite = [] {
-    auto s = std::make_shared<engine::Sprite>();
-    s->name = "UI/Panel";
-    s->glyph = " ";
-    s->glyphWidth = 1;
-    s->bg = Color::white;
-    s->tile = true;
-    return std::shared_ptr<const engine::Sprite>(s);
-  }();
-  return sprite;
-}
-
 void Panel(Node& n, Role role = Role::Panel) {
   n.AddComponent<engine::Image>()->sprite = BlankSprite();
   n.AddComponent<ThemeRole>(role);

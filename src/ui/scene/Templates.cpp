@@ -102,6 +102,7 @@ void PopupBox(Node& popup) {
   popup.rectTransform().Anchor({0.5f, 0.5f}, 48, 0);
   popup.AddComponent<engine::Modal>();
   auto* bg = popup.AddComponent<engine::Image>();
+  bg->sprite = BlankSprite();
   bg->color = IsDarkTheme() ? Color::RGB(24, 28, 34) : Color::RGB(236, 236, 236);
   auto* frame = popup.AddComponent<engine::Outline>();
   frame->style = engine::Outline::Style::Rounded;
@@ -132,6 +133,19 @@ void PopupBox(Node& popup) {
 }
 
 }  // namespace
+
+std::shared_ptr<const engine::Sprite> BlankSprite() {
+  static const auto sprite = [] {
+    auto s = std::make_shared<engine::Sprite>();
+    s->name = "UI/Panel";
+    s->glyph = " ";
+    s->glyphWidth = 1;
+    s->bg = Color::white;
+    s->tile = true;
+    return std::shared_ptr<const engine::Sprite>(s);
+  }();
+  return sprite;
+}
 
 void RegisterTemplates(engine::ResourceStore& store) {
   store.AddTemplate(ScrollCtrl::TEXT_ROW, TextRow);

@@ -1,6 +1,7 @@
 #pragma once
 // The row and popup templates of the screens, drawn for a terminal, and the
 // small views built from them.
+#include <memory>
 #include <string>
 
 #include "engine/Node.h"
@@ -17,6 +18,9 @@ class ScrollCtrl;
 // "Prefabs/UI/Scroll/Text", "... Text Left Chat", "... Text Right Chat",
 // "... Progress" and "Prefabs/UI/Popup".
 void RegisterTemplates(engine::ResourceStore& store);
+
+// Blank cells in the image's colour: what lies below does not show through.
+std::shared_ptr<const engine::Sprite> BlankSprite();
 
 // A log view filling `parent`: a scroll view, its content with the log, and
 // the new-rows arrow in the bottom-right corner.
