@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     config.services.openAddress = [](const std::string& address) {
       if (!App::OpenWithSystem(address)) UI::Popup::Show(address);
     };
+    config.analyticsFile = settings.saveDir / "analytics.jsonl";
     config.account.id = settings.accountId;
     config.account.name = settings.accountName;
     config.account.slotDirectory = settings.accountSlots;

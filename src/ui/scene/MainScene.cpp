@@ -7,6 +7,7 @@
 #include "data/DataText.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
+#include "platform/Analytics.h"
 #include "protocol/GameRequests.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
@@ -997,6 +998,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   Node* holders = stage.CreateNode("Holders");
   holders->AddComponent<SoundCtrl>();
   holders->AddComponent<ObjectPool>();
+  if (!config.analyticsFile.empty()) holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
   auto* play = holders->AddComponent<Data::DataPlay>(*config.store, *config.game);
   const bool dark = play->optBlack;
 

@@ -2,6 +2,7 @@
 // The scene "Main": the holders, the main layout with the lobby screen (and
 // the game screen's place), the global overlay layer with the loading
 // overlay and the notice line, laid out for a terminal of 80 x 24 or more.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ struct MainSceneConfig {
   // The game-services account of the cloud save; an empty slot folder means
   // "slots" next to the save store.
   Platform::AccountSettings account;
+  // Where the analytics events are written (JSON lines); empty: no analytics
+  // service, the events are dropped.
+  std::filesystem::path analyticsFile;
   // The open popups, kept across reloads of the scene.
   std::shared_ptr<OverlayState> overlay = std::make_shared<OverlayState>();
   // Called at the end of every build (the client paints its first frame).
