@@ -307,10 +307,12 @@ std::shared_ptr<Item> Match::RandomLoot() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int32_t roll = rng_.Range(0, 99);
     if (roll < 22 && w.weapons.size() > 1) {
+      // A rank of 0 marks what is never loot: bare hands, creatures' own weapons.
       std::vector<int32_t> ids;
       for (const auto& [id, weapon] : w.weapons)
-        if (id != 0) ids.push_back(id);
-      return NewItem(ItemType::WEAPON, rng_.Pick(ids), 1);
+        if (id != 0 && weapon.RankPoint > 0) ids.push_back(id);
+      if (!ids.empty()) return NewItem(ItemType::WEAPON, rng_.Pick(ids), 1);
+      continue;
     }
     if (roll < 47 && !w.bullets.empty()) {
       std::vector<int32_t> ids;
@@ -330,8 +332,9 @@ std::shared_ptr<Item> Match::RandomLoot() {
     if (roll < 71 && w.vehicles.size() > 1) {
       std::vector<int32_t> ids;
       for (const auto& [id, vehicle] : w.vehicles)
-        if (id != 0) ids.push_back(id);
-      return NewItem(ItemType::VEHICLE, rng_.Pick(ids), 1);
+        if (id != 0 && vehicle.RankPoint > 0) ids.push_back(id);
+      if (!ids.empty()) return NewItem(ItemType::VEHICLE, rng_.Pick(ids), 1);
+      continue;
     }
     if (roll >= 71) {
       std::vector<ConsumableType> types;
@@ -397,7 +400,7 @@ std::vector<std::shared_ptr<Item>> Match::StartItems(const Member& m) {
   const MatchWorld& w = *world_;
   std::vector<int32_t> melee, guns;
   for (const auto& [id, weapon] : w.weapons) {
-    if (id == 0) continue;
+    if (id == 0 || weapon.RankPoint <= 0) continue;
     if (weapon.BulletID == 0) melee.push_back(id);
     else if (weapon.Scope == 0 && w.bullets.count(weapon.BulletID)) guns.push_back(id);
   }

@@ -317,6 +317,7 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) {
         auto item = std::make_shared<Item>(p.pop_object<Item>());
         if (item->Index <= 0) errors.push_back("start item did not decode");
+        startItems.push_back(*item);
         inv.AddItem(item, true);
       }
       break;

@@ -37,6 +37,7 @@ class ClientMirror {
   bool redZone = false;
   GameStruct::NearZone near;
   std::vector<std::shared_ptr<GameStruct::Item>> zoneItems;
+  std::vector<GameStruct::Item> startItems;  // as the start notice gave them
   std::vector<int32_t> zoneCreatures;
   std::vector<GameStruct::SniperTarget> targets;
   bool arrived = false;       // a move success came; the client asks for the zone

@@ -216,6 +216,12 @@ TEST_P(WholeMatch, EveryMessageReadsAsTheClientReadsItAndThePlayersAgree) {
     ASSERT_EQ(played.out.finished.size(), 1u);
     EXPECT_EQ(played.out.finished[0].win, me.won);
     EXPECT_GT(me.counts.at(PROTOCOL::GAME_START_ITEM_NOTIFY), 0);
+    // Bare hands and the creatures' own weapons (rank 0) are never handed out.
+    for (const auto& item : me.startItems) {
+      if (item.Type == GameStruct::ItemType::WEAPON) {
+        EXPECT_GT(SharedWorld()->Weapon(item.ID).RankPoint, 0) << item.ID;
+      }
+    }
     EXPECT_GT(me.counts.at(PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES), 0);
     EXPECT_GT(me.counts.at(PROTOCOL::ZONE_DATA_RES), 0);
     EXPECT_GT(me.counts.at(PROTOCOL::GAME_REMAINING_PLAYER), 0);
