@@ -12,7 +12,7 @@
 
 #include "data/DataPlay.h"
 #include "engine/Stage.h"
-#include "profile_TempDir.h"
+#include "support/TempDir.h"
 
 using Data::DataPlay;
 using Data::KeyValueStore;
@@ -63,7 +63,7 @@ void Stamp(DataPlay& play, int32_t n) {
 
 TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
   Game();  // read the tables once, before the children fork off
-  ProfileTempDir dir;
+  TempDir dir;
   const auto file = dir / "save.db";
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));

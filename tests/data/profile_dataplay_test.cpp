@@ -9,7 +9,7 @@
 #include "data/DataText.h"
 #include "engine/Headless.h"
 #include "model/Item.h"
-#include "profile_TempDir.h"
+#include "support/TempDir.h"
 
 using Data::DataPlay;
 using Data::KeyValueStore;
@@ -54,7 +54,7 @@ class ProfileFixture : public testing::Test {
     play.player->Inventory->AddItem(vehicle, true);
   }
 
-  ProfileTempDir dir_;
+  TempDir dir_;
   Data::DataGame game_;
   engine::HeadlessStage stage_;
   std::unique_ptr<KeyValueStore> store_;

@@ -14,7 +14,7 @@
 #include "data/KeyValueStore.h"
 #include "data/KeyValueStoreLanguage.h"
 #include "data/Record.h"
-#include "profile_TempDir.h"
+#include "support/TempDir.h"
 
 using Data::KeyValueStore;
 using testing::HasSubstr;
@@ -57,7 +57,7 @@ std::vector<std::filesystem::path> BrokenFiles(const std::filesystem::path& dir)
 }  // namespace
 
 TEST(ProfileStore, EveryValueTypeSurvivesReopen) {
-  ProfileTempDir dir;
+  TempDir dir;
   const auto file = dir / "nested/folder/save.db";
   Data::Record record;
   record.NullCreate();
@@ -95,7 +95,7 @@ TEST(ProfileStore, EveryValueTypeSurvivesReopen) {
 }
 
 TEST(ProfileStore, FilesAreReadableByTheOwnerOnly) {
-  ProfileTempDir dir;
+  TempDir dir;
   const auto file = dir / "save.db";
   std::ofstream(file) << "";
   std::filesystem::permissions(file, std::filesystem::perms::all);
@@ -111,7 +111,7 @@ TEST(ProfileStore, FilesAreReadableByTheOwnerOnly) {
 }
 
 TEST(ProfileStore, MissingKeysAndOtherTypesReadAsNothing) {
-  ProfileTempDir dir;
+  TempDir dir;
   KeyValueStore store(dir / "save.db");
   EXPECT_FALSE(store.HasKey("name"));
   EXPECT_EQ(store.GetString("name"), std::nullopt);
@@ -128,7 +128,7 @@ TEST(ProfileStore, MissingKeysAndOtherTypesReadAsNothing) {
 }
 
 TEST(ProfileStore, DeleteAllErasesEveryKey) {
-  ProfileTempDir dir;
+  TempDir dir;
   KeyValueStore store(dir / "save.db");
   store.SetString("guid", "g");
   store.SetBool("opt_black", true);
@@ -140,7 +140,7 @@ TEST(ProfileStore, DeleteAllErasesEveryKey) {
 }
 
 TEST(ProfileStore, TransactionIsAllOrNothing) {
-  ProfileTempDir dir;
+  TempDir dir;
   const auto file = dir / "save.db";
   KeyValueStore store(file);
   store.SetInt("a", 1);
@@ -172,7 +172,7 @@ TEST(ProfileStore, TransactionIsAllOrNothing) {
 }
 
 TEST(ProfileStore, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
-  ProfileTempDir dir;
+  TempDir dir;
   const auto file = dir / "save.db";
   const std::string garbage(4096, 'Z');
   std::ofstream(file, std::ios::binary) << garbage;
@@ -191,7 +191,7 @@ TEST(ProfileStore, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
 }
 
 TEST(ProfileStore, ForeignDatabaseWithOtherColumnsIsMovedAside) {
-  ProfileTempDir dir;
+  TempDir dir;
   const auto file = dir / "save.db";
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -206,7 +206,7 @@ TEST(ProfileStore, ForeignDatabaseWithOtherColumnsIsMovedAside) {
 }
 
 TEST(ProfileStore, UnusablePathKeepsValuesInMemoryForTheRun) {
-  ProfileTempDir dir;
+  TempDir dir;
   // A directory where the file should be: nothing to move aside, nothing to open.
   std::filesystem::create_directories(dir / "save.db");
   LogCapture log;
@@ -235,7 +235,7 @@ TEST(ProfileStore, DefaultPathFollowsXdgDataHome) {
 }
 
 TEST(ProfileStore, LanguageIsKeptUnderLangAsItsInteger) {
-  ProfileTempDir dir;
+  TempDir dir;
   KeyValueStore store(dir / "save.db");
   Data::KeyValueStoreLanguage languages(store);
   EXPECT_EQ(languages.LoadLanguage(), std::nullopt);

@@ -24,7 +24,7 @@ std::vector<nlohmann::json> ReadLines(const std::filesystem::path& file) {
 }
 
 TEST(Analytics, EventsAppendOneJsonLineEachWithTheirParameters) {
-  UiTempDir dir;
+  TempDir dir;
   const auto file = dir.path() / "sub" / "analytics.jsonl";
   {
     engine::HeadlessStage h;
@@ -46,7 +46,7 @@ TEST(Analytics, EventsAppendOneJsonLineEachWithTheirParameters) {
 }
 
 TEST(Analytics, AnUnwritablePlaceIsReportedAndNeverThrows) {
-  UiTempDir dir;
+  TempDir dir;
   std::ofstream(dir.path() / "file") << "x";
   engine::HeadlessStage h;
   auto* service = h.root().AddChild("Analytics")->AddComponent<AnalyticsService>(dir.path() / "file" / "a.jsonl");

@@ -54,7 +54,7 @@ void Save(SavedGames& slots, const std::string& name, const std::string& data, s
 }
 
 TEST(SavedGames, RoundTripAndNamesThatStayInTheFolder) {
-  UiTempDir dir;
+  TempDir dir;
   SavedGames slots(dir.path() / "a" / "b");
   SlotMetadata meta;
   ASSERT_EQ(slots.Open("p1_RECORD", meta), SlotStatus::Success);
@@ -91,7 +91,7 @@ TEST(SavedGames, RoundTripAndNamesThatStayInTheFolder) {
 }
 
 TEST(SavedGames, ConflictingCopiesKeepTheLongestPlayedTime) {
-  UiTempDir dir;
+  TempDir dir;
   SavedGames slots(dir.path());
   const fs::path slot = dir.path() / "p1_RECORD";
   PutCopy(slot, "p1_RECORD", 10h, "morning");
@@ -120,7 +120,7 @@ TEST(SavedGames, ConflictingCopiesKeepTheLongestPlayedTime) {
 }
 
 TEST(SavedGames, DamagedSlotFailsToLoadAndAnyCopyOrSaveReplacesIt) {
-  UiTempDir dir;
+  TempDir dir;
   SavedGames slots(dir.path());
   const fs::path slot = dir.path() / "p1_RECORD";
   std::string text = SavedGames::Encode(SlotMetadata{"p1_RECORD", 1h}, "KILL SURVIVAL 3");
@@ -148,7 +148,7 @@ TEST(SavedGames, DamagedSlotFailsToLoadAndAnyCopyOrSaveReplacesIt) {
 }
 
 TEST(SavedGames, AWriteKilledHalfwayLeavesThePreviousSlot) {
-  UiTempDir dir;
+  TempDir dir;
   SavedGames slots(dir.path());
   Save(slots, "p1_RECORD", "the previous record", 1h);
   const std::string before = Slurp(dir.path() / "p1_RECORD");
@@ -237,7 +237,7 @@ class AccountFixture : public testing::Test {
 
   static std::string T(const char* key) { return UiWorld::Text(key); }
 
-  UiTempDir slots_;
+  TempDir slots_;
 };
 
 TEST_F(AccountFixture, SaveWhileSignedOutOnlySignsIn) {

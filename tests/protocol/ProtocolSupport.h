@@ -17,6 +17,7 @@
 #include "../transport/RawSocket.h"
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
+#include "support/TempDir.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -25,25 +26,7 @@ namespace protocol_test {
 
 using namespace std::chrono_literals;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("redzone-client-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ::TempDir;
 
 inline std::filesystem::path ShippedData() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets" / "Data"; }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ScriptedClient.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "HoldingMatchEngine.h"
 #include "server/GameServer.h"
 

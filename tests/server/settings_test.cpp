@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 using namespace RedzoneServer;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 using namespace RedzoneServer;
 using GameStruct::GameMode;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "data/DataText.h"
@@ -24,23 +25,6 @@
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/ButtonCtrl.h"
-
-class GameTempDir {
- public:
-  GameTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "redzone-game-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~GameTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Every request the screen sent, as "Name(arg,arg)".
 struct RequestLog : UI::IGameRequests {
@@ -190,7 +174,7 @@ class GameWorld {
   RequestLog requests;
 
  private:
-  GameTempDir dir_;
+  TempDir dir_;
   Data::DataText text_;
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;

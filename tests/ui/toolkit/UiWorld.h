@@ -9,29 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/TempDir.h"
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
 #include "ui/scene/Templates.h"
-
-class UiTempDir {
- public:
-  UiTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "redzone-ui-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~UiTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class UiWorld {
  public:
@@ -63,7 +47,7 @@ class UiWorld {
   static std::string Text(const char* key) { return Texts().GetText(key); }
 
  private:
-  UiTempDir dir_;
+  TempDir dir_;
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
   Data::DataPlay* play_ = nullptr;

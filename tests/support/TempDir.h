@@ -3,23 +3,25 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
-// A fresh directory under the system temp folder, removed with everything in
-// it at the end. Profile tests keep every file in one, never in the home.
-class ProfileTempDir {
+// A fresh folder under the system's temporary directory, removed with
+// everything in it afterwards. Tests keep their files there, never in the
+// user's home.
+class TempDir {
  public:
-  ProfileTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "redzone-profile-XXXXXX").string();
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "redzone-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
-  ~ProfileTempDir() {
+  ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
-  ProfileTempDir(const ProfileTempDir&) = delete;
-  ProfileTempDir& operator=(const ProfileTempDir&) = delete;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
