@@ -1,6 +1,7 @@
 // The real redzone binary under tmux with its embedded server on the fast
 // profile: a first start, a practice match in Seoul against bots, walking
-// with the arrow keys until the match is over, then the result screen.
+// with the arrow keys until the match is over, then the result screen; and
+// the tutorial, played through by its step buttons back to the lobby.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -97,6 +98,45 @@ TEST_F(MatchTmux, APracticeMatchPlayedToTheResultScreen) {
   ASSERT_TRUE(result) << "no result screen after " << seconds.count() << " s:\n" << screen;
   RecordProperty("match_seconds", static_cast<int>(seconds.count()));
   EXPECT_NE(screen.find("Kills"), std::string::npos) << screen;
+}
+
+TEST_F(MatchTmux, TheTutorialIsPlayedThroughByItsButtons) {
+  const std::string env = "XDG_CONFIG_HOME=" + (home_ / "config").string() +
+                          " XDG_DATA_HOME=" + (home_ / "data").string() +
+                          " XDG_STATE_HOME=" + (home_ / "state").string() + " LANG=C.UTF-8 TERM=xterm-256color";
+  const std::string script = "env " + env + " " + REDZONE_CLIENT_PATH + " --fast; echo EXIT=$?; sleep 60";
+  ASSERT_EQ(std::system((Tmux() + " new-session -d -s t -x 100 -y 32 \"sh -c '" + script + "'\"").c_str()), 0);
+  ASSERT_TRUE(WaitFor("Press any key to start")) << Capture();
+  Keys("x");
+  ASSERT_TRUE(WaitFor("Choose your name")) << Capture();
+  Keys("Pupil Enter");
+  ASSERT_TRUE(WaitFor("Play the tutorial?")) << Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Continue", 20)) << "no tutorial step:\n" << Capture();
+
+  // Every step waits for its button; the step's own action follows the press.
+  const auto start = std::chrono::steady_clock::now();
+  bool back = false;
+  int presses = 0;
+  std::string screen;
+  while (!back && std::chrono::steady_clock::now() - start < std::chrono::seconds(270)) {
+    screen = Capture();
+    if (screen.find("Continue") != std::string::npos) {
+      Keys("Enter");
+      ++presses;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    } else {
+      Keys("f");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    back = screen.find("Practice match") != std::string::npos;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(back) << "not back in the lobby after " << seconds.count() << " s and " << presses << " steps:\n"
+                    << screen;
+  RecordProperty("tutorial_seconds", static_cast<int>(seconds.count()));
+  EXPECT_GE(presses, 30) << "every step has its button";
 }
 
 }  // namespace
