@@ -3,7 +3,9 @@
 // with the arrow keys until the match is over, then the result screen; and
 // the tutorial, played through by its step buttons back to the lobby.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <memory>
+
+#include "support/TmuxSession.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,44 +15,27 @@
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 class MatchTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "redzone-match-test-" + std::to_string(getpid());
-    home_ = std::filesystem::path(::testing::TempDir()) / socket_;
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    tmux_ = std::make_unique<TmuxSession>("redzone-match-test");
+    home_ = std::filesystem::path(::testing::TempDir()) / tmux_->Name();
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_);
   }
   void TearDown() override {
-    if (!socket_.empty()) Shell(Tmux() + " kill-server");
+    tmux_.reset();
     std::error_code ec;
     std::filesystem::remove_all(home_, ec);
   }
-  std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
-  std::string Capture() { return Shell(Tmux() + " capture-pane -p -t t"); }
-  bool WaitFor(const std::string& needle, int seconds = 15) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (Capture().find(needle) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  void Keys(const std::string& args) { Shell(Tmux() + " send-keys -t t " + args); }
+  std::string Tmux() const { return tmux_->Command(); }
+  std::string Capture() { return tmux_->Capture(); }
+  bool WaitFor(const std::string& needle, int seconds = 15) { return tmux_->WaitFor(needle, seconds); }
+  bool WaitGone(const std::string& needle, int seconds = 15) { return tmux_->WaitGone(needle, seconds); }
+  void Keys(const std::string& args) { tmux_->Keys(args); }
 
-  std::string socket_;
+  std::unique_ptr<TmuxSession> tmux_;
   std::filesystem::path home_;
 };
 

@@ -8,46 +8,31 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <memory>
+
+#include "support/TmuxSession.h"
 
 namespace {
-
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 class Tmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "redzone-tui-test-" + std::to_string(getpid());
-    sttyFile_ = ::testing::TempDir() + socket_ + ".stty";
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    tmux_ = std::make_unique<TmuxSession>("redzone-tui-test");
+    sttyFile_ = ::testing::TempDir() + tmux_->Name() + ".stty";
     std::remove(sttyFile_.c_str());
   }
   void TearDown() override {
-    if (!socket_.empty()) Shell(TmuxCmd() + " kill-server");
+    tmux_.reset();
     std::remove(sttyFile_.c_str());
   }
-  std::string TmuxCmd() const { return "tmux -L " + socket_ + " -f /dev/null"; }
-  std::string Capture() { return Shell(TmuxCmd() + " capture-pane -p -t t"); }
-  bool WaitFor(const std::string& needle) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (Capture().find(needle) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  void Keys(const std::string& args) { Shell(TmuxCmd() + " send-keys -t t " + args); }
+  std::string TmuxCmd() const { return tmux_->Command(); }
+  std::string Capture() { return tmux_->Capture(); }
+  bool WaitFor(const std::string& needle) { return tmux_->WaitFor(needle, 10); }
+  void Keys(const std::string& args) { tmux_->Keys(args); }
+  static std::string Shell(const std::string& cmd) { return TmuxSession::Shell(cmd); }
 
-  std::string socket_;
+  std::unique_ptr<TmuxSession> tmux_;
   std::string sttyFile_;
 };
 
