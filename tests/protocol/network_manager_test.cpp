@@ -113,6 +113,9 @@ TEST_F(NetworkFixture, QueueBeforeConnectIsDroppedLaterSendsLeaveInOrder) {
   manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "b"));
   client.stage.Step();
   EXPECT_TRUE(manager->sending_queue.empty());
+  // The session's last batch may still be finishing on the I/O thread; the
+  // next frame's send then takes both.
+  ASSERT_TRUE(client.StepUntil([&] { return peer->readable(std::chrono::milliseconds(0)); }));
   EXPECT_EQ(peer->read_frame(), FrameOf(Request(PROTOCOL::LOBBY_CHAT_REQ, "a")));
   EXPECT_EQ(peer->read_frame(), FrameOf(Request(PROTOCOL::LOBBY_CHAT_REQ, "b")));
 }
