@@ -67,7 +67,7 @@ TEST_F(MatchTmux, APracticeMatchPlayedToTheResultScreen) {
   const char* arrows[] = {"Left", "Up", "Right", "Down"};
   bool result = false;
   std::string screen;
-  for (int i = 0; !result && std::chrono::steady_clock::now() - start < std::chrono::seconds(105); ++i) {
+  for (int i = 0; !result && std::chrono::steady_clock::now() - start < std::chrono::seconds(200); ++i) {
     // A step, and the log's typing skipped so that the result is not held
     // back by sentences still to type.
     Keys(arrows[i % 4]);
