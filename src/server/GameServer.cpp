@@ -134,7 +134,13 @@ GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_
   lobby_->SetEngineHost(host_.get());
 }
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+  Stop();
+  // The engine's matches run on its own thread and talk through the host:
+  // stop them before the host and the lobby go.
+  lobby_.reset();
+  engine_.reset();
+}
 
 IMatchHost& GameServer::Host() { return *host_; }
 
