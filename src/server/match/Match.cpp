@@ -25,7 +25,6 @@ using Kestrel::CPacket;
 
 namespace {
 
-CPacket Make(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
 
 int32_t Dist(Point a, Point b) { return MapGroup::Distance(a, b); }
 

@@ -27,6 +27,9 @@
 
 namespace RedzoneMatch {
 
+// An empty message of the given id, ready for its payload.
+inline Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
+
 class Bot;
 
 struct MatchEntrant {

@@ -23,8 +23,6 @@ using GameStruct::TeamType;
 using Kestrel::CPacket;
 
 namespace {
-CPacket Make(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
-
 float Percent(float value, float fallback) { return value > 0.0f ? value : fallback; }
 }  // namespace
 

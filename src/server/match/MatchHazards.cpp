@@ -20,10 +20,6 @@ using GameStruct::PlayerState;
 using GameStruct::Point;
 using Kestrel::CPacket;
 
-namespace {
-CPacket Make(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
-}  // namespace
-
 void Match::Tick(double dt) {
   if (!started_ || over_) return;
   now_ += dt;

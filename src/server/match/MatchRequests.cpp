@@ -22,7 +22,6 @@ using GameStruct::Point;
 using Kestrel::CPacket;
 
 namespace {
-CPacket Make(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
 CPacket Result(PROTOCOL id, int32_t result) {
   CPacket packet = Make(id);
   packet.push(result);
