@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "support/TmuxSession.h"
+#include "support/ClientTmuxTest.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,34 +15,13 @@
 
 namespace {
 
-class MatchTmux : public ::testing::Test {
+class MatchTmux : public ClientTmuxTest {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    tmux_ = std::make_unique<TmuxSession>("redzone-match-test");
-    home_ = std::filesystem::path(::testing::TempDir()) / tmux_->Name();
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_);
-  }
-  void TearDown() override {
-    tmux_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
-  std::string Tmux() const { return tmux_->Command(); }
-  std::string Capture() { return tmux_->Capture(); }
-  bool WaitFor(const std::string& needle, int seconds = 15) { return tmux_->WaitFor(needle, seconds); }
-  bool WaitGone(const std::string& needle, int seconds = 15) { return tmux_->WaitGone(needle, seconds); }
-  void Keys(const std::string& args) { tmux_->Keys(args); }
-
-  std::unique_ptr<TmuxSession> tmux_;
-  std::filesystem::path home_;
+  MatchTmux() : ClientTmuxTest("redzone-match-test") {}
 };
 
 TEST_F(MatchTmux, APracticeMatchPlayedToTheResultScreen) {
-  const std::string env = "XDG_CONFIG_HOME=" + (home_ / "config").string() +
-                          " XDG_DATA_HOME=" + (home_ / "data").string() +
-                          " XDG_STATE_HOME=" + (home_ / "state").string() + " LANG=C.UTF-8 TERM=xterm-256color";
+  const std::string env = Environment();
   const std::string script = "env " + env + " " + REDZONE_CLIENT_PATH +
                              " --fast --match-size 4 --bot-wait 1; echo EXIT=$?; sleep 60";
   ASSERT_EQ(std::system((Tmux() + " new-session -d -s t -x 100 -y 32 \"sh -c '" + script + "'\"").c_str()), 0);
@@ -86,9 +65,7 @@ TEST_F(MatchTmux, APracticeMatchPlayedToTheResultScreen) {
 }
 
 TEST_F(MatchTmux, TheTutorialIsPlayedThroughByItsButtons) {
-  const std::string env = "XDG_CONFIG_HOME=" + (home_ / "config").string() +
-                          " XDG_DATA_HOME=" + (home_ / "data").string() +
-                          " XDG_STATE_HOME=" + (home_ / "state").string() + " LANG=C.UTF-8 TERM=xterm-256color";
+  const std::string env = Environment();
   const std::string script = "env " + env + " " + REDZONE_CLIENT_PATH + " --fast; echo EXIT=$?; sleep 60";
   ASSERT_EQ(std::system((Tmux() + " new-session -d -s t -x 100 -y 32 \"sh -c '" + script + "'\"").c_str()), 0);
   ASSERT_TRUE(WaitFor("Press any key to start")) << Capture();
