@@ -2,7 +2,7 @@
 # and runs every test. Both install missing Debian packages first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup play build test asan-test bench fuzz clean
+.PHONY: setup play build test asan-test bench fuzz install deb package-test clean
 
 setup:
 	@bash scripts/setup.sh
@@ -32,6 +32,24 @@ bench: setup
 fuzz: setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local); DESTDIR works as usual.
+PREFIX ?= /usr/local
+install: setup
+	cmake --preset package -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build --preset package -j $(JOBS)
+	cmake --install build/package
+
+# The Debian packages (redzone, redzone-server, redzone-data) in build/package.
+deb: setup
+	cmake --preset package -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack -G DEB
+
+# Builds the packages, checks the install tree and the packages' contents,
+# installs them, runs what they installed and removes them again (root only).
+package-test: deb
+	bash tests/package/package_test.sh build/package
 
 clean:
 	rm -rf build

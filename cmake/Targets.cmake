@@ -6,8 +6,14 @@ if(REDZONE_WERROR)
   target_compile_options(redzone_options INTERFACE -Werror)
 endif()
 target_compile_definitions(redzone_options INTERFACE
-  REDZONE_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
-  REDZONE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  REDZONE_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+# Shipped programs never carry the build machine's paths.
+target_compile_options(redzone_options INTERFACE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Tests, benchmarks and fuzz targets read the source tree's tables and fixtures.
+add_library(redzone_source_tree INTERFACE)
+target_compile_definitions(redzone_source_tree INTERFACE REDZONE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 if(REDZONE_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -37,7 +43,7 @@ endfunction()
 function(redzone_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     REDZONE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
@@ -51,7 +57,7 @@ endfunction()
 function(redzone_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS} benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
 # redzone_fuzz(<name> SOURCES ...): the code under test is compiled into the
@@ -61,7 +67,7 @@ function(redzone_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS})
 endfunction()
 
 # Adds every listed subfolder that has a CMakeLists.txt, in order.

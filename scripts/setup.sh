@@ -9,6 +9,7 @@ packages=(
   libasio-dev libpugixml-dev zlib1g-dev libsqlite3-dev libncurses-dev
   libcli11-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev tmux locales
+  dpkg-dev fakeroot groff-base python3 adduser
 )
 
 missing=()

@@ -194,7 +194,9 @@ fs::path FindDataDir(const std::optional<fs::path>& setting, const fs::path& exe
     candidates.push_back(exeDir / ".." / "share" / "redzone" / "Data");
     candidates.push_back(exeDir / "assets" / "Data");
   }
-  candidates.push_back(fs::path(REDZONE_SOURCE_DIR) / "assets" / "Data");
+#ifdef REDZONE_DEV_DATA_DIR
+  candidates.push_back(fs::path(REDZONE_DEV_DATA_DIR));
+#endif
   std::string looked;
   for (const fs::path& dir : candidates) {
     if (holdsTables(dir)) return dir.lexically_normal();

@@ -36,7 +36,7 @@ class DataError : public std::runtime_error {
 //      is given it must hold the tables, there is no falling back;
 //   2. <exeDir>/../share/redzone/Data (an installed binary);
 //   3. <exeDir>/assets/Data (a binary unpacked next to its data);
-//   4. the source tree's assets/Data (development builds).
+//   4. the source tree's assets/Data (development builds only, REDZONE_DEV_PATHS).
 // Throws DataError naming every place it looked.
 std::filesystem::path FindDataDir(const std::optional<std::filesystem::path>& setting,
                                   const std::filesystem::path& exeDir);

@@ -6,3 +6,6 @@ if(TARGET redzone_datagame)
       ${CMAKE_CURRENT_SOURCE_DIR}/datagame_content_test.cpp
     DEPS redzone_datagame)
 endif()
+if(TARGET test_data_game AND REDZONE_DEV_PATHS)
+  target_compile_definitions(test_data_game PRIVATE REDZONE_DEV_PATHS_ON)
+endif()

@@ -378,9 +378,13 @@ TEST_F(MiniData, DataDirectoryLookup) {
   fs::create_directories(unpacked / "assets");
   fs::create_directory_symlink(dir_, unpacked / "assets" / "Data");
   EXPECT_TRUE(fs::equivalent(Data::FindDataDir(std::nullopt, unpacked), dir_));
-  // otherwise the source tree
+#ifdef REDZONE_DEV_PATHS_ON
+  // otherwise, in a development build, the source tree
   EXPECT_TRUE(fs::equivalent(Data::FindDataDir(std::nullopt, "/nonexistent/bin"), source));
   EXPECT_TRUE(fs::equivalent(Data::FindDataDir(std::nullopt, {}), source));
+#else
+  EXPECT_THROW(Data::FindDataDir(std::nullopt, "/nonexistent/bin"), DataError) << "no build-tree path";
+#endif
 }
 
 }  // namespace
