@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake make pkg-config g++ clang-14 libclang-rt-14-dev
-  libasio-dev libpugixml-dev zlib1g-dev libsqlite3-dev libncurses-dev
+  libasio-dev libpugixml-dev zlib1g-dev libsqlite3-dev libncurses-dev libicu-dev
   libcli11-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev tmux locales
   dpkg-dev fakeroot groff-base python3 adduser

@@ -16,6 +16,7 @@
 #include "engine/Unicode.h"
 #include "platform/Analytics.h"
 #include "protocol/NetworkManager.h"
+#include "transport/LogText.h"
 
 namespace Platform {
 
@@ -212,7 +213,7 @@ void AccountService::LoadRecord(Data::DataPlay& play) {
     if (!target) return false;
     std::string why;
     if (target->ApplyRecordText(text, &why)) return true;
-    spdlog::warn("account: the loaded record was refused: {}", why);
+    spdlog::warn("account: the loaded record was refused: {}", Kestrel::log_text(why));
     return false;
   });
 }

@@ -8,6 +8,7 @@
 #include "data/DataText.h"
 #include "engine/Stage.h"
 #include "protocol/Receivers.h"
+#include "transport/LogText.h"
 
 namespace Protocol {
 
@@ -133,12 +134,14 @@ void NetworkManager::TakeLookupAnswer() {
   if (!lookupAnswer_) {
     // Silent for the player: the title page says so when it is touched.
     lookupError_ = lookupFailure_;
-    spdlog::warn("server lookup at {}:{} failed: {}", settings_.NODEJS_IP, settings_.NODEJS_PORT, lookupError_);
+    // The failure may quote the lookup service's answer.
+    spdlog::warn("server lookup at {}:{} failed: {}", settings_.NODEJS_IP, settings_.NODEJS_PORT,
+                 Kestrel::log_text(lookupError_));
     return;
   }
   IP = lookupAnswer_->ip;
   PORT = lookupAnswer_->port;
-  spdlog::info("game server at {}:{}", IP, PORT);
+  spdlog::info("game server at {}:{}", Kestrel::log_text(IP), PORT);
   Connect();
 }
 
@@ -148,7 +151,7 @@ void NetworkManager::Connect() {
   try {
     kestrel->connect(IP, static_cast<uint16_t>(PORT));
   } catch (const std::exception& e) {
-    spdlog::warn("cannot connect to {}:{}: {}", IP, PORT, e.what());
+    spdlog::warn("cannot connect to {}:{}: {}", Kestrel::log_text(IP), PORT, e.what());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "data/DataText.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
+#include "transport/LogText.h"
 
 namespace Protocol {
 
@@ -59,7 +60,8 @@ void StateIntro::OnConnect(Kestrel::CPacket& msg) {
   IClientScreens* screens = NetworkManager::HasInstance() ? NetworkManager::Instance().screens : nullptr;
   const auto& text = DataText::Instance();
   if (version != Data::DataGame::VERSION) {
-    spdlog::warn("login: the server speaks version '{}', this client {}", version, Data::DataGame::VERSION);
+    spdlog::warn("login: the server speaks version '{}', this client {}", Kestrel::log_text(version),
+                 Data::DataGame::VERSION);
     if (screens)
       screens->ShowPopup(text.GetText("CODE_POPUP_UPDATE"), [screens] {
         screens->OpenStorePage();

@@ -8,6 +8,7 @@
 #include "server/ServerTables.h"
 #include "server/SqliteStorage.h"
 #include "transport/Defines.h"
+#include "transport/LogText.h"
 
 namespace RedzoneServer {
 
@@ -65,7 +66,9 @@ class GameServer::Link final : public ILobbyLink {
   void Drop(ClientId client, const std::string& reason) override {
     auto it = sessions_.find(client);
     if (it == sessions_.end()) return;
-    spdlog::warn("client {} ({}): {}; closing the session", client, it->second->endpoint_text(), reason);
+    // The reason may quote what the client sent.
+    spdlog::warn("client {} ({}): {}; closing the session", client, it->second->endpoint_text(),
+                 Kestrel::log_text(reason));
     it->second->close();
   }
   void Clear() {

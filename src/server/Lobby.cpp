@@ -8,6 +8,7 @@
 #include "model/Protocol.h"
 #include "server/Secrets.h"
 #include "server/Text.h"
+#include "transport/LogText.h"
 
 namespace RedzoneServer {
 
@@ -193,7 +194,8 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
           spdlog::info("client {}: rename of account {} refused, name taken", c.id, existing->id);
           return SendConnectResult(c, shownName, 0, guid, existing->exp);
         }
-        spdlog::info("account {} renamed from '{}' to '{}'", existing->id, existing->name, check.name);
+        spdlog::info("account {} renamed from '{}' to '{}'", existing->id,
+                     Kestrel::log_text(existing->name), Kestrel::log_text(check.name));
         existing->name = check.name;
       }
       account = existing;
@@ -201,10 +203,10 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
       accountGuid = NewGuid();
       account = storage_.CreateAccount(Sha256Hex(accountGuid), check.name, NameKey(check.name));
       if (!account) {
-        spdlog::info("client {}: name '{}' taken", c.id, check.name);
+        spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(check.name));
         return SendConnectResult(c, shownName, 0, guid, 0);
       }
-      spdlog::info("account {} created for '{}' ({})", account->id, account->name,
+      spdlog::info("account {} created for '{}' ({})", account->id, Kestrel::log_text(account->name),
                    GuidForLog(accountGuid));
     }
   } catch (const StorageError& e) {
@@ -229,7 +231,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   }
   byAccount_[account->id] = c.id;
   spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
-               account->name, GuidForLog(accountGuid), c.channel);
+               Kestrel::log_text(account->name), GuidForLog(accountGuid), c.channel);
   SendConnectResult(c, account->name, account->id, accountGuid, account->exp);
 }
 
@@ -315,7 +317,7 @@ void Lobby::OnChatReport(Client& c, CPacket& p) {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     if (storage_.AddReport({c.account->id, check.name, NameKey(check.name), now}))
-      spdlog::info("account {} reported '{}'", c.account->id, check.name);
+      spdlog::info("account {} reported '{}'", c.account->id, Kestrel::log_text(check.name));
   } catch (const StorageError& e) {
     spdlog::error("report not stored: {}", e.what());
     return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));

@@ -1,10 +1,13 @@
 #include "server/SqliteStorage.h"
 
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <limits>
 #include <system_error>
+
+#include "server/Text.h"
 
 namespace RedzoneServer {
 
@@ -84,10 +87,16 @@ int32_t ClampInt32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
-// Each step lifts the schema by one version.
-const char* const kMigrations[] = {
+// Each step lifts the schema by one version: its SQL, then, where a step
+// needs them, the name keys computed again by this program.
+struct Migration {
+  const char* sql;
+  bool rekeyNames;
+};
+
+const Migration kMigrations[] = {
     // 0 -> 1
-    "CREATE TABLE accounts("
+    {"CREATE TABLE accounts("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  guid_hash TEXT NOT NULL UNIQUE,"
     "  name TEXT NOT NULL,"
@@ -110,6 +119,28 @@ const char* const kMigrations[] = {
     "  reported_key TEXT NOT NULL,"
     "  created INTEGER NOT NULL,"
     "  UNIQUE(reporter_id, reported_key));",
+     false},
+    // 1 -> 2: names are compared in a new folded form. Older files may hold
+    // names that are twins in that form; both stay, so the key is no longer
+    // unique in the table and the writes refuse a taken key themselves.
+    {"CREATE TABLE accounts_new("
+     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "  guid_hash TEXT NOT NULL UNIQUE,"
+     "  name TEXT NOT NULL,"
+     "  name_key TEXT NOT NULL,"
+     "  exp INTEGER NOT NULL DEFAULT 0,"
+     "  created INTEGER NOT NULL);"
+     "INSERT INTO accounts_new(id, guid_hash, name, name_key, exp, created)"
+     "  SELECT id, guid_hash, name, name_key, exp, created FROM accounts;"
+     // Ids of removed accounts are never handed out again.
+     "DELETE FROM sqlite_sequence WHERE name = 'accounts_new';"
+     "INSERT INTO sqlite_sequence(name, seq)"
+     "  SELECT 'accounts_new', seq FROM sqlite_sequence WHERE name = 'accounts';"
+     "DROP TABLE accounts;"
+     "ALTER TABLE accounts_new RENAME TO accounts;"
+     "CREATE INDEX accounts_by_exp ON accounts(exp DESC, id);"
+     "CREATE INDEX accounts_by_name_key ON accounts(name_key, id);",
+     true},
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -134,8 +165,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
     sqlite3_busy_timeout(db_, 2000);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA foreign_keys=ON");
     Migrate();
+    Exec("PRAGMA foreign_keys=ON");
   } catch (...) {
     statements_.clear();
     sqlite3_close(db_);
@@ -169,7 +200,9 @@ void SqliteStorage::Migrate() {
   for (; current < kSchemaVersion; ++current) {
     Exec("BEGIN IMMEDIATE");
     try {
-      Exec(kMigrations[current]);
+      const auto& step = kMigrations[current];
+      Exec(step.sql);
+      if (step.rekeyNames) RekeyNames();
       Exec(("PRAGMA user_version=" + std::to_string(current + 1)).c_str());
       Exec("COMMIT");
     } catch (...) {
@@ -177,6 +210,45 @@ void SqliteStorage::Migrate() {
       throw;
     }
   }
+}
+
+void SqliteStorage::RekeyNames() {
+  int64_t twins = 0;
+  {
+    Statement read(db_, "SELECT id, name FROM accounts ORDER BY id");
+    Statement write(db_, "UPDATE accounts SET name_key = ? WHERE id = ?");
+    Statement taken(db_, "SELECT 1 FROM accounts WHERE name_key = ? AND id < ?");
+    read.Start();
+    while (read.Step()) {
+      const int64_t id = read.Int(0);
+      const std::string key = NameKey(read.Text(1));
+      write.Start().Bind(key).Bind(id).Run();
+      // Rows are rekeyed in id order, so an older twin already has its key.
+      taken.Start().Bind(key).Bind(id);
+      if (taken.Step()) ++twins;
+    }
+  }
+  // One reporter counts once per name; reports of twins now made one are
+  // merged into the oldest.
+  int64_t merged = 0;
+  {
+    Statement read(db_, "SELECT id, reported_name FROM chat_reports ORDER BY id");
+    Statement write(db_, "UPDATE OR IGNORE chat_reports SET reported_key = ? WHERE id = ?");
+    Statement drop(db_, "DELETE FROM chat_reports WHERE id = ?");
+    read.Start();
+    while (read.Step()) {
+      const int64_t id = read.Int(0);
+      write.Start().Bind(NameKey(read.Text(1))).Bind(id).Run();
+      if (sqlite3_changes(db_) == 0) {
+        drop.Start().Bind(id).Run();
+        ++merged;
+      }
+    }
+  }
+  if (twins > 0)
+    spdlog::warn("database: {} account names are twins of older ones in the new name form; "
+                 "they stay, new twins are refused", twins);
+  if (merged > 0) spdlog::info("database: {} duplicate chat reports merged", merged);
 }
 
 SqliteStorage::Statement& SqliteStorage::Prepare(const char* sql) {
@@ -204,7 +276,7 @@ std::optional<Account> SqliteStorage::FindAccountById(int32_t id) {
 }
 
 std::optional<int32_t> SqliteStorage::FindAccountIdByNameKey(std::string_view nameKey) {
-  auto& st = Prepare("SELECT id FROM accounts WHERE name_key = ?");
+  auto& st = Prepare("SELECT id FROM accounts WHERE name_key = ? ORDER BY id LIMIT 1");
   st.Start().Bind(nameKey);
   if (!st.Step()) return std::nullopt;
   const auto id = ClampInt32(st.Int(0));
@@ -216,9 +288,9 @@ std::optional<Account> SqliteStorage::CreateAccount(std::string_view guidHash,
                                                     std::string_view name,
                                                     std::string_view nameKey) {
   auto& st = Prepare(
-      "INSERT INTO accounts(guid_hash, name, name_key, exp, created) VALUES(?, ?, ?, 0, ?) "
-      "ON CONFLICT(name_key) DO NOTHING");
-  st.Start().Bind(guidHash).Bind(name).Bind(nameKey).Bind(UnixNow());
+      "INSERT INTO accounts(guid_hash, name, name_key, exp, created) SELECT ?, ?, ?, 0, ? "
+      "WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE name_key = ?)");
+  st.Start().Bind(guidHash).Bind(name).Bind(nameKey).Bind(UnixNow()).Bind(nameKey);
   st.Run();
   if (sqlite3_changes(db_) == 0) return std::nullopt;
   const auto id = sqlite3_last_insert_rowid(db_);

@@ -14,12 +14,13 @@ namespace RedzoneServer {
 
 // IStorage on one SQLite file in WAL mode. The schema carries a version
 // (user_version) and is upgraded step by step when an older file is opened;
-// a file newer than this program is refused. Every statement is prepared once
+// a file newer than this program is refused. A name's key is unique among
+// the accounts made since the key took its current form; older twins stay. Every statement is prepared once
 // and bound; no text from outside is ever part of the SQL. One thread at a
 // time.
 class SqliteStorage final : public IStorage {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // Creates the file (and its folder) when missing. Throws StorageError.
   explicit SqliteStorage(const std::filesystem::path& file);
@@ -43,6 +44,7 @@ class SqliteStorage final : public IStorage {
   class Statement;
   void Exec(const char* sql);
   void Migrate();
+  void RekeyNames();
   Statement& Prepare(const char* sql);
 
   sqlite3* db_ = nullptr;

@@ -1,5 +1,11 @@
 #include "server/Text.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <stdexcept>
+
 namespace RedzoneServer {
 
 std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view text) {
@@ -82,43 +88,66 @@ void Trim(std::vector<char32_t>& cps) {
                               cps.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-char32_t FoldCase(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 0x20;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1 letters
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-      c != 0x17F) {
-    // Latin Extended-A pairs: even/odd below U+0138, odd/even from U+0139 to U+0148,
-    // even/odd again from U+014A.
-    if (c < 0x138 || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c == 0x178) return 0xFF;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;  // Greek capitals
-  if (c == 0x3C2) return 0x3C3;                                  // final sigma
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                 // Cyrillic А-Я
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                 // Cyrillic Ѐ-Џ
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;               // fullwidth Ａ-Ｚ
-  return c;
+bool IsMark(char32_t c) {
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  return (mask & U_GC_M_MASK) != 0;
+}
+
+const icu::Normalizer2& NameFolding() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  if (U_FAILURE(status) || !n) throw std::runtime_error("Unicode data for names is missing");
+  return *n;
 }
 
 }  // namespace
+
+bool IsInvisible(char32_t c) {
+  const auto cp = static_cast<UChar32>(c);
+  const auto mask = U_GET_GC_MASK(cp);
+  constexpr auto refused = U_GC_CC_MASK | U_GC_CF_MASK | U_GC_CS_MASK | U_GC_CO_MASK |
+                           U_GC_CN_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK;
+  return (mask & refused) != 0 || u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+         c == 0x2800;
+}
 
 NameCheck CheckName(std::string_view raw) {
   auto cps = DecodeUtf8(raw);
   if (!cps) return {NameProblem::BadEncoding, {}};
   Trim(*cps);
-  for (char32_t c : *cps)
+  for (std::size_t i = 0; i < cps->size(); ++i) {
+    const char32_t c = (*cps)[i];
     if (IsControl(c)) return {NameProblem::ControlCharacter, {}};
+    if (IsInvisible(c)) return {NameProblem::InvisibleCharacter, {}};
+    // A mark with no base of its own draws over whatever is shown before it.
+    if (IsMark(c) && (i == 0 || IsSpace((*cps)[i - 1]))) return {NameProblem::LoneMark, {}};
+  }
   if (cps->size() < kNameMinLength) return {NameProblem::TooShort, {}};
   if (cps->size() > kNameMaxLength) return {NameProblem::TooLong, {}};
   return {NameProblem::None, EncodeUtf8(*cps)};
 }
 
 std::string NameKey(std::string_view name) {
-  auto cps = DecodeUtf8(name);
-  if (!cps) return std::string(name);
-  for (char32_t& c : *cps) c = FoldCase(c);
-  return EncodeUtf8(*cps);
+  static const icu::Normalizer2& folding = NameFolding();
+  UErrorCode status = U_ZERO_ERROR;
+  const auto text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  const icu::UnicodeString folded = folding.normalize(text, status);
+  if (U_FAILURE(status)) return std::string(name);
+  std::string utf8;
+  folded.toUTF8String(utf8);
+  auto cps = DecodeUtf8(utf8);
+  if (!cps) return utf8;
+  std::vector<char32_t> key;
+  key.reserve(cps->size());
+  for (char32_t c : *cps) {
+    if (IsSpace(c)) {
+      if (!key.empty() && key.back() == U' ') continue;
+      c = U' ';
+    }
+    key.push_back(c);
+  }
+  return EncodeUtf8(key);
 }
 
 std::string CleanChatLine(std::string_view raw, std::size_t maxLength) {

@@ -26,18 +26,36 @@ bool IsSpace(char32_t c);
 inline constexpr std::size_t kNameMinLength = 2;
 inline constexpr std::size_t kNameMaxLength = 12;
 
-enum class NameProblem { None, BadEncoding, TooShort, TooLong, ControlCharacter };
+enum class NameProblem {
+  None,
+  BadEncoding,
+  TooShort,
+  TooLong,
+  ControlCharacter,
+  InvisibleCharacter,  // format, separator, private, unassigned or blank-looking
+  LoneMark,            // a combining mark with no letter before it
+};
+
+// Characters a name may not hold because they draw nothing, reorder the text
+// around them or have no meaning yet: general categories Cc, Cf, Cs, Co, Cn,
+// Zl and Zp, every default-ignorable code point (zero-width characters, soft
+// hyphen, variation selectors, Hangul fillers, tags) and the blank braille
+// pattern.
+bool IsInvisible(char32_t c);
 
 struct NameCheck {
   NameProblem problem = NameProblem::None;
   std::string name;  // the trimmed name, when problem is None
 };
 
-// Trims the name and checks length and characters.
+// Trims the name and checks length and characters: no controls, nothing
+// invisible, and a combining mark only after a letter, digit or symbol.
 NameCheck CheckName(std::string_view raw);
 
-// The form two names are compared in for uniqueness: simple case folding of
-// Latin, Greek, Cyrillic and fullwidth Latin letters.
+// The form two names are compared in for uniqueness: compatibility
+// normalisation with full case folding (NFKC_Casefold), so fullwidth letters,
+// ligatures and case variants ("Ａlice", "ﬁsh", "STRASSE" for "straße") meet
+// their plain twins; runs of spaces count as one space. Expects valid UTF-8.
 std::string NameKey(std::string_view name);
 
 // A chat line as it is stored: controls removed, trimmed, cut to maxLength

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "transport/LogText.h"
+
 namespace Kestrel {
 
 CNetworkService::CNetworkService(bool use_logicthread, std::size_t io_threads, bool use_pools)
@@ -154,7 +156,7 @@ void CNetworkService::process_receive(const std::shared_ptr<CUserToken>& token,
   try {
     token->on_receive(args->buffer.data(), 0, transferred);
   } catch (const std::exception& e) {
-    spdlog::warn("receive processing failed: {}", e.what());
+    spdlog::warn("receive processing failed: {}", log_text(e.what()));
     token->close();
   }
   start_receive(token, args);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "transport/LogText.h"
 #include "transport/SessionText.h"
 
 namespace Kestrel {
@@ -194,7 +195,7 @@ void CUserToken::on_message_completed(std::vector<std::uint8_t> frame) {
     dispatcher->on_message(shared_from_this(), std::move(frame));
     if (server_side) apply_rate_limit();
   } catch (const std::exception& e) {
-    spdlog::warn("CUserToken dropped a frame from {}: {}", endpoint, e.what());
+    spdlog::warn("CUserToken dropped a frame from {}: {}", endpoint, log_text(e.what()));
   }
 }
 
@@ -240,7 +241,7 @@ void CUserToken::on_message(CPacket msg) {
     try {
       p->on_message(std::move(msg));
     } catch (const std::exception& e) {
-      spdlog::warn("CUserToken peer failed on a message: {}", e.what());
+      spdlog::warn("CUserToken peer failed on a message: {}", log_text(e.what()));
       close();
       return;
     }

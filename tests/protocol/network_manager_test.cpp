@@ -1,8 +1,11 @@
 // The network manager against a scripted lookup service and a scripted game
 // server, both on real loopback sockets.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <set>
+#include <sstream>
 
 #include "ProtocolSupport.h"
 #include "RecordingScreens.h"
@@ -194,6 +197,26 @@ TEST_F(NetworkFixture, AFailedLookupLeavesTheManagerUnconnectedAndQuiet) {
   EXPECT_FALSE(manager->lookupError().empty());
   EXPECT_TRUE(screens.popups.empty());
   EXPECT_EQ(manager->sending_queue.size(), 1u) << "kept, never sent";
+}
+
+TEST_F(NetworkFixture, ALookupAnswerReachesTheLogEscaped) {
+  std::ostringstream written;
+  const auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+      "capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(written)));
+  ScriptedLookup hostile(std::map<std::string, std::string>{{"server ip", "\xff\xfe\x1b]0;owned\x07\n10.0.0.1"}});
+  Protocol::NetworkSettings settings;
+  settings.NODEJS_PORT = hostile.port();
+  settings.lookupTimeout = 2000ms;
+  auto* manager = client.stage.stage().CreateNode("Network")->AddComponent<NetworkManager>(settings);
+  manager->screens = &screens;
+  const bool done = client.StepUntil([&] { return !manager->LookupRunning(); });
+  spdlog::set_default_logger(previous);
+  ASSERT_TRUE(done);
+  const std::string log = written.str();
+  EXPECT_NE(log.find("\\xff\\xfe\\x1b]0;owned\\x07\\n10.0.0.1"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\xff\x1b\x07"), std::string::npos) << "no raw byte of the answer";
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line";
 }
 
 }  // namespace

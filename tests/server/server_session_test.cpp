@@ -44,7 +44,9 @@ TEST_F(ServerSessionTest, NamesAreCheckedAndUnique) {
   Login kim;
   auto a = Player("Kim", &kim);
   auto b = Connect();
-  for (std::string bad : {"K", "abcdefghijklm", "Ki\x01m", "  ", "KIM", "kim "}) {
+  // Too short, too long, a control, blank, case, fullwidth and invisible twins.
+  for (std::string bad : {"K", "abcdefghijklm", "Ki\x01m", "  ", "KIM", "kim ", "Ｋｉｍ", "Ki\u200Bm",
+                          "\u202Emik"}) {
     const auto l = SendLogin(*b, bad);
     EXPECT_EQ(l.id, 0) << bad;
     EXPECT_EQ(l.version, "0.81");

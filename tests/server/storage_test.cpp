@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "server/Text.h"
 #include "support/TempDir.h"
 
 using namespace RedzoneServer;
@@ -112,4 +113,58 @@ TEST_F(StorageTest, RefusesNewerSchemaAndGarbage) {
     std::fclose(f);
   }
   EXPECT_THROW(SqliteStorage{junk}, StorageError);
+}
+
+TEST_F(StorageTest, OlderFileGetsNewNameKeysAndKeepsItsTwins) {
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::copy_file(REDZONE_FIXTURES_DIR "/server/accounts_v1.db", file);
+  {
+    SqliteStorage db(file);
+    // Everything of the old file is still there, names as they were typed.
+    EXPECT_EQ(db.FindAccountById(1)->exp, 50);
+    EXPECT_EQ(db.FindAccountById(3)->name, "Ａlice");
+    EXPECT_EQ(db.FindAccountByGuidHash("h-fish")->id, 6);
+    const auto survival = db.TopByMode(GameMode::SURVIVAL, 50);
+    ASSERT_EQ(survival.size(), 2u);
+    EXPECT_EQ(survival[0].name, "Kim");
+    EXPECT_EQ(survival[1].name, "Ａlice");
+
+    // Keys are in the new form; a twin pair keeps both, the older one owns the key.
+    EXPECT_EQ(db.FindAccountIdByNameKey(NameKey("ALICE")), 2);
+    EXPECT_EQ(db.FindAccountIdByNameKey(NameKey("strasse")), 4);
+    EXPECT_EQ(db.FindAccountIdByNameKey("fish"), 6);
+    EXPECT_EQ(db.FindAccountById(5)->name, "STRASSE");
+
+    // New twins of any of them are refused, by creation or by rename.
+    for (std::string twin : {"ALICE", "ａlice", "FISH", "Strasse"})
+      EXPECT_FALSE(db.CreateAccount("h-" + twin, twin, NameKey(twin))) << twin;
+    EXPECT_FALSE(db.RenameAccount(1, "ALICE", NameKey("ALICE")));
+    EXPECT_FALSE(db.RenameAccount(5, "Strasse", NameKey("Strasse"))) << "its older twin holds the key";
+    EXPECT_TRUE(db.RenameAccount(4, "Bob", NameKey("Bob")));
+    EXPECT_TRUE(db.RenameAccount(5, "Strasse", NameKey("Strasse"))) << "free once the twin moved";
+
+    // The two reports of Kim on alice and Ａlice are now one.
+    EXPECT_EQ(db.CountReports(NameKey("alice")), 1);
+    EXPECT_EQ(db.CountReports(NameKey("STRASSE")), 1);
+    EXPECT_FALSE(db.AddReport({1, "ALICE", NameKey("ALICE"), 200}));
+
+    const auto fresh = db.CreateAccount("h-new", "Lee", NameKey("Lee"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->id, 7);
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), SqliteStorage::kSchemaVersion);
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA foreign_key_check", -1, &st, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << "results and reports still point at their accounts";
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  // Opening it again changes nothing.
+  SqliteStorage again(file);
+  EXPECT_EQ(again.FindAccountIdByNameKey("alice"), 2);
+  EXPECT_EQ(again.FindAccountById(7)->name, "Lee");
 }

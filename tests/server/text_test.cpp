@@ -27,6 +27,30 @@ TEST(ServerText, NameChecks) {
       {"ab\xc0\xaf", NameProblem::BadEncoding, ""},      // overlong '/'
       {"ab\xed\xa0\x80", NameProblem::BadEncoding, ""},  // surrogate
       {"ab\xe2\x82", NameProblem::BadEncoding, ""},      // cut short
+      // Characters that draw nothing or reorder what is around them.
+      {"ab\u202Ecd", NameProblem::InvisibleCharacter, ""},     // right-to-left override
+      {"\u2066ab\u2069", NameProblem::InvisibleCharacter, ""},  // isolate and its end
+      {"ab\u200Bcd", NameProblem::InvisibleCharacter, ""},     // zero-width space
+      {"ab\u200Dcd", NameProblem::InvisibleCharacter, ""},     // zero-width joiner
+      {"ab\u00ADcd", NameProblem::InvisibleCharacter, ""},     // soft hyphen
+      {"ab\u2028cd", NameProblem::InvisibleCharacter, ""},     // line separator inside
+      {"\u3164\u3164", NameProblem::InvisibleCharacter, ""},   // Hangul filler
+      {"김\u1160", NameProblem::InvisibleCharacter, ""},        // Hangul jungseong filler
+      {"\u115Fab", NameProblem::InvisibleCharacter, ""},
+      {"ab\uFFA0", NameProblem::InvisibleCharacter, ""},       // halfwidth Hangul filler
+      {"ab\u2800", NameProblem::InvisibleCharacter, ""},       // blank braille pattern
+      {"ab\uFE0F", NameProblem::InvisibleCharacter, ""},       // variation selector
+      {"ab\U000E0041", NameProblem::InvisibleCharacter, ""},   // tag letter
+      {"ab\uE000", NameProblem::InvisibleCharacter, ""},       // private use
+      {"ab\u0378", NameProblem::InvisibleCharacter, ""},       // unassigned
+      {"\u0301\u0301\u0301", NameProblem::LoneMark, ""},       // combining marks only
+      {"ab \u0301", NameProblem::LoneMark, ""},                // a mark on a space
+      // Letters with marks, other scripts, inner and edge spaces stay as typed.
+      {"e\u0301cole", NameProblem::None, "e\u0301cole"},
+      {"さくら", NameProblem::None, "さくら"},
+      {"Ana\u00A0Li", NameProblem::None, "Ana\u00A0Li"},
+      {"\uFEFFab\u2028", NameProblem::None, "ab"},
+      {"ab😀", NameProblem::None, "ab😀"},
   };
   for (const auto& c : cases) {
     const auto check = CheckName(c.raw);
@@ -35,15 +59,38 @@ TEST(ServerText, NameChecks) {
   }
 }
 
-TEST(ServerText, NameKeyIgnoresCase) {
-  EXPECT_EQ(NameKey("KimLee"), NameKey("kimlee"));
-  EXPECT_EQ(NameKey("ÉCOLE"), NameKey("école"));
-  EXPECT_EQ(NameKey("ΣΟΦΙΑ"), NameKey("σοφια"));
-  EXPECT_EQ(NameKey("ИВАН"), NameKey("иван"));
-  EXPECT_EQ(NameKey("ＡＢ"), NameKey("ａｂ"));
-  EXPECT_EQ(NameKey("Łukasz"), NameKey("łukasz"));
-  EXPECT_NE(NameKey("kim"), NameKey("kin"));
+TEST(ServerText, NameKeyFindsLookAlikeTwins) {
+  struct Case {
+    std::string a, b;
+    bool twins;
+  };
+  const Case cases[] = {
+      {"KimLee", "kimlee", true},
+      {"ÉCOLE", "école", true},
+      {"e\u0301cole", "école", true},  // decomposed and precomposed
+      {"ΣΟΦΙΑΣ", "σοφιας", true},       // final sigma
+      {"ИВАН", "иван", true},
+      {"Łukasz", "łukasz", true},
+      {"Ａlice", "alice", true},        // fullwidth
+      {"ＡＢ", "ａｂ", true},
+      {"ﬁsh", "fish", true},           // ligature
+      {"Straße", "STRASSE", true},      // full folding: ß is ss
+      {"ẞtraße", "sstrasse", true},
+      {"①②", "12", true},
+      {"a b", "a\u3000b", true},        // any space is a space
+      {"a  b", "a b", true},
+      {"\u1100\u1175\u11B7", "김", true},  // conjoining jamo
+      {"INCI", "inci", true},
+      // Turkish dotted and dotless i are other letters under the default folding.
+      {"İnci", "inci", false},
+      {"kılıç", "kiliç", false},
+      {"Kim", "Kin", false},
+      {"аlice", "alice", false},  // Cyrillic а: another script, not a compatibility form
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NameKey(c.a) == NameKey(c.b), c.twins) << c.a << " / " << c.b;
   EXPECT_EQ(NameKey("김철수"), "김철수");
+  EXPECT_EQ(NameKey("Ａlice"), "alice");
 }
 
 TEST(ServerText, ChatLineIsCleanedAndCut) {

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "transport/LogText.h"
+
 namespace KestrelClient {
 
 CKestrelClientService::CKestrelClientService() : event_manager(std::make_shared<CKestrelEventManager>()) {}
@@ -33,7 +35,9 @@ void CKestrelClientService::update(float delta_seconds) {
     try {
       if (appcallback_on_message) appcallback_on_message(*msg);
     } catch (const std::exception& e) {
-      spdlog::error("message handler failed on protocol {}: {}", msg->protocol_id, e.what());
+      // A handler's message may quote what the server sent.
+      spdlog::error("message handler failed on protocol {}: {}", msg->protocol_id,
+                    Kestrel::log_text(e.what()));
     }
   }
   if (auto status = event_manager->try_dequeue_network_event()) {
