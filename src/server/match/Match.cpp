@@ -532,11 +532,13 @@ void Match::NotifyEnter(int32_t member, int32_t fromSlot, int32_t toSlot) {
   const Member& mover = members_[static_cast<size_t>(member)];
   const Point from = map_->zones[static_cast<size_t>(fromSlot)].at;
   const Point to = map_->zones[static_cast<size_t>(toSlot)].at;
+  // A move is heard as far as the mover's own sound carries.
+  const int32_t reach = VehicleRuns(*mover.body) && !mover.body->IsStop ? 2 : 1;
   for (size_t i = 0; i < members_.size(); ++i) {
     const Member& other = members_[i];
     if (static_cast<int32_t>(i) == member || other.bot || other.detached || other.finished) continue;
     const Point here = map_->zones[static_cast<size_t>(other.slot)].at;
-    if (Dist(here, from) > 2 && Dist(here, to) > 2) continue;
+    if (Dist(here, from) > reach && Dist(here, to) > reach) continue;
     CPacket packet = Make(PROTOCOL::ZONE_PLAYER_ENTER);
     packet.push(map_->zones[static_cast<size_t>(fromSlot)].id);
     packet.push(map_->zones[static_cast<size_t>(toSlot)].id);

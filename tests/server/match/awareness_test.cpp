@@ -1,109 +1,32 @@
 // What a player hears of the others: told when it changes, not on a clock.
-// Two people and no bots on a quiet map (no red zone, bombing, rain or
-// chance fights); the test walks them into place through their requests.
 
-#include <gtest/gtest.h>
-
-#include <deque>
 #include <functional>
-#include <map>
 
-#include "ClientMirror.h"
-#include "server/match/Match.h"
-#include "server/match/WorldFromData.h"
+#include "QuietMatch.h"
 
 namespace RedzoneTest {
 namespace {
 
 using namespace RedzoneMatch;
-using GameStruct::GameMode;
 using GameStruct::ItemType;
-using GameStruct::PlayerClassType;
 using Kestrel::CPacket;
-
-const WorldPtr& SharedWorld() {
-  static const WorldPtr world = [] {
-    Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
-    return WorldFromData(data);
-  }();
-  return world;
-}
-
-constexpr int32_t kListener = 1;
-constexpr int32_t kOther = 2;
-
-struct Outbox : IMatchOutput {
-  std::map<int32_t, std::vector<CPacket>> sent;
-  void Send(int32_t playerId, CPacket packet) override { sent[playerId].push_back(AsReceived(packet)); }
-  void PlayerFinished(int64_t, const PlayerResult&) override {}
-  void MatchEnded(const MatchSummary&) override {}
-};
 
 bool Awareness(PROTOCOL id) {
   return id == PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY || id == PROTOCOL::ZONE_PLAYER_ENTER ||
          id == PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY;
 }
 
-MatchSettings QuietMap() {
-  MatchSettings s = MatchSettings::Fast();
-  s.presenceRepeat = 60.0;
-  s.redZoneStart = s.redZoneAllRed = 1e9;
-  s.aerialStart = 1e9;
-  s.rainEarliest = s.rainLatest = 1e9;
-  s.encounterChance = 0.0;
-  s.creatureChance = 100.0;  // a creature to fight anywhere
-  s.creatureHealth = 1.0f;   // and the fight ends at the first hit
-  s.attackScale = 1.0;       // but lasts more than a tick
-  s.itemsPerZoneMin = s.itemsPerZoneMax = 3;
-  return s;
-}
-
-class Awareness_ : public ::testing::Test {
+class Awareness_ : public QuietMatch {
  protected:
   void SetUp() override {
-    MatchDescription d;
-    d.matchId = 5;
-    d.mode = GameMode::SURVIVAL;
-    d.layout.startUsers = 2;
-    d.seed = 11;
-    d.players.push_back({kListener, "Listener", PlayerClassType::SPECIAL_FORCES, GameStruct::TeamType::RED, false});
-    d.players.push_back({kOther, "Other", PlayerClassType::SPECIAL_FORCES, GameStruct::TeamType::BLUE, false});
-    match_ = std::make_unique<Match>(SharedWorld(), QuietMap(), d, out_);
-    match_->Start();
-  }
-
-  const Match::Member& Who(int32_t id) const { return match_->Members()[static_cast<size_t>(match_->MemberIndex(id))]; }
-  const MapGroup& Map() const { return match_->Map(); }
-
-  void Request(int32_t id, PROTOCOL request, std::vector<int32_t> fields = {}) {
-    CPacket packet = CPacket::create(static_cast<int16_t>(request));
-    for (const int32_t f : fields) packet.push(f);
-    CPacket in = AsReceived(packet);
-    match_->OnRequest(id, in);
-  }
-  void Run(double seconds) {
-    for (double t = 0; t < seconds; t += match_->Settings().tickSeconds) match_->Tick(match_->Settings().tickSeconds);
-  }
-
-  // Walks a player to a zone, one neighbour at a time, by the shortest way
-  // that avoids `avoid`.
-  void WalkTo(int32_t id, int32_t slot, int32_t avoid = -1) {
-    for (int guard = 0; Who(id).slot != slot && guard < 100; ++guard) {
-      std::map<int32_t, int32_t> cameFrom{{slot, slot}};
-      std::deque<int32_t> open{slot};
-      while (!open.empty()) {
-        const int32_t at = open.front();
-        open.pop_front();
-        for (const int32_t n : Map().zones[static_cast<size_t>(at)].near)
-          if (n >= 0 && (n != avoid || n == Who(id).slot) && !cameFrom.count(n)) cameFrom[n] = at, open.push_back(n);
-      }
-      ASSERT_TRUE(cameFrom.count(Who(id).slot)) << "no way";
-      const int32_t next = cameFrom[Who(id).slot];
-      Request(id, PROTOCOL::ZONE_PLAYER_MOVE_REQ, {Map().zones[static_cast<size_t>(next)].id});
-      ASSERT_TRUE(Who(id).moving);
-      while (Who(id).moving) Run(0.1);
-    }
-    ASSERT_EQ(Who(id).slot, slot);
+    MatchSettings s = Quiet(MatchSettings::Fast());
+    s.presenceRepeat = 60.0;
+    s.encounterChance = 0.0;   // nobody comes to blows by chance
+    s.creatureChance = 100.0;  // a creature to fight anywhere
+    s.creatureHealth = 1.0f;   // and the fight ends at the first hit
+    s.attackScale = 1.0;       // but lasts more than a tick
+    s.itemsPerZoneMin = s.itemsPerZoneMax = 3;
+    Begin(s);
   }
 
   // Awareness messages the listener got since the last call.
@@ -112,11 +35,9 @@ class Awareness_ : public ::testing::Test {
     for (const CPacket& p : out_.sent[kListener])
       if (Awareness(static_cast<PROTOCOL>(p.protocol_id))) ids.push_back(static_cast<PROTOCOL>(p.protocol_id));
     out_.sent[kListener].clear();
+    out_.sentAt[kListener].clear();
     return ids;
   }
-
-  Outbox out_;
-  std::unique_ptr<Match> match_;
 };
 
 TEST_F(Awareness_, EachChangeIsToldOnceAndAnUnchangedSoundOnlyAfterTheQuietSpell) {
@@ -201,6 +122,28 @@ TEST_F(Awareness_, EachChangeIsToldOnceAndAnUnchangedSoundOnlyAfterTheQuietSpell
   // And once more: a long unchanged stretch says nothing.
   Run(40.0);
   EXPECT_TRUE(Heard().empty());
+
+  // On foot, a move is heard only as far as footsteps carry: one zone.
+  int32_t q = -1;  // a neighbour of P three zones from the listener
+  for (const int32_t n : map.zones[static_cast<size_t>(p)].near)
+    if (n >= 0 && MapGroup::Distance(map.zones[static_cast<size_t>(n)].at, map.zones[static_cast<size_t>(l)].at) == 3) q = n;
+  if (q < 0) GTEST_SKIP() << "no zone three away";
+  WalkTo(kOther, p);
+  Request(kOther, P::ZONE_DROP_ITEM_REQ, {map.zones[static_cast<size_t>(p)].id, Who(kOther).body->Inventory->VehicleIdx});
+  ASSERT_EQ(Who(kOther).body->Inventory->VehicleIdx, 0);
+  Run(5.0);
+  Heard();
+  const std::vector<Step> onFoot = {
+      {"walks out of earshot", [&] { moveTo(q); }, {}},
+      {"walks back, two zones away", [&] { moveTo(p); }, {}},
+      {"walks next door", [&] { moveTo(c); }, {P::ZONE_PLAYER_ENTER}},
+  };
+  for (const Step& step : onFoot) {
+    SCOPED_TRACE(step.change);
+    step.act();
+    Run(step.settle);
+    EXPECT_EQ(Heard(), step.told);
+  }
 }
 
 }  // namespace
