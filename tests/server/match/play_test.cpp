@@ -281,6 +281,18 @@ TEST(MatchReplay, TheSameSeedPlaysTheSameMatchInTheNormalProfile) {
     printf("normal match: %.1fs, the player out at %.1fs\n", a.seconds, a.out.finished.empty() ? -1.0 : a.out.finished[0].secondsAlive);
     for (const auto& [id, n] : a.out.mirror->counts) printf("  %s %d\n", std::string(ProtocolName(id)).c_str(), n);
   }
+  if (getenv("MATCH_VERBOSE"))
+    for (const GameMode mode : {GameMode::SURVIVAL, GameMode::TEAM, GameMode::ZOMBIE})
+      for (uint64_t seed = 1; seed <= 3; ++seed) {
+        Played p;
+        Play(mode, seed, PlayerClassType::SNIPER, p, 0, MatchSettings::Normal());
+        const ClientMirror& me = *p.out.mirror;
+        const double alive = p.out.finished.empty() ? p.seconds : p.out.finished[0].secondsAlive;
+        printf("%s seed %lu: alive %.0fs, %d awareness lines (%.1f a minute), %d repeat the one before\n",
+               std::string(GameStruct::EnumName(mode)).c_str(), (unsigned long)seed, alive, me.awarenessLines,
+               me.awarenessLines * 60.0 / alive, me.repeatedLines);
+        for (const auto& [kind, n] : me.awarenessByKind) printf("  %s %d\n", kind.c_str(), n);
+      }
   EXPECT_EQ(a.transcript, b.transcript);
   EXPECT_EQ(a.seconds, b.seconds);
 }
