@@ -600,21 +600,23 @@ void Match::StepAwareness() {
     const Point here = map_->zones[static_cast<size_t>(me.slot)].at;
     std::vector<int32_t> presence;
     std::vector<int32_t> fights;
-    for (int32_t dy = -2; dy <= 2; ++dy)
+    for (int32_t dy = -2; dy <= 2; ++dy) {
       for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t slot = std::abs(dx) + std::abs(dy) <= 2 ? map_->SlotAt({here.X + dx, here.Y + dy}) : -1;
-      if (slot < 0 || slot == me.slot) continue;
-      const Sound sound = SoundAt(li, slot);
-      const auto it = me.heard.find(slot);
-      if (sound == Sound::NONE) {
-        if (it != me.heard.end()) me.heard.erase(it);
-        continue;
+        if (std::abs(dx) + std::abs(dy) > 2) continue;
+        const int32_t slot = map_->SlotAt({here.X + dx, here.Y + dy});
+        if (slot < 0 || slot == me.slot) continue;
+        const Sound sound = SoundAt(li, slot);
+        const auto it = me.heard.find(slot);
+        if (sound == Sound::NONE) {
+          if (it != me.heard.end()) me.heard.erase(it);
+          continue;
+        }
+        if (it != me.heard.end() && it->second.sound == sound && now_ - it->second.toldAt < settings_.presenceRepeat)
+          continue;
+        me.heard[slot] = {sound, now_};
+        (sound == Sound::FIGHT ? fights : presence).push_back(slot);
       }
-      if (it != me.heard.end() && it->second.sound == sound && now_ - it->second.toldAt < settings_.presenceRepeat)
-        continue;
-      me.heard[slot] = {sound, now_};
-      (sound == Sound::FIGHT ? fights : presence).push_back(slot);
-      }
+    }
     if (!presence.empty()) {
       CPacket packet = Make(PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY);
       packet.push(static_cast<int32_t>(presence.size()));

@@ -141,6 +141,7 @@ void Match::StepTimers() {
   }
   if (now_ >= nextStandoffAt_) {
     nextStandoffAt_ = now_ + settings_.standoffInterval;
+    // The team mates' places on the minimap are refreshed on the same round.
     if (desc_.mode == GameMode::TEAM) {
       SendTeamZones(GameStruct::TeamType::RED);
       SendTeamZones(GameStruct::TeamType::BLUE);
