@@ -65,11 +65,14 @@ void ClientMirror::Heard(const char* kind, const std::string& sentence) {
   lastAwareness_ = sentence;
 }
 
+// Looked up on the grid of the player's own zone, as the client does.
 GameStruct::Point ClientMirror::Where(int32_t zoneId) const {
-  const auto group = world_.groups.find(player.Mode == GameMode::TEAM ? 2000 : player.Mode == GameMode::ZOMBIE ? 3000 : 1000);
-  if (group == world_.groups.end()) return {};
-  const int32_t slot = group->second.Slot(zoneId);
-  return slot < 0 ? GameStruct::Point{} : group->second.zones[static_cast<size_t>(slot)].at;
+  for (const auto& [id, group] : world_.groups) {
+    if (group.Slot(player.ZoneID) < 0) continue;
+    const int32_t slot = group.Slot(zoneId);
+    return slot < 0 ? GameStruct::Point{} : group.zones[static_cast<size_t>(slot)].at;
+  }
+  return {};
 }
 
 namespace {
