@@ -128,7 +128,7 @@ Match::Match(WorldPtr world, MatchSettings settings, MatchDescription descriptio
   nextRedDamageAt_ = nextRingAt_ + settings_.redZoneDamagePeriod;
   nextAerialAt_ = settings_.aerialStart;
   rainAt_ = rng_.Real(settings_.rainEarliest, settings_.rainLatest);
-  nextPresenceAt_ = settings_.presenceInterval;
+  nextStandoffAt_ = settings_.standoffInterval;
   nextSupplyAt_ = settings_.virusRelease + settings_.supplyFirst;
   nextVirusDamageAt_ = settings_.virusRelease + settings_.virusSpreadPeriod;
 }
@@ -521,6 +521,7 @@ void Match::Arrive(int32_t member, int32_t slot) {
     tutorial_.zoneDataServed = false;
     tutorial_.arrivedAt = now_;
   }
+  ForgetHeard(member);
   SendMoveSuccess(member, false);
   NotifyEnter(member, from, slot);
   if (desc_.mode == GameMode::TEAM) SendTeamZones(m.body->TeamType);
@@ -531,11 +532,13 @@ void Match::NotifyEnter(int32_t member, int32_t fromSlot, int32_t toSlot) {
   const Member& mover = members_[static_cast<size_t>(member)];
   const Point from = map_->zones[static_cast<size_t>(fromSlot)].at;
   const Point to = map_->zones[static_cast<size_t>(toSlot)].at;
+  // A move is heard as far as the mover's own sound carries.
+  const int32_t reach = VehicleRuns(*mover.body) && !mover.body->IsStop ? 2 : 1;
   for (size_t i = 0; i < members_.size(); ++i) {
     const Member& other = members_[i];
     if (static_cast<int32_t>(i) == member || other.bot || other.detached || other.finished) continue;
     const Point here = map_->zones[static_cast<size_t>(other.slot)].at;
-    if (Dist(here, from) > 2 && Dist(here, to) > 2) continue;
+    if (Dist(here, from) > reach && Dist(here, to) > reach) continue;
     CPacket packet = Make(PROTOCOL::ZONE_PLAYER_ENTER);
     packet.push(map_->zones[static_cast<size_t>(fromSlot)].id);
     packet.push(map_->zones[static_cast<size_t>(toSlot)].id);
@@ -543,32 +546,88 @@ void Match::NotifyEnter(int32_t member, int32_t fromSlot, int32_t toSlot) {
     packet.push(mover.body->ID);
     if (desc_.mode == GameMode::TEAM) packet.push_int16(static_cast<int16_t>(mover.body->TeamType));
     out_.Send(other.body->ID, std::move(packet));
+    // The move's sentence already says someone is there: presence does not say it again.
+    if (!Enemies(static_cast<int32_t>(i), member) || toSlot == other.slot || Dist(here, to) > 2) continue;
+    const Sound sound = SoundAt(static_cast<int32_t>(i), toSlot);
+    auto& heard = members_[i].heard;
+    if (sound == Sound::STEPS || sound == Sound::ENGINE)
+      heard[toSlot] = {sound, now_};
+    else if (sound == Sound::NONE)
+      heard.erase(toSlot);
   }
 }
 
-void Match::SendPresence() {
+void Match::ForgetHeard(int32_t listener) {
+  Member& m = members_[static_cast<size_t>(listener)];
+  m.heard.clear();
+  m.heardFrom = m.slot;
+}
+
+// The loudest thing the listener hears from a zone other than its own: a
+// fight carries two zones, a running engine two, footsteps and a stopped
+// engine one. Hidden players and boxes make no sound.
+Match::Sound Match::SoundAt(int32_t listener, int32_t slot) const {
+  const Member& me = members_[static_cast<size_t>(listener)];
+  if (slot == me.slot) return Sound::NONE;
+  const int32_t d = Dist(map_->zones[static_cast<size_t>(me.slot)].at, map_->zones[static_cast<size_t>(slot)].at);
+  if (d > 2) return Sound::NONE;
+  for (const Battle& b : battles_)
+    if (!b.over && b.slot == slot) return Sound::FIGHT;
+  Sound loudest = Sound::NONE;
+  for (size_t j = 0; j < members_.size(); ++j) {
+    const Member& other = members_[j];
+    const auto oj = static_cast<int32_t>(j);
+    if (!other.alive || other.slot != slot || !Enemies(listener, oj) || Hidden(oj) || InBox(oj)) continue;
+    if (VehicleRuns(*other.body) && !other.body->IsStop)
+      loudest = Sound::ENGINE;
+    else if (d <= 1 && loudest == Sound::NONE)
+      loudest = Sound::STEPS;
+  }
+  return loudest;
+}
+
+// Players hear what changed around them since they were last told: a new
+// sound from a zone, a sound of another kind, or the same one after a long
+// quiet spell. A sound that stops is not told (the moves are).
+void Match::StepAwareness() {
   for (size_t i = 0; i < members_.size(); ++i) {
-    const Member& me = members_[i];
-    if (me.bot || me.detached || me.finished) continue;
+    Member& me = members_[i];
+    if (me.bot || me.detached || me.finished || !me.alive) continue;
+    // In a fight the player reads the fight; what changed meanwhile is told after it.
+    if (me.battle >= 0 || me.body->State != PlayerState::ZONE) continue;
+    const auto li = static_cast<int32_t>(i);
+    if (me.heardFrom != me.slot) ForgetHeard(li);
     const Point here = map_->zones[static_cast<size_t>(me.slot)].at;
-    std::vector<int32_t> zones;
-    for (size_t j = 0; j < members_.size(); ++j) {
-      const Member& other = members_[j];
-      if (!other.alive || other.slot == me.slot || !Enemies(static_cast<int32_t>(i), static_cast<int32_t>(j)))
-        continue;
-      if (Hidden(static_cast<int32_t>(j)) || InBox(static_cast<int32_t>(j))) continue;
-      // A running engine carries two zones; footsteps and a stopped engine one.
-      const bool loud = VehicleRuns(*other.body) && !other.body->IsStop;
-      const int32_t reach = loud ? 2 : 1;
-      if (Dist(here, map_->zones[static_cast<size_t>(other.slot)].at) > reach) continue;
-      const int32_t id = map_->zones[static_cast<size_t>(other.slot)].id;
-      if (std::find(zones.begin(), zones.end(), id) == zones.end()) zones.push_back(id);
+    std::vector<int32_t> presence;
+    std::vector<int32_t> fights;
+    for (int32_t dy = -2; dy <= 2; ++dy) {
+      for (int32_t dx = -2; dx <= 2; ++dx) {
+        if (std::abs(dx) + std::abs(dy) > 2) continue;
+        const int32_t slot = map_->SlotAt({here.X + dx, here.Y + dy});
+        if (slot < 0 || slot == me.slot) continue;
+        const Sound sound = SoundAt(li, slot);
+        const auto it = me.heard.find(slot);
+        if (sound == Sound::NONE) {
+          if (it != me.heard.end()) me.heard.erase(it);
+          continue;
+        }
+        if (it != me.heard.end() && it->second.sound == sound && now_ - it->second.toldAt < settings_.presenceRepeat)
+          continue;
+        me.heard[slot] = {sound, now_};
+        (sound == Sound::FIGHT ? fights : presence).push_back(slot);
+      }
     }
-    if (zones.empty()) continue;
-    CPacket packet = Make(PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY);
-    packet.push(static_cast<int32_t>(zones.size()));
-    for (const int32_t id : zones) packet.push(id);
-    out_.Send(me.body->ID, std::move(packet));
+    if (!presence.empty()) {
+      CPacket packet = Make(PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY);
+      packet.push(static_cast<int32_t>(presence.size()));
+      for (const int32_t slot : presence) packet.push(map_->zones[static_cast<size_t>(slot)].id);
+      out_.Send(me.body->ID, std::move(packet));
+    }
+    for (const int32_t slot : fights) {
+      CPacket packet = Make(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
+      packet.push(map_->zones[static_cast<size_t>(slot)].id);
+      out_.Send(me.body->ID, std::move(packet));
+    }
   }
 }
 

@@ -115,9 +115,19 @@ class Match {
   };
   struct Battle {
     Fighter side[2];
+    // Each side's next blow on the battle's own clock, which runs behind
+    // the match's by `stretch` once the reading pace has held blows back.
     double nextBlow[2] = {0.0, 0.0};
+    double stretch = 0.0;
+    double lastAt = 0.0;  // match time of the start or the last exchange
     int32_t slot = -1;
     bool over = false;
+  };
+  // What a listener hears from one zone near it, loudest first.
+  enum class Sound : uint8_t { NONE, STEPS, ENGINE, FIGHT };
+  struct Heard {
+    Sound sound = Sound::NONE;
+    double toldAt = 0.0;
   };
   struct Member {
     std::unique_ptr<GameStruct::Player> body;
@@ -154,6 +164,10 @@ class Match {
     int32_t burnDamage = 0;
     int32_t burnBy = -1;
     std::unique_ptr<Bot> brain;
+    // What this player was last told about the zones around it (by zone
+    // slot), and where it stood then; moving makes every sentence new.
+    std::map<int32_t, Heard> heard;
+    int32_t heardFrom = -1;
   };
   struct Creature {
     std::unique_ptr<GameStruct::Player> body;
@@ -239,7 +253,9 @@ class Match {
   void SendMoveSuccess(int32_t member, bool clearLog);
   void Arrive(int32_t member, int32_t slot);
   void NotifyEnter(int32_t member, int32_t fromSlot, int32_t toSlot);
-  void SendPresence();
+  void StepAwareness();
+  Sound SoundAt(int32_t listener, int32_t slot) const;
+  void ForgetHeard(int32_t listener);
   void SendTeamZones(GameStruct::TeamType team);
   void SendZoneItems(int32_t slot);
   void WriteZoneItem(Kestrel::CPacket& packet, const GameStruct::Item& item) const;
@@ -359,7 +375,7 @@ class Match {
   double rainAt_ = 0.0;
   double rainStopAt_ = -1.0;
   bool raining_ = false;
-  double nextPresenceAt_ = 0.0;
+  double nextStandoffAt_ = 0.0;
   bool virusAlerted_ = false;
   bool virusReleased_ = false;
   double nextVirusDamageAt_ = 0.0;

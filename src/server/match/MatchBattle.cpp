@@ -78,6 +78,7 @@ void Match::StartBattle(Fighter a, Fighter b) {
     battle.nextBlow[s] = now_ + FiguresOf(weapon, ammo).speed * settings_.attackScale * settings_.firstBlowShare *
                                      (s == 0 ? 1.0 : 1.25);
   }
+  battle.lastAt = now_;
   battles_.push_back(battle);
   for (int s = 0; s < 2; ++s) {
     const Fighter f = battle.side[s];
@@ -94,17 +95,6 @@ void Match::StartBattle(Fighter a, Fighter b) {
     m.body->IsHide = false;
     SendBattleStart(f.index, battle.side[1 - s]);
     CancelMove(f.index);
-  }
-  // Whoever is close enough hears the fight.
-  const Point at = map_->zones[static_cast<size_t>(battle.slot)].at;
-  for (size_t i = 0; i < members_.size(); ++i) {
-    const Member& m = members_[i];
-    if (m.bot || m.detached || m.finished || m.battle >= 0) continue;
-    const int32_t d = MapGroup::Distance(at, map_->zones[static_cast<size_t>(m.slot)].at);
-    if (d < 1 || d > 2) continue;
-    CPacket packet = Make(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
-    packet.push(map_->zones[static_cast<size_t>(battle.slot)].id);
-    out_.Send(m.body->ID, std::move(packet));
   }
 }
 
@@ -127,10 +117,27 @@ void Match::SendBattleStart(int32_t member, Fighter opponent) {
   });
 }
 
+// Each side strikes on its own clock. With a reading pace, a blow due
+// sooner than the pace allows waits, and the battle's clock waits with it,
+// so the order and the share of blows stay those of the weapons.
 void Match::StepBattles() {
+  const double gap = settings_.exchangeGap;
   for (size_t b = 0; b < battles_.size(); ++b) {
-    for (int s = 0; s < 2 && !battles_[b].over; ++s)
-      if (battles_[b].nextBlow[s] <= now_) Blow(static_cast<int32_t>(b), s);
+    if (battles_[b].over) continue;
+    int order[2] = {0, 1};
+    if (gap > 0 && battles_[b].nextBlow[1] < battles_[b].nextBlow[0]) std::swap(order[0], order[1]);
+    for (const int s : order) {
+      Battle& battle = battles_[b];  // a blow may add to the list
+      if (battle.over) break;
+      double due = battle.nextBlow[s] + battle.stretch;
+      if (gap > 0) due = std::max(due, battle.lastAt + gap);
+      if (due > now_) continue;
+      if (gap > 0) {
+        battle.stretch = due - battle.nextBlow[s];
+        battle.lastAt = now_;
+      }
+      Blow(static_cast<int32_t>(b), s);
+    }
   }
 }
 
@@ -197,7 +204,7 @@ void Match::Blow(int32_t battleId, int side) {
     const auto* c = world_->Consumable(ConsumableType::ADRENALINE_SYRINGE);
     interval *= 1.0 - Percent(c ? c->Value2 : 0.0f, 25.0f) / 100.0;
   }
-  battle.nextBlow[side] = now_ + std::max(interval, settings_.tickSeconds);
+  battle.nextBlow[side] = now_ - battle.stretch + std::max(interval, settings_.tickSeconds);
 
   if (d.Health <= 0.0f) {
     if (defender.creature) {

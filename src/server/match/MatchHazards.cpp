@@ -42,6 +42,7 @@ void Match::Tick(double dt) {
       OnRequest(m.body->ID, *request);
     }
   }
+  if (!over_) StepAwareness();
 }
 
 void Match::StepTimers() {
@@ -138,9 +139,9 @@ void Match::StepTimers() {
       if (m.body->Health <= 0.0f) Kill(mi, DeathType::USER, {false, m.burnBy});
     }
   }
-  if (now_ >= nextPresenceAt_) {
-    nextPresenceAt_ = now_ + settings_.presenceInterval;
-    SendPresence();
+  if (now_ >= nextStandoffAt_) {
+    nextStandoffAt_ = now_ + settings_.standoffInterval;
+    // The team mates' places on the minimap are refreshed on the same round.
     if (desc_.mode == GameMode::TEAM) {
       SendTeamZones(GameStruct::TeamType::RED);
       SendTeamZones(GameStruct::TeamType::BLUE);

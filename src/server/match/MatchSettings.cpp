@@ -13,7 +13,9 @@ MatchSettings MatchSettings::Fast() {
   s.effectScale = 0.2;
   s.cooldownScale = 0.2;
   s.searchScale = 0.2;
-  s.presenceInterval = 2.0;
+  s.exchangeGap = 0.0;
+  s.standoffInterval = 2.0;
+  s.presenceRepeat = 10.0;
   s.redZoneStart = 10.0;
   s.redZoneAllRed = 80.0;
   s.redZoneDamagePeriod = 1.0;

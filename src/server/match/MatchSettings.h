@@ -22,6 +22,11 @@ struct MatchSettings {
   double attackScale = 1.0;
   // The first blow of a battle comes after this share of the interval.
   double firstBlowShare = 0.5;
+  // Reading pace: two exchanges of one battle (and the battle start and its
+  // first exchange) are at least this far apart. Shorter weapon intervals
+  // stretch the whole battle, so a faster weapon still strikes more often.
+  // 0 leaves the weapons' own clocks alone. See docs/rules.md for the figure.
+  double exchangeGap = 3.5;
   // Two enemies in one zone fall into a fight after this standoff.
   double encounterDelay = 4.0;
   double encounterChance = 40.0;  // percent per standoff
@@ -40,8 +45,11 @@ struct MatchSettings {
   // Sniper search: the weapon's Speed times this.
   double searchScale = 1.0;
 
-  // Presence: how often players hear who is near.
-  double presenceInterval = 5.0;
+  // Enemies sharing a zone are checked for a new standoff this often.
+  double standoffInterval = 5.0;
+  // Awareness is told when it changes; an unchanged sound from one zone
+  // (someone next door, an engine, gunfire) is told again after this long.
+  double presenceRepeat = 60.0;
 
   // Red zone: the first ring closes at redZoneStart, the others follow at
   // even steps, and at redZoneAllRed the whole map is red.

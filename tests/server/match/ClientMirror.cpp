@@ -57,6 +57,35 @@ std::shared_ptr<Item> ClientMirror::ReadZoneItem(CPacket& p) {
   return item;
 }
 
+void ClientMirror::Heard(const char* kind, const std::string& sentence) {
+  if (sentence.empty()) return;
+  ++awarenessLines;
+  ++awarenessByKind[kind];
+  if (sentence == lastAwareness_) ++repeatedLines;
+  lastAwareness_ = sentence;
+}
+
+// Looked up on the grid of the player's own zone, as the client does.
+GameStruct::Point ClientMirror::Where(int32_t zoneId) const {
+  for (const auto& [id, group] : world_.groups) {
+    if (group.Slot(player.ZoneID) < 0) continue;
+    const int32_t slot = group.Slot(zoneId);
+    return slot < 0 ? GameStruct::Point{} : group.zones[static_cast<size_t>(slot)].at;
+  }
+  return {};
+}
+
+namespace {
+// The sentence the client makes of an offset from the player's zone, by its
+// direction table: every offset of length 1 or 2 has one.
+std::string Offset(const char* kind, GameStruct::Point d) {
+  const int32_t length = std::abs(d.X) + std::abs(d.Y);
+  if (length == 0 || length > 2) return {};
+  return std::string(kind) + (length == 1 && (d.X == 0 || d.Y == 0) ? " near " : " far ") + std::to_string(d.X) +
+         "," + std::to_string(d.Y);
+}
+}  // namespace
+
 void ClientMirror::Receive(const CPacket& sent) { ReceiveFrame(AsReceived(sent)); }
 
 void ClientMirror::ReceiveFrame(CPacket p) {
@@ -103,7 +132,10 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY: {
       const int32_t n = p.pop_int32();
-      for (int32_t i = 0; i < n; ++i) p.pop_int32();
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t zone = p.pop_int32();
+        if (zone != player.ZoneID) Heard("presence", Offset("someone", Where(zone) - Where(player.ZoneID)));
+      }
       break;
     }
     case PROTOCOL::ZONE_DATA_RES: {
@@ -217,14 +249,27 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
     case PROTOCOL::ZONE_PLAYER_HIDE_RES:
       if (p.pop_int32() == 1) player.IsHide = p.pop_int32() == 1;
       break;
-    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY: p.pop_int32(); break;
-    case PROTOCOL::ZONE_PLAYER_ENTER:
-      p.pop_int32();
-      p.pop_int32();
-      p.pop_string();
-      p.pop_int32();
-      if (player.Mode == GameMode::TEAM) p.pop_int16();
+    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY:
+      Heard("fight", Offset("fight", Where(p.pop_int32()) - Where(player.ZoneID)));
       break;
+    case PROTOCOL::ZONE_PLAYER_ENTER: {
+      const int32_t from = p.pop_int32();
+      const int32_t to = p.pop_int32();
+      const std::string name = p.pop_string();
+      const int32_t id = p.pop_int32();
+      const bool mate = player.Mode == GameMode::TEAM && static_cast<GameStruct::TeamType>(p.pop_int16()) == player.TeamType;
+      if (mate || id == player.ID) break;
+      const GameStruct::Point f = Where(from) - Where(player.ZoneID), t = Where(to) - Where(player.ZoneID);
+      const auto straight = [](GameStruct::Point d) { return std::abs(d.X) + std::abs(d.Y) == 1; };
+      if (f == GameStruct::Point{}) {
+        if (straight(t)) Heard("move", name + " left " + Offset("", t));
+      } else if (t == GameStruct::Point{}) {
+        if (straight(f)) Heard("move", name + " came " + Offset("", f));
+      } else {
+        Heard("move", Offset("someone", t));
+      }
+      break;
+    }
     case PROTOCOL::BATTLE_START_NOTIFY: {
       p.pop_string();
       const int32_t target = p.pop_int32();

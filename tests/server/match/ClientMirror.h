@@ -49,8 +49,16 @@ class ClientMirror {
   std::map<PROTOCOL, int32_t> refused;  // answers with a failure result (or a move cancel)
   std::map<PROTOCOL, int32_t> counts;
   std::vector<std::string> errors;
+  // The presence, movement and fight-nearby sentences the client would log,
+  // and how many of them repeat the one before.
+  int32_t awarenessLines = 0;
+  int32_t repeatedLines = 0;
+  std::map<std::string, int32_t> awarenessByKind;  // "presence", "move", "fight"
 
  private:
+  void Heard(const char* kind, const std::string& sentence);
+  GameStruct::Point Where(int32_t zoneId) const;
+  std::string lastAwareness_;
   void Read(PROTOCOL id, Kestrel::CPacket& p);
   void Damage(float amount, bool direct);
   std::shared_ptr<GameStruct::Item> ReadZoneItem(Kestrel::CPacket& p);

@@ -93,8 +93,8 @@ TEST(ServerMatchEngine, ATutorialIsPlayedOnTheTrainingMapAndLeavesNoRecord) {
   // Outside a match the reports still get their answer: no step.
   request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1000);
   ASSERT_TRUE(only(PROTOCOL::TUTORIAL_PROGRESS_RES));
-  ClientMirror mirror(*WorldFromData(data), GameStruct::GameMode::SURVIVAL, "Rookie", 21,
-                      GameStruct::PlayerClassType::SNIPER);
+  const WorldPtr world = WorldFromData(data);  // the mirror reads it as long as it lives
+  ClientMirror mirror(*world, GameStruct::GameMode::SURVIVAL, "Rookie", 21, GameStruct::PlayerClassType::SNIPER);
   mirror.Receive(host.sent.back().second);
   EXPECT_EQ(mirror.tutorialSteps, std::vector<int32_t>{kNoTutorialStep});
 

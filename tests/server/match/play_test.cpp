@@ -168,7 +168,8 @@ struct Played {
   Recorder out;
 };
 
-void Play(GameMode mode, uint64_t seed, PlayerClassType cls, Played& played, int32_t size = 0) {
+void Play(GameMode mode, uint64_t seed, PlayerClassType cls, Played& played, int32_t size = 0,
+          const MatchSettings& settings = MatchSettings::Fast()) {
   MatchDescription d;
   d.layout.startUsers = size;
   d.matchId = 77;
@@ -177,11 +178,11 @@ void Play(GameMode mode, uint64_t seed, PlayerClassType cls, Played& played, int
   d.seed = seed;
   d.players.push_back({kMe, "Tester", cls, GameStruct::TeamType::RED, true});
   played.out.mirror = std::make_unique<ClientMirror>(*SharedWorld(), mode, "Tester", kMe, cls);
-  Match match(SharedWorld(), MatchSettings::Fast(), d, played.out);
+  Match match(SharedWorld(), settings, d, played.out);
   Script script(seed * 31 + 7);
   match.Start();
   ClientMirror& me = *played.out.mirror;
-  while (!match.Over() && match.Now() < 600.0) {
+  while (!match.Over() && match.Now() < settings.redZoneAllRed + 600.0) {
     match.Tick(match.Settings().tickSeconds);
     if (!me.isEnd) {
       ExpectSameAsServer(me, match);
@@ -267,6 +268,33 @@ TEST(MatchReplay, TheSameSeedPlaysTheSameMatch) {
   EXPECT_EQ(a.transcript, b.transcript);
   EXPECT_EQ(a.seconds, b.seconds);
   EXPECT_NE(a.transcript, c.transcript);
+}
+
+// The normal profile too, with its reading pace and its awareness memory.
+TEST(MatchReplay, TheSameSeedPlaysTheSameMatchInTheNormalProfile) {
+  Played a, b;
+  Play(GameMode::TEAM, 3, PlayerClassType::MECHANIC, a, 0, MatchSettings::Normal());
+  Play(GameMode::TEAM, 3, PlayerClassType::MECHANIC, b, 0, MatchSettings::Normal());
+  for (const auto& error : a.out.mirror->errors) ADD_FAILURE() << error;
+  EXPECT_TRUE(a.out.ended);
+  if (getenv("MATCH_VERBOSE")) {
+    printf("normal match: %.1fs, the player out at %.1fs\n", a.seconds, a.out.finished.empty() ? -1.0 : a.out.finished[0].secondsAlive);
+    for (const auto& [id, n] : a.out.mirror->counts) printf("  %s %d\n", std::string(ProtocolName(id)).c_str(), n);
+  }
+  if (getenv("MATCH_VERBOSE"))
+    for (const GameMode mode : {GameMode::SURVIVAL, GameMode::TEAM, GameMode::ZOMBIE})
+      for (uint64_t seed = 1; seed <= 3; ++seed) {
+        Played p;
+        Play(mode, seed, PlayerClassType::SNIPER, p, 0, MatchSettings::Normal());
+        const ClientMirror& me = *p.out.mirror;
+        const double alive = p.out.finished.empty() ? p.seconds : p.out.finished[0].secondsAlive;
+        printf("%s seed %lu: alive %.0fs, %d awareness lines (%.1f a minute), %d repeat the one before\n",
+               std::string(GameStruct::EnumName(mode)).c_str(), (unsigned long)seed, alive, me.awarenessLines,
+               me.awarenessLines * 60.0 / alive, me.repeatedLines);
+        for (const auto& [kind, n] : me.awarenessByKind) printf("  %s %d\n", kind.c_str(), n);
+      }
+  EXPECT_EQ(a.transcript, b.transcript);
+  EXPECT_EQ(a.seconds, b.seconds);
 }
 
 }  // namespace
