@@ -21,7 +21,7 @@ struct ObjectCodec<GameStruct::Item> {
     return Nrbf::DecodeDeflatedItem(deflated, out);
   }
   static std::vector<std::uint8_t> encode(const GameStruct::Item& value) {
-    return Nrbf::Compress(Nrbf::EncodeItem(value));
+    return Nrbf::CompressItem(value);
   }
 };
 
@@ -31,7 +31,7 @@ struct ObjectCodec<GameStruct::NearZone> {
     return Nrbf::DecodeDeflatedNearZone(deflated, out);
   }
   static std::vector<std::uint8_t> encode(const GameStruct::NearZone& value) {
-    return Nrbf::Compress(Nrbf::EncodeNearZone(value));
+    return Nrbf::CompressNearZone(value);
   }
 };
 
