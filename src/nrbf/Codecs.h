@@ -13,6 +13,16 @@
 #include "nrbf/GameRecords.h"
 #include "transport/ObjectCodec.h"
 
+namespace Nrbf {
+
+// An object<T> body deflated beforehand, pushed as it is (a record the
+// sender keeps to send again). The bytes must outlive the push.
+struct Deflated {
+  std::span<const std::uint8_t> bytes;
+};
+
+}  // namespace Nrbf
+
 namespace Kestrel {
 
 template <>
@@ -32,6 +42,13 @@ struct ObjectCodec<GameStruct::NearZone> {
   }
   static std::vector<std::uint8_t> encode(const GameStruct::NearZone& value) {
     return Nrbf::CompressNearZone(value);
+  }
+};
+
+template <>
+struct ObjectCodec<Nrbf::Deflated> {
+  static std::vector<std::uint8_t> encode(const Nrbf::Deflated& value) {
+    return {value.bytes.begin(), value.bytes.end()};
   }
 };
 
