@@ -34,8 +34,12 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -88,12 +92,12 @@ std::vector<Received> NearZones() {
 std::vector<Received> Items() {
   using GameStruct::ConsumableType;
   using GameStruct::ItemType;
-  return {{"item_weapon", Fixture("item_weapon.deflate")},
-          {"server_medkit", Nrbf::CompressItem(Item(ItemType::CONSUMABLE,
-                                                    ConsumableType::MEDICAL_KIT, 3, 2, 1.0f,
-                                                    0.5f))},
-          {"server_armour", Nrbf::CompressItem(Item(ItemType::ARMOR, ConsumableType::NONE, 4, 1,
-                                                    87.5f, 6.0f))}};
+  return {
+      {"item_weapon", Fixture("item_weapon.deflate")},
+      {"server_medkit", Nrbf::CompressItem(Item(ItemType::CONSUMABLE, ConsumableType::MEDICAL_KIT,
+                                                3, 2, 1.0f, 0.5f))},
+      {"server_armour",
+       Nrbf::CompressItem(Item(ItemType::ARMOR, ConsumableType::NONE, 4, 1, 87.5f, 6.0f))}};
 }
 
 // Runs `body` per iteration and reports the operator-new calls per iteration.
@@ -239,27 +243,27 @@ int main(int argc, char** argv) {
     const GameStruct::NearZone* zone = &sent[i].second;
     const Bytes* record = &records[i];
     benchmark::RegisterBenchmark(ours.c_str(), [zone](benchmark::State& state) {
-      Counted(state, [&](benchmark::State&) {
-        benchmark::DoNotOptimize(Nrbf::CompressNearZone(*zone));
-      });
+      Counted(state,
+              [&](benchmark::State&) { benchmark::DoNotOptimize(Nrbf::CompressNearZone(*zone)); });
     });
-    benchmark::RegisterBenchmark(anchor.c_str(),
-                                 [record](benchmark::State& state) { BareDeflate(state, *record); });
+    benchmark::RegisterBenchmark(
+        anchor.c_str(), [record](benchmark::State& state) { BareDeflate(state, *record); });
     rows.push_back({"write+compress NearZone, " + sent[i].first + " neighbours", ours, anchor});
   }
 
   // Where the time went before the direct reader: the general reader alone.
   static Bytes inflated;
   Nrbf::Decompress(zones.back().deflated, inflated);
-  benchmark::RegisterBenchmark("GeneralReader/NearZone/server_inner_4", [](benchmark::State& state) {
-    Counted(state, [](benchmark::State& s) {
-      GameStruct::NearZone zone;
-      Nrbf::Document doc;
-      if (!Nrbf::TryParse(inflated, doc) || !Nrbf::ReadNearZone(doc, zone))
-        s.SkipWithError("decode failed");
-      benchmark::DoNotOptimize(zone.Near.size());
-    });
-  });
+  benchmark::RegisterBenchmark(
+      "GeneralReader/NearZone/server_inner_4", [](benchmark::State& state) {
+        Counted(state, [](benchmark::State& s) {
+          GameStruct::NearZone zone;
+          Nrbf::Document doc;
+          if (!Nrbf::TryParse(inflated, doc) || !Nrbf::ReadNearZone(doc, zone))
+            s.SkipWithError("decode failed");
+          benchmark::DoNotOptimize(zone.Near.size());
+        });
+      });
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

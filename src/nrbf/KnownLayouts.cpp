@@ -148,8 +148,7 @@ bool MatchNearZone(std::span<const std::uint8_t> record, GameStruct::NearZone& o
 void WriteNearZoneRecord(const GameStruct::NearZone& zone, std::vector<std::uint8_t>& out) {
   const auto& known = KnownNearZones();
   if (zone.Near.size() > kMaxPairs) {  // only directions no enum member names
-    const std::vector<std::pair<Direction, std::int32_t>> pairs(zone.Near.begin(),
-                                                                zone.Near.end());
+    const std::vector<std::pair<Direction, std::int32_t>> pairs(zone.Near.begin(), zone.Near.end());
     Writer w;
     WriteNearZone(w, pairs);
     out = w.Take();

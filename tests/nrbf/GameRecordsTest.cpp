@@ -99,7 +99,8 @@ bool GeneralNearZone(std::span<const std::uint8_t> record, NearZone& out, std::s
 void ExpectSameAsGeneral(std::span<const std::uint8_t> record) {
   Item item = StaleItem(), generalItem = StaleItem();
   std::string error, generalError;
-  EXPECT_EQ(Nrbf::DecodeItem(record, item, &error), GeneralItem(record, generalItem, &generalError));
+  EXPECT_EQ(Nrbf::DecodeItem(record, item, &error),
+            GeneralItem(record, generalItem, &generalError));
   EXPECT_EQ(error, generalError);
   ExpectSameItem(item, generalItem);
 
@@ -216,6 +217,14 @@ TEST(GameRecords, EveryNeighbourSetRoundTrips) {
     CPacket in(Bytes(out.buffer().begin(), out.buffer().begin() + out.position), nullptr);
     EXPECT_EQ(in.pop_object<NearZone>().Near, zone.Near);
   }
+  // Directions no enum member names still travel, past the four known layouts.
+  NearZone six;
+  for (int d = 0; d < 6; ++d) six.Near[static_cast<Direction>(d)] = 70 + d;
+  const std::vector<std::pair<Direction, std::int32_t>> sixPairs(six.Near.begin(), six.Near.end());
+  EXPECT_EQ(Nrbf::EncodeNearZone(six), Nrbf::EncodeNearZonePairs(sixPairs));
+  NearZone sixBack;
+  ASSERT_TRUE(Nrbf::DecodeDeflatedNearZone(Nrbf::CompressNearZone(six), sixBack));
+  EXPECT_EQ(sixBack.Near, six.Near);
   // Four pairs outgrow the first three buckets, as the runtime's dictionary does.
   NearZone four;
   for (const Direction d : all) four.Near[d] = 1;
@@ -557,8 +566,8 @@ TEST(GameRecords, KnownLayoutsAreReadDirectly) {
       {"trailing byte", Cat(Fixture("nearzone_3.nrbf"), {0x00})},
       {"direction twice", Patch(Fixture("nearzone_3.nrbf"), Cat(Le32(-7), Cat(Le32(2), Le32(3))),
                                 Cat(Le32(-7), Cat(Le32(0), Le32(3))))},
-      {"other object ids", Patch(Fixture("nearzone_3.nrbf"), Cat({0x09}, Le32(5)),
-                                 Cat({0x09}, Le32(8)))},
+      {"other object ids",
+       Patch(Fixture("nearzone_3.nrbf"), Cat({0x09}, Le32(5)), Cat({0x09}, Le32(8)))},
       {"item with a system delegate", ItemStream({ItemStyle::Deconstructor::SystemDelegate}, odd)},
       {"item without member types",
        ItemStream({ItemStyle::Deconstructor::UserDelegate, false, true}, odd)},

@@ -40,8 +40,9 @@ TEST(NearRecords, EachZoneIsDeflatedOnceAndMadeAgainWhenItsNeighboursChange) {
   NearRecords records;
   const int32_t centre = map.Slot(2), corner = map.Slot(4);
   const auto first = records.Get(map, centre);
-  EXPECT_EQ(Decoded(first), (std::map<Direction, int32_t>{
-                                {Direction::LEFT, 1}, {Direction::RIGHT, 3}, {Direction::DOWN, 5}}));
+  EXPECT_EQ(Decoded(first),
+            (std::map<Direction, int32_t>{
+                {Direction::LEFT, 1}, {Direction::RIGHT, 3}, {Direction::DOWN, 5}}));
   // Byte for byte what the codec writes for the zone.
   const auto fresh = Nrbf::CompressNearZone(map.Near(centre));
   EXPECT_TRUE(std::equal(first.begin(), first.end(), fresh.begin(), fresh.end()));
