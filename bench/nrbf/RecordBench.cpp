@@ -4,42 +4,31 @@
 //    bare inflate of the same bytes on a reused stream;
 //  - the server's write and compress of one NearZone, against a bare
 //    deflate of the same record bytes on a reused stream.
-// A summary table with the ratios is printed after the runs. CPU time is
-// compared: it is steadier than wall time on a shared machine.
+// Each side runs alone (with the allocations it makes), then both in
+// alternating batches; the summary after the runs gives each row's figures
+// and ratio from those paired runs. CPU time is compared: it is steadier
+// than wall time on a shared machine.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <new>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
 #include "nrbf/Deflate.h"
 #include "nrbf/GameRecords.h"
 #include "nrbf/Reader.h"
-
-// Heap allocations through operator new, to show what a decode allocates.
-namespace {
-std::atomic<std::uint64_t> gNews{0};
-}
-void* operator new(std::size_t n) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -103,9 +92,9 @@ std::vector<Received> Items() {
 // Runs `body` per iteration and reports the operator-new calls per iteration.
 template <class Body>
 void Counted(benchmark::State& state, Body body) {
-  const std::uint64_t before = gNews.load(std::memory_order_relaxed);
+  const std::uint64_t before = NrbfBench::NewCalls();
   for (auto _ : state) body(state);
-  const double news = static_cast<double>(gNews.load(std::memory_order_relaxed) - before);
+  const double news = static_cast<double>(NrbfBench::NewCalls() - before);
   state.counters["allocs"] = news / static_cast<double>(state.iterations());
 }
 
@@ -127,103 +116,162 @@ struct Deflater {
   ~Deflater() { deflateEnd(&zs); }
 };
 
-void BareInflate(benchmark::State& state, const Bytes& deflated) {
-  Inflater z;
-  std::uint8_t out[4096];
-  Counted(state, [&](benchmark::State& s) {
-    inflateReset(&z.zs);
-    z.zs.next_in = const_cast<Bytef*>(deflated.data());
-    z.zs.avail_in = static_cast<uInt>(deflated.size());
-    z.zs.next_out = out;
-    z.zs.avail_out = sizeof out;
-    if (inflate(&z.zs, Z_FINISH) != Z_STREAM_END) s.SkipWithError("inflate failed");
+using Op = std::function<bool()>;  // one operation; false when it failed
+
+Op BareInflate(const Bytes& deflated) {
+  auto z = std::make_shared<Inflater>();
+  return [z, &deflated] {
+    std::uint8_t out[4096];
+    inflateReset(&z->zs);
+    z->zs.next_in = const_cast<Bytef*>(deflated.data());
+    z->zs.avail_in = static_cast<uInt>(deflated.size());
+    z->zs.next_out = out;
+    z->zs.avail_out = sizeof out;
+    const bool ok = inflate(&z->zs, Z_FINISH) == Z_STREAM_END;
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
-  });
+    return ok;
+  };
 }
 
-void BareDeflate(benchmark::State& state, const Bytes& record) {
-  Deflater z;
-  Bytes out(deflateBound(&z.zs, static_cast<uLong>(record.size())));
-  Counted(state, [&](benchmark::State& s) {
-    deflateReset(&z.zs);
-    z.zs.next_in = const_cast<Bytef*>(record.data());
-    z.zs.avail_in = static_cast<uInt>(record.size());
-    z.zs.next_out = out.data();
-    z.zs.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z.zs, Z_FINISH) != Z_STREAM_END) s.SkipWithError("deflate failed");
-    benchmark::DoNotOptimize(out.data());
+Op BareDeflate(const Bytes& record) {
+  auto z = std::make_shared<Deflater>();
+  auto out = std::make_shared<Bytes>(deflateBound(&z->zs, static_cast<uLong>(record.size())));
+  return [z, out, &record] {
+    deflateReset(&z->zs);
+    z->zs.next_in = const_cast<Bytef*>(record.data());
+    z->zs.avail_in = static_cast<uInt>(record.size());
+    z->zs.next_out = out->data();
+    z->zs.avail_out = static_cast<uInt>(out->size());
+    const bool ok = deflate(&z->zs, Z_FINISH) == Z_STREAM_END;
+    benchmark::DoNotOptimize(out->data());
     benchmark::ClobberMemory();
+    return ok;
+  };
+}
+
+void Single(benchmark::State& state, const Op& op) {
+  Counted(state, [&](benchmark::State& s) {
+    if (!op()) s.SkipWithError("operation failed");
   });
 }
 
-struct Row {
-  std::string label, ours, anchor;
-};
+double ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
-// Keeps every run's CPU time per iteration for the summary.
+// Ours and the anchor in alternating batches, so a change in the machine's
+// load hits both alike: per-op CPU time of each and the median of the
+// batches' ratios.
+void Paired(benchmark::State& state, const Op& ours, const Op& anchor) {
+  constexpr int kBatch = 16;
+  std::vector<double> ratios;
+  double oursNs = 0, anchorNs = 0;
+  bool flip = false;
+  for (auto _ : state) {
+    double took[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+      const bool isOurs = (side == 0) != flip;
+      const Op& op = isOurs ? ours : anchor;
+      const double start = ThreadCpuNs();
+      for (int i = 0; i < kBatch; ++i)
+        if (!op()) state.SkipWithError("operation failed");
+      took[isOurs ? 0 : 1] = ThreadCpuNs() - start;
+    }
+    flip = !flip;
+    oursNs += took[0];
+    anchorNs += took[1];
+    if (took[1] > 0) ratios.push_back(took[0] / took[1]);
+  }
+  if (ratios.empty()) return;
+  std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2),
+                   ratios.end());
+  const double ops = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["ours_ns"] = oursNs / ops;
+  state.counters["anchor_ns"] = anchorNs / ops;
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+// Reports every run and keeps the paired rows' counters for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the median stands for the row.
-    for (const Run& r : runs)
-      if (!r.error_occurred) cpuNs_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    for (const Run& r : runs) {
+      if (r.error_occurred || !r.counters.count("ratio")) continue;
+      rows_[r.benchmark_name()] = {r.counters.at("ours_ns").value, r.counters.at("anchor_ns").value,
+                                   r.counters.at("ratio").value};
+    }
   }
-  void Summary(const std::vector<Row>& rows) const {
-    std::printf("\n%-44s %12s %12s %8s\n", "row (CPU ns per op)", "ours", "anchor", "ratio");
-    for (const Row& row : rows) {
-      const double* o = Find(row.ours);
-      const double* a = Find(row.anchor);
-      if (!o || !a) continue;  // filtered out
-      std::printf("%-44s %12.0f %12.0f %7.2fx\n", row.label.c_str(), *o, *a, *o / *a);
+  // One line per row; with --benchmark_repetitions the median run stands.
+  void Summary(const std::vector<std::string>& names) const {
+    std::printf("\n%-50s %10s %10s %7s\n", "row (CPU ns per op, same run)", "ours", "anchor",
+                "ratio");
+    for (const std::string& name : names) {
+      const Figures* f = Find(name);
+      if (!f) continue;  // filtered out
+      std::printf("%-50s %10.0f %10.0f %6.2fx\n", name.c_str(), f->ours, f->anchor, f->ratio);
     }
   }
 
  private:
-  const double* Find(const std::string& name) const {
+  struct Figures {
+    double ours = 0, anchor = 0, ratio = 0;
+  };
+  const Figures* Find(const std::string& name) const {
     for (const std::string& key : {name + "_median", name}) {
-      const auto it = cpuNs_.find(key);
-      if (it != cpuNs_.end()) return &it->second;
+      const auto it = rows_.find(key);
+      if (it != rows_.end()) return &it->second;
     }
     return nullptr;
   }
 
-  std::map<std::string, double> cpuNs_;
+  std::map<std::string, Figures> rows_;
 };
+
+// Registers ours and the anchor alone (with their allocations) and the pair.
+void Register(std::vector<std::string>& rows, const std::string& ours, const std::string& anchor,
+              const std::string& row, Op oursOp, Op anchorOp) {
+  benchmark::RegisterBenchmark(ours.c_str(), [oursOp](benchmark::State& s) { Single(s, oursOp); });
+  benchmark::RegisterBenchmark(anchor.c_str(),
+                               [anchorOp](benchmark::State& s) { Single(s, anchorOp); });
+  const std::string pair = "Pair/" + row;
+  benchmark::RegisterBenchmark(
+      pair.c_str(), [oursOp, anchorOp](benchmark::State& s) { Paired(s, oursOp, anchorOp); });
+  rows.push_back(pair);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Row> rows;
-  // Registered here so the fixtures live as long as the runs.
+  std::vector<std::string> rows;
+  // Static: the operations keep references to these.
   static const std::vector<Received> zones = NearZones(), items = Items();
 
   for (const Received& r : zones) {
-    const std::string ours = "Decode/NearZone/" + r.name, anchor = "Inflate/NearZone/" + r.name;
-    benchmark::RegisterBenchmark(ours.c_str(), [&r](benchmark::State& state) {
-      Counted(state, [&](benchmark::State& s) {
-        GameStruct::NearZone zone;
-        if (!Nrbf::DecodeDeflatedNearZone(r.deflated, zone)) s.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(zone.Near.size());
-      });
-    });
-    benchmark::RegisterBenchmark(anchor.c_str(),
-                                 [&r](benchmark::State& state) { BareInflate(state, r.deflated); });
-    rows.push_back({"decode NearZone " + r.name, ours, anchor});
+    Register(
+        rows, "Decode/NearZone/" + r.name, "Inflate/NearZone/" + r.name,
+        "decode NearZone " + r.name,
+        [&r] {
+          GameStruct::NearZone zone;
+          const bool ok = Nrbf::DecodeDeflatedNearZone(r.deflated, zone);
+          benchmark::DoNotOptimize(zone.Near.size());
+          return ok;
+        },
+        BareInflate(r.deflated));
   }
   for (const Received& r : items) {
-    const std::string ours = "Decode/Item/" + r.name, anchor = "Inflate/Item/" + r.name;
-    benchmark::RegisterBenchmark(ours.c_str(), [&r](benchmark::State& state) {
-      Counted(state, [&](benchmark::State& s) {
-        GameStruct::Item item;
-        if (!Nrbf::DecodeDeflatedItem(r.deflated, item)) s.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(item.Index);
-      });
-    });
-    benchmark::RegisterBenchmark(anchor.c_str(),
-                                 [&r](benchmark::State& state) { BareInflate(state, r.deflated); });
-    rows.push_back({"decode Item " + r.name, ours, anchor});
+    Register(
+        rows, "Decode/Item/" + r.name, "Inflate/Item/" + r.name, "decode Item " + r.name,
+        [&r] {
+          GameStruct::Item item;
+          const bool ok = Nrbf::DecodeDeflatedItem(r.deflated, item);
+          benchmark::DoNotOptimize(item.Index);
+          return ok;
+        },
+        BareInflate(r.deflated));
   }
 
   // The server's side: a zone record written and compressed from scratch
@@ -238,17 +286,16 @@ int main(int argc, char** argv) {
   static std::vector<Bytes> records;
   for (const auto& [n, zone] : sent) records.push_back(Nrbf::EncodeNearZone(zone));
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    const std::string ours = "Encode/NearZone/" + sent[i].first;
-    const std::string anchor = "Deflate/NearZone/" + sent[i].first;
     const GameStruct::NearZone* zone = &sent[i].second;
-    const Bytes* record = &records[i];
-    benchmark::RegisterBenchmark(ours.c_str(), [zone](benchmark::State& state) {
-      Counted(state,
-              [&](benchmark::State&) { benchmark::DoNotOptimize(Nrbf::CompressNearZone(*zone)); });
-    });
-    benchmark::RegisterBenchmark(
-        anchor.c_str(), [record](benchmark::State& state) { BareDeflate(state, *record); });
-    rows.push_back({"write+compress NearZone, " + sent[i].first + " neighbours", ours, anchor});
+    Register(
+        rows, "Encode/NearZone/" + sent[i].first, "Deflate/NearZone/" + sent[i].first,
+        "write+compress NearZone, " + sent[i].first + " neighbours",
+        [zone] {
+          const Bytes out = Nrbf::CompressNearZone(*zone);
+          benchmark::DoNotOptimize(out.data());
+          return !out.empty();
+        },
+        BareDeflate(records[i]));
   }
 
   // Where the time went before the direct reader: the general reader alone.
@@ -256,12 +303,10 @@ int main(int argc, char** argv) {
   Nrbf::Decompress(zones.back().deflated, inflated);
   benchmark::RegisterBenchmark(
       "GeneralReader/NearZone/server_inner_4", [](benchmark::State& state) {
-        Counted(state, [](benchmark::State& s) {
+        Single(state, [] {
           GameStruct::NearZone zone;
           Nrbf::Document doc;
-          if (!Nrbf::TryParse(inflated, doc) || !Nrbf::ReadNearZone(doc, zone))
-            s.SkipWithError("decode failed");
-          benchmark::DoNotOptimize(zone.Near.size());
+          return Nrbf::TryParse(inflated, doc) && Nrbf::ReadNearZone(doc, zone);
         });
       });
 
