@@ -13,6 +13,16 @@
 #include "nrbf/GameRecords.h"
 #include "transport/ObjectCodec.h"
 
+namespace Nrbf {
+
+// An object<T> body deflated beforehand, pushed as it is (a record the
+// sender keeps to send again). The bytes must outlive the push.
+struct Deflated {
+  std::span<const std::uint8_t> bytes;
+};
+
+}  // namespace Nrbf
+
 namespace Kestrel {
 
 template <>
@@ -21,7 +31,7 @@ struct ObjectCodec<GameStruct::Item> {
     return Nrbf::DecodeDeflatedItem(deflated, out);
   }
   static std::vector<std::uint8_t> encode(const GameStruct::Item& value) {
-    return Nrbf::Compress(Nrbf::EncodeItem(value));
+    return Nrbf::CompressItem(value);
   }
 };
 
@@ -31,7 +41,14 @@ struct ObjectCodec<GameStruct::NearZone> {
     return Nrbf::DecodeDeflatedNearZone(deflated, out);
   }
   static std::vector<std::uint8_t> encode(const GameStruct::NearZone& value) {
-    return Nrbf::Compress(Nrbf::EncodeNearZone(value));
+    return Nrbf::CompressNearZone(value);
+  }
+};
+
+template <>
+struct ObjectCodec<Nrbf::Deflated> {
+  static std::vector<std::uint8_t> encode(const Nrbf::Deflated& value) {
+    return {value.bytes.begin(), value.bytes.end()};
   }
 };
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "nrbf/Deflate.h"
+#include "nrbf/KnownLayouts.h"
 #include "nrbf/Reader.h"
 #include "nrbf/Writer.h"
 
@@ -220,6 +221,7 @@ bool ReadNearZone(const Document& doc, GameStruct::NearZone& out, std::string* e
 }
 
 bool DecodeItem(std::span<const std::uint8_t> record, GameStruct::Item& out, std::string* error) {
+  if (MatchItem(record, out)) return true;
   return Guard(error, [&] {
     const GameStruct::Item item = ReadItemOrThrow(Parse(record));
     out = item;
@@ -228,23 +230,42 @@ bool DecodeItem(std::span<const std::uint8_t> record, GameStruct::Item& out, std
 
 bool DecodeNearZone(std::span<const std::uint8_t> record, GameStruct::NearZone& out,
                     std::string* error) {
+  if (MatchNearZone(record, out)) return true;
   return Guard(error, [&] { out = ReadNearZoneOrThrow(Parse(record)); });
 }
 
+namespace {
+
+// Records we receive inflate to under 2 KB; a larger one takes the general path.
+constexpr std::size_t kInflateOnStack = 4096;
+
+template <class T, class Decode>
+bool DecodeDeflated(std::span<const std::uint8_t> deflated, T& out, std::string* error,
+                    Decode decode) {
+  std::uint8_t buffer[kInflateOnStack];
+  if (const auto size = InflateInto(deflated, buffer))
+    return decode(std::span<const std::uint8_t>(buffer, *size), out, error);
+  // Too big for the buffer, or not a good stream: Decompress sorts out which.
+  std::vector<std::uint8_t> record;
+  return Decompress(deflated, record, error) && decode(record, out, error);
+}
+
+}  // namespace
+
 bool DecodeDeflatedItem(std::span<const std::uint8_t> deflated, GameStruct::Item& out,
                         std::string* error) {
-  std::vector<std::uint8_t> record;
-  return Decompress(deflated, record, error) && DecodeItem(record, out, error);
+  return DecodeDeflated(deflated, out, error, DecodeItem);
 }
 
 bool DecodeDeflatedNearZone(std::span<const std::uint8_t> deflated, GameStruct::NearZone& out,
                             std::string* error) {
-  std::vector<std::uint8_t> record;
-  return Decompress(deflated, record, error) && DecodeNearZone(record, out, error);
+  return DecodeDeflated(deflated, out, error, DecodeNearZone);
 }
 
-std::vector<std::uint8_t> EncodeItem(const GameStruct::Item& item) {
-  Writer w;
+void WriteItem(Writer& w, const GameStruct::Item& item, ItemFields* at) {
+  const auto mark = [&](std::size_t ItemFields::*field, std::size_t width) {
+    if (at) at->*field = w.Bytes().size() - width;
+  };
   w.Header(kRootId, -1);
   w.Library(kLibraryId, kGameStructAssembly);
   const Writer::Member members[] = {
@@ -261,23 +282,46 @@ std::vector<std::uint8_t> EncodeItem(const GameStruct::Item& item) {
   };
   w.ClassWithMembersAndTypes(kRootId, kItemClass, members, kLibraryId);
   w.Int32(item.Index);
+  mark(&ItemFields::index, 4);
   WriteEnum(w, -3, 0, kItemTypeClass, static_cast<std::int32_t>(item.Type));
+  mark(&ItemFields::type, 4);
   WriteEnum(w, -4, 0, kConsumableTypeClass, static_cast<std::int32_t>(item.ConsumType));
+  mark(&ItemFields::consumType, 4);
   w.Int32(item.BulletID);
+  mark(&ItemFields::bulletId, 4);
   w.Int32(item.ID);
+  mark(&ItemFields::id, 4);
   w.Int32(item.Count);
+  mark(&ItemFields::count, 4);
   w.Single(item.Durability);
+  mark(&ItemFields::durability, 4);
   w.Single(item.Weight);
+  mark(&ItemFields::weight, 4);
   w.Boolean(item.IsSupply);
+  mark(&ItemFields::isSupply, 1);
   w.ObjectNull();  // a callback does not cross processes
   w.MessageEnd();
+}
+
+std::vector<std::uint8_t> EncodeItem(const GameStruct::Item& item) {
+  Writer w;
+  WriteItem(w, item);
   return w.Take();
 }
 
-std::vector<std::uint8_t> EncodeNearZonePairs(
-    std::span<const std::pair<Direction, std::int32_t>> pairs) {
+std::vector<std::uint8_t> CompressItem(const GameStruct::Item& item) {
+  thread_local Writer w;
+  w.Clear();
+  WriteItem(w, item);
+  return Compress(w.Bytes());
+}
+
+void WriteNearZone(Writer& w, std::span<const std::pair<Direction, std::int32_t>> pairs,
+                   NearZoneFields* at) {
+  const auto mark = [&](std::size_t& field, std::size_t width) {
+    field = w.Bytes().size() - width;
+  };
   constexpr std::int32_t kDictionaryId = 3, kComparerId = 4, kArrayId = 5;
-  Writer w;
   w.Header(kRootId, -1);
   w.Library(kLibraryId, kGameStructAssembly);
   const Writer::Member rootMembers[] = {
@@ -296,8 +340,10 @@ std::vector<std::uint8_t> EncodeNearZonePairs(
   w.SystemClassWithMembersAndTypes(kDictionaryId, kDictionaryClass,
                                    std::span(dictMembers, empty ? 3 : 4));
   w.Int32(static_cast<std::int32_t>(pairs.size()));  // Version: one step per addition
+  if (at) mark(at->version, 4);
   w.MemberReference(kComparerId);
   w.Int32(BucketCount(pairs.size()));
+  if (at) mark(at->hashSize, 4);
   if (!empty) w.MemberReference(kArrayId);
 
   w.SystemClassWithMembersAndTypes(kComparerId, kComparerClass, {});
@@ -319,16 +365,31 @@ std::vector<std::uint8_t> EncodeNearZonePairs(
         w.ClassWithId(next--, pairMeta);
         WriteEnum(w, next--, keyMeta, kDirectionClass, static_cast<std::int32_t>(pairs[i].first));
       }
+      if (at) mark(at->keys.emplace_back(), 4);
       w.Int32(pairs[i].second);
+      if (at) mark(at->values.emplace_back(), 4);
     }
   }
   w.MessageEnd();
+}
+
+std::vector<std::uint8_t> EncodeNearZonePairs(
+    std::span<const std::pair<Direction, std::int32_t>> pairs) {
+  Writer w;
+  WriteNearZone(w, pairs);
   return w.Take();
 }
 
 std::vector<std::uint8_t> EncodeNearZone(const GameStruct::NearZone& zone) {
-  const std::vector<std::pair<Direction, std::int32_t>> pairs(zone.Near.begin(), zone.Near.end());
-  return EncodeNearZonePairs(pairs);
+  std::vector<std::uint8_t> out;
+  WriteNearZoneRecord(zone, out);
+  return out;
+}
+
+std::vector<std::uint8_t> CompressNearZone(const GameStruct::NearZone& zone) {
+  thread_local std::vector<std::uint8_t> record;
+  WriteNearZoneRecord(zone, record);
+  return Compress(record);
 }
 
 }  // namespace Nrbf

@@ -24,7 +24,8 @@ inline constexpr std::string_view kGameStructAssembly =
 bool ReadItem(const Document& doc, GameStruct::Item& out, std::string* error = nullptr);
 bool ReadNearZone(const Document& doc, GameStruct::NearZone& out, std::string* error = nullptr);
 
-// From the inflated record bytes.
+// From the inflated record bytes. Records in the runtime's own layout are
+// read directly; any other layout goes through the general reader.
 bool DecodeItem(std::span<const std::uint8_t> record, GameStruct::Item& out,
                 std::string* error = nullptr);
 bool DecodeNearZone(std::span<const std::uint8_t> record, GameStruct::NearZone& out,
@@ -43,5 +44,9 @@ std::vector<std::uint8_t> EncodeNearZone(const GameStruct::NearZone& zone);
 // by that sequence of additions would list them.
 std::vector<std::uint8_t> EncodeNearZonePairs(
     std::span<const std::pair<GameStruct::Direction, std::int32_t>> pairs);
+
+// The body of an object<T>: the record bytes, deflated.
+std::vector<std::uint8_t> CompressItem(const GameStruct::Item& item);
+std::vector<std::uint8_t> CompressNearZone(const GameStruct::NearZone& zone);
 
 }  // namespace Nrbf

@@ -47,6 +47,8 @@ class Writer {
 
   const std::vector<std::uint8_t>& Bytes() const { return out_; }
   std::vector<std::uint8_t> Take() { return std::move(out_); }
+  // Starts over, keeping the buffer for the next record.
+  void Clear() { out_.clear(); }
 
  private:
   void ClassBody(std::int32_t id, std::string_view name, std::span<const Member> members);

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "TestBytes.h"
 #include "nrbf/Codecs.h"
 #include "nrbf/Deflate.h"
 #include "nrbf/GameRecords.h"
+#include "nrbf/KnownLayouts.h"
 #include "nrbf/Reader.h"
 #include "nrbf/Writer.h"
 #include "transport/CPacket.h"
@@ -62,6 +64,73 @@ void ExpectSameItem(const Item& a, const Item& b) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Durability), std::bit_cast<std::uint32_t>(b.Durability));
   EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Weight), std::bit_cast<std::uint32_t>(b.Weight));
   EXPECT_EQ(a.IsSupply, b.IsSupply);
+}
+
+// What a decode finds in out before it runs: a failure must leave it so, a
+// success must leave nothing of it.
+Item StaleItem() {
+  Item item;
+  item.Index = -77;
+  item.Count = 9;
+  item.Weight = 1.5f;
+  item.IsSupply = true;
+  return item;
+}
+
+NearZone StaleZone() {
+  NearZone zone;
+  zone.Near = {{Direction::RIGHT, -5}, {Direction::UP, 6}};
+  return zone;
+}
+
+// The general reader alone: the answer every decode must give.
+bool GeneralItem(std::span<const std::uint8_t> record, Item& out, std::string* error) {
+  Nrbf::Document doc;
+  return Nrbf::TryParse(record, doc, error) && Nrbf::ReadItem(doc, out, error);
+}
+
+bool GeneralNearZone(std::span<const std::uint8_t> record, NearZone& out, std::string* error) {
+  Nrbf::Document doc;
+  return Nrbf::TryParse(record, doc, error) && Nrbf::ReadNearZone(doc, out, error);
+}
+
+// The decoders give what the general reader gives, taken as either record:
+// the same outcome, the same reason, the same value.
+void ExpectSameAsGeneral(std::span<const std::uint8_t> record) {
+  Item item = StaleItem(), generalItem = StaleItem();
+  std::string error, generalError;
+  EXPECT_EQ(Nrbf::DecodeItem(record, item, &error),
+            GeneralItem(record, generalItem, &generalError));
+  EXPECT_EQ(error, generalError);
+  ExpectSameItem(item, generalItem);
+
+  NearZone zone = StaleZone(), generalZone = StaleZone();
+  error.clear(), generalError.clear();
+  EXPECT_EQ(Nrbf::DecodeNearZone(record, zone, &error),
+            GeneralNearZone(record, generalZone, &generalError));
+  EXPECT_EQ(error, generalError);
+  EXPECT_EQ(zone.Near, generalZone.Near);
+}
+
+// The same from the deflated bytes: the general path inflates with
+// Decompress, then reads with the general reader.
+void ExpectDeflatedSameAsGeneral(std::span<const std::uint8_t> deflated) {
+  Bytes record;
+  std::string error, generalError;
+  Item item = StaleItem(), generalItem = StaleItem();
+  EXPECT_EQ(Nrbf::DecodeDeflatedItem(deflated, item, &error),
+            Nrbf::Decompress(deflated, record, &generalError) &&
+                GeneralItem(record, generalItem, &generalError));
+  EXPECT_EQ(error, generalError);
+  ExpectSameItem(item, generalItem);
+
+  NearZone zone = StaleZone(), generalZone = StaleZone();
+  error.clear(), generalError.clear();
+  EXPECT_EQ(Nrbf::DecodeDeflatedNearZone(deflated, zone, &error),
+            Nrbf::Decompress(deflated, record, &generalError) &&
+                GeneralNearZone(record, generalZone, &generalError));
+  EXPECT_EQ(error, generalError);
+  EXPECT_EQ(zone.Near, generalZone.Near);
 }
 
 // A received frame: [count][deflated bytes][sentinel].
@@ -133,6 +202,11 @@ TEST(GameRecords, EveryNeighbourSetRoundTrips) {
     for (int d = 0; d < 4; ++d)
       if (mask & (1 << d)) zone.Near[all[d]] = 1000 + 100 * d + mask;
     const Bytes record = Nrbf::EncodeNearZone(zone);
+    const std::vector<std::pair<Direction, std::int32_t>> pairs(zone.Near.begin(), zone.Near.end());
+    EXPECT_EQ(record, Nrbf::EncodeNearZonePairs(pairs)) << "mask " << mask;
+    NearZone direct;
+    EXPECT_TRUE(Nrbf::MatchNearZone(record, direct)) << "mask " << mask;
+    EXPECT_EQ(direct.Near, zone.Near);
     NearZone back;
     std::string error;
     ASSERT_TRUE(Nrbf::DecodeNearZone(record, back, &error)) << error;
@@ -143,6 +217,14 @@ TEST(GameRecords, EveryNeighbourSetRoundTrips) {
     CPacket in(Bytes(out.buffer().begin(), out.buffer().begin() + out.position), nullptr);
     EXPECT_EQ(in.pop_object<NearZone>().Near, zone.Near);
   }
+  // Directions no enum member names still travel, past the four known layouts.
+  NearZone six;
+  for (int d = 0; d < 6; ++d) six.Near[static_cast<Direction>(d)] = 70 + d;
+  const std::vector<std::pair<Direction, std::int32_t>> sixPairs(six.Near.begin(), six.Near.end());
+  EXPECT_EQ(Nrbf::EncodeNearZone(six), Nrbf::EncodeNearZonePairs(sixPairs));
+  NearZone sixBack;
+  ASSERT_TRUE(Nrbf::DecodeDeflatedNearZone(Nrbf::CompressNearZone(six), sixBack));
+  EXPECT_EQ(sixBack.Near, six.Near);
   // Four pairs outgrow the first three buckets, as the runtime's dictionary does.
   NearZone four;
   for (const Direction d : all) four.Near[d] = 1;
@@ -294,8 +376,10 @@ TEST(GameRecords, ItemLayoutsOfOtherWritersDecode) {
     SCOPED_TRACE("style " + std::to_string(i));
     Item back;
     std::string error;
-    ASSERT_TRUE(Nrbf::DecodeItem(ItemStream(styles[i], item), back, &error)) << error;
+    const Bytes record = ItemStream(styles[i], item);
+    ASSERT_TRUE(Nrbf::DecodeItem(record, back, &error)) << error;
     ExpectSameItem(back, item);
+    ExpectSameAsGeneral(record);
   }
   // The first style is the runtime's own layout.
   EXPECT_EQ(ItemStream(styles[0], item).size(), Fixture("item_weapon.nrbf").size());
@@ -311,6 +395,7 @@ TEST(GameRecords, DictionaryHistoryDoesNotMatter) {
   NearZone zone;
   std::string error;
   ASSERT_TRUE(Nrbf::DecodeNearZone(record, zone, &error)) << error;
+  ExpectSameAsGeneral(record);
   EXPECT_EQ(zone.Near.size(), 3u);
   EXPECT_EQ(zone.Near.at(Direction::DOWN), 205);
 
@@ -337,6 +422,7 @@ TEST(GameRecords, DictionaryHistoryDoesNotMatter) {
   zone.Near[Direction::UP] = 1;
   ASSERT_TRUE(Nrbf::DecodeNearZone(none, zone, &error)) << error;
   EXPECT_TRUE(zone.Near.empty());
+  ExpectSameAsGeneral(none);
 }
 
 // A copy of `bytes` with every occurrence of `from` replaced by `to` (same length).
@@ -413,6 +499,9 @@ TEST(GameRecords, MalformedRecordsGiveTheDefaultAndKeepThePosition) {
       EXPECT_TRUE(p.pop_object<NearZone>().Near.empty());
     }
     EXPECT_EQ(p.position, 6 + 4);
+    ExpectDeflatedSameAsGeneral(c.deflated);
+    Bytes record;
+    if (Nrbf::Decompress(c.deflated, record)) ExpectSameAsGeneral(record);
   }
 }
 
@@ -425,6 +514,16 @@ TEST(GameRecords, EveryTruncationFails) {
       NearZone zone;
       EXPECT_FALSE(Nrbf::DecodeItem(prefix, item) || Nrbf::DecodeNearZone(prefix, zone))
           << name << " cut at " << n;
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(n));
+      ExpectSameAsGeneral(prefix);
+    }
+    ExpectSameAsGeneral(record);
+  }
+  for (const char* name : {"item_weapon.deflate", "nearzone_3.deflate", "nearzone_empty.deflate"}) {
+    const Bytes deflated = Fixture(name);
+    for (std::size_t n = 0; n <= deflated.size(); ++n) {
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(n));
+      ExpectDeflatedSameAsGeneral(std::span(deflated).first(n));
     }
   }
   // One cut through the packet, to see the position rule on a real frame.
@@ -432,6 +531,108 @@ TEST(GameRecords, EveryTruncationFails) {
   CPacket p = Received(Nrbf::Compress(std::span(item).first(item.size() / 2)));
   ExpectSameItem(p.pop_object<Item>(), Item{});
   EXPECT_EQ(p.position, 10);
+}
+
+// The runtime's layouts are read without the general reader; anything that
+// differs from them in more than the values is left to it.
+TEST(GameRecords, KnownLayoutsAreReadDirectly) {
+  Item item = StaleItem();
+  ASSERT_TRUE(Nrbf::MatchItem(Fixture("item_weapon.nrbf"), item));
+  ExpectSameItem(item, WeaponItem());
+  NearZone zone = StaleZone();
+  ASSERT_TRUE(Nrbf::MatchNearZone(Fixture("nearzone_3.nrbf"), zone));
+  EXPECT_EQ(zone.Near, (std::map<Direction, std::int32_t>{
+                           {Direction::LEFT, 101}, {Direction::DOWN, 205}, {Direction::UP, 3}}));
+  ASSERT_TRUE(Nrbf::MatchNearZone(Fixture("nearzone_empty.nrbf"), zone));
+  EXPECT_TRUE(zone.Near.empty());
+
+  // Values the enums do not name travel as they are, as with the general reader.
+  Item odd = WeaponItem();
+  odd.Type = static_cast<ItemType>(99);
+  odd.ConsumType = static_cast<ConsumableType>(-1);
+  odd.Durability = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(Nrbf::MatchItem(Nrbf::EncodeItem(odd), item));
+  ExpectSameItem(item, odd);
+  // Any boolean byte but 0 is true.
+  const Bytes supply2 = Patch(Fixture("item_weapon.nrbf"), {0x01, 0x0a, 0x0b}, {0x02, 0x0a, 0x0b});
+  ASSERT_TRUE(Nrbf::MatchItem(supply2, item));
+  EXPECT_TRUE(item.IsSupply);
+  ExpectSameAsGeneral(supply2);
+
+  struct Case {
+    const char* name;
+    Bytes record;
+  } others[] = {
+      {"trailing byte", Cat(Fixture("nearzone_3.nrbf"), {0x00})},
+      {"direction twice", Patch(Fixture("nearzone_3.nrbf"), Cat(Le32(-7), Cat(Le32(2), Le32(3))),
+                                Cat(Le32(-7), Cat(Le32(0), Le32(3))))},
+      {"other object ids",
+       Patch(Fixture("nearzone_3.nrbf"), Cat({0x09}, Le32(5)), Cat({0x09}, Le32(8)))},
+      {"item with a system delegate", ItemStream({ItemStyle::Deconstructor::SystemDelegate}, odd)},
+      {"item without member types",
+       ItemStream({ItemStyle::Deconstructor::UserDelegate, false, true}, odd)},
+      {"item as a zone", Fixture("item_weapon.nrbf")},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.name);
+    Item i = StaleItem();
+    NearZone z = StaleZone();
+    EXPECT_FALSE(Nrbf::MatchNearZone(c.record, z));
+    EXPECT_EQ(z.Near, StaleZone().Near);
+    if (std::string_view(c.name).starts_with("item with")) {
+      EXPECT_FALSE(Nrbf::MatchItem(c.record, i));
+      ExpectSameItem(i, StaleItem());
+    }
+    ExpectSameAsGeneral(c.record);
+  }
+  // The trailing byte changes nothing for the general reader.
+  ASSERT_TRUE(Nrbf::DecodeNearZone(others[0].record, zone));
+  EXPECT_EQ(zone.Near.size(), 3u);
+}
+
+TEST(GameRecords, RecordsBeyondTheStackBufferTakeTheGeneralPath) {
+  // Trailing bytes after the end record are ignored; these make the inflated
+  // record larger than a received record ever is.
+  const Bytes record = Cat(Fixture("nearzone_3.nrbf"), Bytes(10000, 0x00));
+  const Bytes deflated = Nrbf::Compress(record);
+  NearZone zone;
+  std::string error;
+  ASSERT_TRUE(Nrbf::DecodeDeflatedNearZone(deflated, zone, &error)) << error;
+  EXPECT_EQ(zone.Near.size(), 3u);
+  ExpectDeflatedSameAsGeneral(deflated);
+  // Past the inflate limit: refused, with the reason.
+  const Bytes huge = Nrbf::Compress(Bytes(Nrbf::kMaxInflatedSize + 1, 0x00));
+  Item item;
+  EXPECT_FALSE(Nrbf::DecodeDeflatedItem(huge, item, &error));
+  EXPECT_NE(error.find("size limit"), std::string::npos) << error;
+}
+
+// Each thread keeps its own zlib streams; a stream left mid-way by a bad
+// input must not leak into the next call.
+TEST(GameRecords, ReusedStreamsStartCleanOnEveryThread) {
+  const Bytes itemDeflated = Fixture("item_weapon.deflate");
+  const Bytes emptyDeflated = Fixture("nearzone_empty.deflate");
+  auto run = [&](int rounds, bool& ok) {
+    ok = true;
+    for (int r = 0; r < rounds; ++r) {
+      Item item;
+      NearZone zone;
+      // Cut short, corrupt, then whole.
+      ok &= !Nrbf::DecodeDeflatedItem(std::span(itemDeflated).first(itemDeflated.size() / 2), item);
+      ok &= !Nrbf::DecodeDeflatedNearZone(Bytes{0x07, 0x00, 0x01, 0x02}, zone);
+      ok &= Nrbf::DecodeDeflatedItem(itemDeflated, item) && item.Index == 4242;
+      ok &= Nrbf::DecodeDeflatedNearZone(Fixture("nearzone_3.deflate"), zone) &&
+            zone.Near.size() == 3;
+      ok &= Nrbf::CompressItem(WeaponItem()) == itemDeflated;
+      ok &= Nrbf::CompressNearZone(NearZone{}) == emptyDeflated;
+    }
+  };
+  bool here = false, there = false;
+  std::thread other(run, 50, std::ref(there));
+  run(50, here);
+  other.join();
+  EXPECT_TRUE(here);
+  EXPECT_TRUE(there);
 }
 
 }  // namespace

@@ -501,7 +501,7 @@ void Match::SendMoveSuccess(int32_t member, bool clearLog) {
     const Member& m = members_[static_cast<size_t>(member)];
     CPacket packet = Make(PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES);
     packet.push(map_->zones[static_cast<size_t>(m.slot)].id);
-    packet.push_object(map_->Near(m.slot));
+    packet.push_object(Nrbf::Deflated{nearRecords_.Get(*map_, m.slot)});
     packet.push(clearLog ? 1 : 0);
     packet.push(InRedZone(m.slot) ? 1 : 0);
     return packet;

@@ -21,6 +21,7 @@
 #include "model/Records.h"
 #include "server/match/MatchSettings.h"
 #include "server/match/MatchWorld.h"
+#include "server/match/NearRecords.h"
 #include "server/match/Random.h"
 #include "server/match/Rules.h"
 #include "transport/CPacket.h"
@@ -343,6 +344,7 @@ class Match {
 
   WorldPtr world_;
   const MapGroup* map_ = nullptr;
+  NearRecords nearRecords_;  // the zones' NearZone records, sent again as they are
   MatchSettings settings_;
   MatchDescription desc_;
   IMatchOutput& out_;
