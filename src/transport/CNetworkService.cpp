@@ -126,16 +126,18 @@ void CNetworkService::on_accepted(asio::ip::tcp::socket socket) {
     socket.close(opt);
     return;
   }
+  socket.set_option(asio::ip::tcp::no_delay(true), opt);
+  auto token = CUserToken::create(logic_entry, true);
+  token->set_send_queue_limit(send_queue_limit);
+  // The address is counted until the session closes, however far it got.
+  token->add_on_session_closed([this, address](const std::shared_ptr<CUserToken>&) { address_limit.remove(address); });
   try {
-    socket.set_option(asio::ip::tcp::no_delay(true), opt);
-    auto token = CUserToken::create(logic_entry, true);
-    token->set_send_queue_limit(send_queue_limit);
-    token->add_on_session_closed([this, address](const std::shared_ptr<CUserToken>&) { address_limit.remove(address); });
     on_connect_completed(std::move(socket), token);
     if (session_created_callback) session_created_callback(token);
     begin_receive(token);
   } catch (const std::exception& e) {
     spdlog::warn("accept failed: {}", e.what());
+    token->close();
   }
 }
 
