@@ -53,6 +53,8 @@ class GameServer {
   class PostingHost;
   void Run();
   void RunTasks();
+  // Closes sessions that have not logged in by the deadline; on the lobby's thread.
+  void CloseLateLogins();
 
   ServerSettings settings_;
   std::unique_ptr<IStorage> storage_;
@@ -70,6 +72,7 @@ class GameServer {
   std::atomic<bool> running_{false};
   std::mutex tasksMutex_;
   std::vector<std::function<void(Lobby&)>> tasks_;
+  std::size_t lateLogins_ = 0;  // closed in the current episode
 };
 
 }  // namespace RedzoneServer
