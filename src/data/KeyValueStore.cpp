@@ -196,11 +196,14 @@ bool KeyValueStore::CopyReadableFile() {
       Statement copy(db_, "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)");
       Statement rows(source, "SELECT key, kind, value FROM kv");
       copied = copy && rows;
-      while (copied && sqlite3_step(rows.get()) == SQLITE_ROW) {
+      int code = SQLITE_DONE;
+      while (copied && (code = sqlite3_step(rows.get())) == SQLITE_ROW) {
         for (int i = 0; i < 3; ++i) sqlite3_bind_value(copy.get(), i + 1, sqlite3_column_value(rows.get(), i));
         copied = sqlite3_step(copy.get()) == SQLITE_DONE;
         sqlite3_reset(copy.get());
       }
+      // A file that breaks off part way gives nothing rather than half a profile.
+      copied = copied && code == SQLITE_DONE;
     }
   }
   sqlite3_close_v2(source);

@@ -201,16 +201,23 @@ TEST(ClientFiles, AReadOnlySaveFolderRunsInMemoryFromTheSavedProfile) {
 }
 
 TEST(ClientFiles, AFullDiskRunsInMemory) {
-  TempDir dir;
-  const fs::path save = dir / "save";
-  fs::create_directories(save);
-  Mount mount;
-  if (!mount.Tmpfs(save, 64 << 10)) GTEST_SKIP() << "needs root and a tmpfs mount to fill a disk";
-  Fill(save);
-  Start s = StartClient(save);
-  EXPECT_FALSE(s.store->IsPersistent());
-  EXPECT_TRUE(s.server->InMemory());
-  ExpectPlayable(s);
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "files of an earlier run" : "a first start");
+    TempDir dir;
+    const fs::path save = dir / "save";
+    fs::create_directories(save);
+    Mount mount;
+    if (!mount.Tmpfs(save, 256 << 10)) GTEST_SKIP() << "needs root and a tmpfs mount to fill a disk";
+    if (earlier) EarlierRun(save);
+    Fill(save);
+    Start s = StartClient(save);
+    EXPECT_FALSE(s.store->IsPersistent());
+    if (earlier) {
+      EXPECT_EQ(s.store->GetString("name"), "Tester") << "the saved profile is read for this run";
+    }
+    EXPECT_TRUE(s.server->InMemory());
+    ExpectPlayable(s);
+  }
 }
 
 // Every file and folder the store and the embedded server create is
