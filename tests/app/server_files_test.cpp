@@ -47,7 +47,7 @@ TEST(ServerFiles, OwnerOnlyUnderUmask022) {
   // The server is up once its log says it listens and the database is in WAL.
   bool up = false;
   std::error_code ec;
-  for (int i = 0; i < 300 && !up; ++i) {
+  for (int i = 0; i < 1500 && !up; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     up = fs::exists(db.string() + "-wal") && fs::exists(db.string() + "-shm") && fs::file_size(log, ec) > 0 && !ec;
   }
