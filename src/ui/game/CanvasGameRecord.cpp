@@ -141,7 +141,16 @@ Data::MatchRecord CanvasGame::BuildMatchRecord(const std::string& result, const 
   if (scroll)
     for (const ScrollData& e : scroll->remainList)
       if (e.type == ScrollType::TEXT) r.log.push_back(engine::StripRichText(e.text));
-  r.notices = matchNotices ? matchNotices() : seenNotices_;
+  if (matchNotices) {
+    r.notices = matchNotices();
+  } else {
+    r.notices = seenNotices_;
+    // Those still waiting for the line belong to the match too.
+    const float now = DataPlay::HasInstance() ? DataPlay::Instance().playTime : 0.f;
+    if (Platform::Notification::HasInstance())
+      for (const std::string& text : Platform::Notification::Instance().textQueue)
+        r.notices.push_back({now, engine::StripRichText(text)});
+  }
   if (!DataPlay::HasInstance()) return r;
   const auto& play = DataPlay::Instance();
   const auto& player = *play.player;
