@@ -1053,6 +1053,8 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);
   gameCanvas->canvasLobby = lobbyNode;
+  gameCanvas->matchRecordDir = config.matchRecordDir;
+  gameCanvas->matchRecordKeep = config.matchRecordKeep;
   lobby->gameCanvas = game;
   gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
