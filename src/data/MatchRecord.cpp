@@ -12,6 +12,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "data/PrivateFiles.h"
 #include "engine/RichText.h"
 
 namespace Data {
@@ -136,8 +137,7 @@ std::string MatchRecordFileName(const MatchRecord& r) {
 }
 
 fs::path WriteMatchRecord(const fs::path& dir, const MatchRecord& record, int keep, std::string* error) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  std::error_code ec = CreatePrivateDirectories(dir);
   if (ec) {
     Fail(error, "cannot create " + dir.string() + ": " + ec.message());
     return {};
