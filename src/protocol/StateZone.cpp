@@ -59,6 +59,16 @@ std::string TextValue(std::string_view key, const std::vector<std::string>& valu
 void LogText(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
   if (UI::ScrollCtrl* log = Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
+// What the player hears of others (presence, movement, fighting nearby).
+void LogAwareness(const std::string& text) {
+  UI::ScrollCtrl* log = Log();
+  if (!log || text.empty()) return;
+  UI::ScrollData d;
+  d.text = text;
+  d.space = 1;
+  d.awareness = true;
+  log->Enqueue(std::move(d));
+}
 void LogKey(std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
   LogText(Text(key), space, color);
 }
@@ -370,7 +380,7 @@ void StateZone::OnPlayerExist(CPacket& msg) {
     const GameStruct::Zone* zone = ZoneOf(id);
     if (!zone) continue;
     if (id != Me().ZoneID && (zone->Coordinate - me).Length() <= 2) MarkOther(id);
-    LogText(GetDirectionString(zone->Coordinate, zone->Coordinate, ""), 1);
+    LogAwareness(GetDirectionString(zone->Coordinate, zone->Coordinate, ""));
   }
 }
 
@@ -391,7 +401,7 @@ void StateZone::OnPlayerEnter(CPacket& msg) {
   const GameStruct::Zone* to = ZoneOf(toZone);
   if (!from || !to) return;
   if ((to->Coordinate - MyCoordinate()).Length() <= 2) MarkOther(toZone);
-  LogText(GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)), 1);
+  LogAwareness(GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)));
 }
 
 void StateZone::OnZoneData(CPacket& msg) {
@@ -461,7 +471,7 @@ void StateZone::OnNearBattle(CPacket& msg) {
   const GameStruct::Zone* zone = ZoneOf(zoneId);
   if (!zone) return;
   const Point d = zone->Coordinate - MyCoordinate();
-  LogText(GetBattleNearString(d), 1);
+  LogAwareness(GetBattleNearString(d));
   if (d.Length() <= 2) MarkOther(zoneId);
 }
 

@@ -117,6 +117,7 @@ void ScrollCtrl::Clear() {
   remainList.clear();
   currentText.reset();
   progressText.reset();
+  typing_.reset();
   HideArrow();
 }
 
@@ -240,7 +241,14 @@ void ScrollCtrl::MoveIcons() {
   }
 }
 
+void ScrollCtrl::Shown(const ScrollData& entry) {
+  if (onShown) onShown(entry);
+}
+
 void ScrollCtrl::Update(float dt) {
+  for (ScrollData& d : remainList)
+    if (d.queuedAt < 0) d.queuedAt = clock;
+  clock += dt;
   // 1. Glide to the bottom.
   if (autoScroll) {
     float p = Position();
@@ -279,7 +287,17 @@ void ScrollCtrl::Update(float dt) {
     popElapse -= POP_INTERVAL;
     ScrollData entry = std::move(remainList.front());
     remainList.pop_front();
-    Pop(entry);
+    if (Pop(entry)) {
+      if (entry.type == ScrollType::TEXT && !TypingDone())
+        typing_ = std::move(entry);
+      else
+        Shown(entry);
+    }
+  }
+  if (typing_ && TypingDone()) {
+    // Typed to the end, or its row is gone (the line cap): either way off the line.
+    if (Live(currentText)) Shown(*typing_);
+    typing_.reset();
   }
   // 10. Fast typing until the queue is empty.
   if (remainList.empty()) {
@@ -300,33 +318,40 @@ std::string ScrollCtrl::WithTag(const ScrollData& entry) const {
   return entry.text;
 }
 
-void ScrollCtrl::Pop(const ScrollData& entry) {
+bool ScrollCtrl::Pop(const ScrollData& entry) {
   const PlayerState state = CurrentState();
+  bool shown = true;
   switch (entry.type) {
     case ScrollType::TEXT: AddTextRow(entry); break;
     case ScrollType::TEXT_LEFT_CHAT:
     case ScrollType::TEXT_RIGHT_CHAT:
-      if (state == PlayerState::LOBBY) AddChatRow(entry, entry.type == ScrollType::TEXT_LEFT_CHAT);
+      shown = state == PlayerState::LOBBY;
+      if (shown) AddChatRow(entry, entry.type == ScrollType::TEXT_LEFT_CHAT);
       break;
     case ScrollType::BATTLE: BuildBattleCard(entry); break;
     case ScrollType::BATTLE_ZOMBIE: BuildZombieCard(entry); break;
     // Lists belong to a zone: anywhere else they are consumed without a trace.
     case ScrollType::ITEM:
-      if (state == PlayerState::ZONE) BuildItemList(entry.force);
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildItemList(entry.force);
       break;
     case ScrollType::ITEM_SAMPLE:
-      if (state == PlayerState::ZONE) BuildItemEntry(entry);
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildItemEntry(entry);
       break;
     case ScrollType::NPC:
-      if (state == PlayerState::ZONE) BuildNPCList();
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildNPCList();
       break;
     case ScrollType::NPC_SAMPLE:
-      if (state == PlayerState::ZONE) BuildNPCEntry(entry);
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildNPCEntry(entry);
       break;
   }
   if (!autoScroll && Position() > BOTTOM_INTERVAL)
     if (engine::Node* a = scrollArrow.get()) a->SetActive(true);
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(&node());
+  return shown;
 }
 
 void ScrollCtrl::AddTextRow(const ScrollData& entry) {

@@ -49,6 +49,10 @@ struct ScrollData {
   int vehicleId = 0;
   int health = 0;
   int dodge = 0;
+  // Who is near, who moves, fighting nearby: what the player hears of others.
+  bool awareness = false;
+  // The log's clock when the entry joined the queue (negative: not yet seen).
+  double queuedAt = -1;
 };
 
 struct Vector3 {
@@ -143,6 +147,12 @@ class ScrollCtrl : public engine::Behaviour {
   std::deque<ScrollData> remainList;
   engine::Handle<TypingText> currentText;
   engine::Handle<UIProgress> progressText;
+  // Seconds of frames this log has run.
+  double clock = 0;
+  // An entry is wholly on screen: a text row once its last character is
+  // typed, any other row when it is made. Entries dropped unshown are not
+  // reported.
+  std::function<void(const ScrollData& entry)> onShown;
 
   // Set by the screens: where flying icons go (the game screen's inventory
   // button) and what a left chat row's report button does (the lobby's
@@ -175,7 +185,9 @@ class ScrollCtrl : public engine::Behaviour {
   void HideArrow();
   void Limit();
   void MoveIcons();
-  void Pop(const ScrollData& entry);
+  // True when the entry made or filled a row.
+  bool Pop(const ScrollData& entry);
+  void Shown(const ScrollData& entry);
   void AddTextRow(const ScrollData& entry);
   void AddChatRow(const ScrollData& entry, bool left);
   // LogLists.cpp
@@ -191,6 +203,8 @@ class ScrollCtrl : public engine::Behaviour {
   std::string WithTag(const ScrollData& entry) const;
   bool TypingDone() const;
   bool bound_ = false;
+  // The entry of currentText while it types.
+  std::optional<ScrollData> typing_;
 };
 
 }  // namespace UI
