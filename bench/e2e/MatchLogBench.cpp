@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -31,6 +33,8 @@
 #include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/MainScene.h"
+
+#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -65,6 +69,7 @@ double Quantile(std::vector<double> v, double q) {
 class PracticeMatch {
  public:
   PracticeMatch(GameMode mode, uint64_t seed) : mode_(mode), seed_(seed) {
+    spdlog::set_level(spdlog::level::warn);
     std::filesystem::create_directories(dir_);
     RedzoneServer::ServerSettings settings;
     settings.bind = "127.0.0.1";
@@ -115,8 +120,12 @@ class PracticeMatch {
 
     UI::ScrollCtrl* log = play.GetScroll(PlayerState::ZONE);
     std::string previous;
+    const bool verbose = std::getenv("REDZONE_BENCH_ROWS") != nullptr;
     log->onShown = [&](const UI::ScrollData& e) {
       if (e.queuedAt >= 0) f.lags.push_back(log->clock - e.queuedAt);
+      if (verbose)
+        std::fprintf(stderr, "%8.2f lag %6.2f %s%d %s\n", log->clock, log->clock - e.queuedAt, e.awareness ? "A" : " ",
+                     static_cast<int>(e.type), e.text.c_str());
       if (e.type != UI::ScrollType::TEXT) return;
       if (e.awareness) {
         ++f.awareness;
@@ -125,12 +134,14 @@ class PracticeMatch {
       previous = e.text;
     };
 
-    // A player who walks somewhere every couple of seconds and otherwise
-    // reads; the fights, the red zone and the bombing come by themselves.
+    // A player who reads what the log has to say, looks at it for a few
+    // seconds more and then walks on; the fights, the red zone and the
+    // bombing come by themselves.
     std::mt19937 rng(static_cast<unsigned>(seed_) * 7 + static_cast<unsigned>(mode_));
     const Key keys[] = {Key::Left, Key::Right, Key::Up, Key::Down};
-    int frames = 0;
     const double start = stage_.stage().time();
+    double readUntil = -1;
+    double lastMove = start;
     // The match is over for the player, and what the log still held is typed.
     Until(
         [&] {
@@ -139,8 +150,20 @@ class PracticeMatch {
             f.ended = true;
             f.matchSeconds = play.playTime;
           }
-          if (++frames % 64 == 0 && !play.isEnd && play.player->State == PlayerState::ZONE)
+          const double now = stage_.stage().time();
+          const bool idle = log->Remaining() == 0 && !log->progressText;
+          const bool canMove = !play.isEnd && play.player->State == PlayerState::ZONE && !log->progressText;
+          if (!canMove || !idle) {
+            readUntil = -1;
+          } else if (readUntil < 0) {
+            readUntil = now + 2 + static_cast<double>(rng() % 40) / 10;
+          }
+          // Not forever: after a while in one place the player moves on, read or not.
+          if (canMove && ((readUntil >= 0 && now >= readUntil) || now - lastMove > 20)) {
             stage_.Press(keys[rng() % 4]);
+            readUntil = -1;
+            lastMove = now;
+          }
           return f.ended && (log->Remaining() == 0 || play.player->State == PlayerState::LOBBY);
         },
         2400);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
@@ -34,6 +35,14 @@ PlayerState CurrentState() {
 }
 
 bool IsChat(ScrollType t) { return t == ScrollType::TEXT_LEFT_CHAT || t == ScrollType::TEXT_RIGHT_CHAT; }
+
+// Characters still to type (code points; tags count as text, a small overestimate).
+std::size_t CodePoints(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -104,6 +113,47 @@ void ScrollCtrl::StopProgress(const std::string& name) {
 
 int ScrollCtrl::Remaining() const {
   return static_cast<int>(remainList.size()) + (TypingDone() ? 0 : 1);
+}
+
+float ScrollCtrl::Backlog() const {
+  const bool battle = CurrentState() == PlayerState::BATTLE;
+  float seconds = 0;
+  // With no row typing, the next one is as good as typing: its own length is
+  // its pace, not a backlog.
+  bool skipNext = TypingDone();
+  for (const ScrollData& d : remainList) {
+    if (battle && d.awareness) continue;  // these go out at once
+    if (std::exchange(skipNext, false)) continue;
+    // A text row's pop waits overlap the typing before it; other rows take a pop each.
+    if (d.type == ScrollType::TEXT)
+      seconds += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
+                 TypingText::STEP;
+    else
+      seconds += POP_INTERVAL;
+  }
+  return seconds;
+}
+
+void ScrollCtrl::UpdatePace() {
+  const float backlog = Backlog();
+  if (pace_ == 1 && backlog > CATCH_UP_START)
+    pace_ = CATCH_UP_MIN;
+  else if (pace_ > 1 && backlog < CATCH_UP_END)
+    pace_ = 1;
+  if (pace_ > 1) pace_ = std::max(CATCH_UP_MIN, backlog / CATCH_UP_WINDOW);
+  if (TypingText* t = Live(currentText)) t->pace = pace_;
+}
+
+void ScrollCtrl::FlushAwareness() {
+  if (CurrentState() != PlayerState::BATTLE) return;
+  while (!remainList.empty() && remainList.front().awareness && (TypingDone() || forceAdd) && !Live(progressText)) {
+    ScrollData entry = std::move(remainList.front());
+    remainList.pop_front();
+    ReportTyped();
+    if (!Pop(entry)) continue;
+    if (TypingText* t = Live(currentText)) t->Finish();
+    Shown(entry);
+  }
 }
 
 void ScrollCtrl::ForceAuto() {
@@ -245,6 +295,13 @@ void ScrollCtrl::Shown(const ScrollData& entry) {
   if (onShown) onShown(entry);
 }
 
+void ScrollCtrl::ReportTyped() {
+  if (!typing_ || !TypingDone()) return;
+  // Typed to the end, or its row is gone (the line cap): either way off the line.
+  if (Live(currentText)) Shown(*typing_);
+  typing_.reset();
+}
+
 void ScrollCtrl::Update(float dt) {
   for (ScrollData& d : remainList)
     if (d.queuedAt < 0) d.queuedAt = clock;
@@ -281,24 +338,35 @@ void ScrollCtrl::Update(float dt) {
   elapse += dt;
   // 7. A finished bar releases the queue.
   if (progressText && (!Live(progressText) || progressText->IsDone())) progressText.reset();
-  // 8, 9. Pop one entry.
-  popElapse += dt;
-  if ((TypingDone() || forceAdd) && !remainList.empty() && !Live(progressText) && popElapse >= POP_INTERVAL) {
+  // 8, 9. Pop one entry. While catching up, time runs faster for the log,
+  // and rows short enough for this frame's share of it go out whole, several
+  // in one frame.
+  FlushAwareness();
+  UpdatePace();
+  popElapse += dt * pace_;
+  float budget = dt * pace_;
+  while ((TypingDone() || forceAdd) && !remainList.empty() && !Live(progressText) && popElapse >= POP_INTERVAL) {
     popElapse -= POP_INTERVAL;
     ScrollData entry = std::move(remainList.front());
     remainList.pop_front();
+    ReportTyped();
     if (Pop(entry)) {
-      if (entry.type == ScrollType::TEXT && !TypingDone())
-        typing_ = std::move(entry);
-      else
-        Shown(entry);
+      TypingText* t = entry.type == ScrollType::TEXT ? Live(currentText) : nullptr;
+      if (t && !t->isDone) {
+        const float typing = static_cast<float>(CodePoints(t->remainingText)) * TypingText::STEP;
+        if (pace_ == 1 || typing > budget) {
+          typing_ = std::move(entry);
+          break;
+        }
+        budget -= typing;
+        t->Finish();
+      }
+      Shown(entry);
     }
+    if (pace_ == 1) break;
   }
-  if (typing_ && TypingDone()) {
-    // Typed to the end, or its row is gone (the line cap): either way off the line.
-    if (Live(currentText)) Shown(*typing_);
-    typing_.reset();
-  }
+  if (TypingText* t = Live(currentText)) t->pace = pace_;
+  ReportTyped();
   // 10. Fast typing until the queue is empty.
   if (remainList.empty()) {
     fastWrite = false;

@@ -65,6 +65,14 @@ class ScrollCtrl : public engine::Behaviour {
   static constexpr float POP_INTERVAL = 0.35f;
   static constexpr int LINE_LIMIT = 40;
   static constexpr float LIMIT_INTERVAL = 5;
+  // Catching up: once more than CATCH_UP_START seconds of typing wait in the
+  // queue (at the base pace; a long row typing alone keeps its pace), rows
+  // type and pop CATCH_UP_MIN times faster or more, so that the backlog
+  // clears in about CATCH_UP_WINDOW, until less than CATCH_UP_END is left.
+  static constexpr float CATCH_UP_START = 2.0f;
+  static constexpr float CATCH_UP_END = 0.5f;
+  static constexpr float CATCH_UP_WINDOW = 0.5f;
+  static constexpr float CATCH_UP_MIN = 4.0f;
   static constexpr float AUTO_SCROLL_RATE = 0.1f;
   static constexpr float MOMENTUM_DECAY = 0.075f;
   // A flying icon this close (in cells) to the inventory button has arrived.
@@ -117,6 +125,11 @@ class ScrollCtrl : public engine::Behaviour {
   // Stops every bar whose label (the whole label, typed or not) contains name.
   void StopProgress(const std::string& name);
   int Remaining() const;
+  // Seconds of typing waiting behind the row that types (or the next one,
+  // when none does), at the base pace; rows that do not type count one pop.
+  float Backlog() const;
+  // The speed-up now in force (1: the base pace).
+  float Pace() const { return pace_; }
   void FastWrite() { fastWrite = true; }
   void ForceAuto();
   void Clear();
@@ -188,6 +201,7 @@ class ScrollCtrl : public engine::Behaviour {
   // True when the entry made or filled a row.
   bool Pop(const ScrollData& entry);
   void Shown(const ScrollData& entry);
+  void ReportTyped();
   void AddTextRow(const ScrollData& entry);
   void AddChatRow(const ScrollData& entry, bool left);
   // LogLists.cpp
@@ -202,7 +216,12 @@ class ScrollCtrl : public engine::Behaviour {
   engine::Node* IconLayer();
   std::string WithTag(const ScrollData& entry) const;
   bool TypingDone() const;
+  void UpdatePace();
+  // In a battle, awareness lines at the head of the queue go out whole at
+  // once: the battle's lines never wait behind them.
+  void FlushAwareness();
   bool bound_ = false;
+  float pace_ = 1;
   // The entry of currentText while it types.
   std::optional<ScrollData> typing_;
 };
