@@ -226,6 +226,7 @@ TEST_F(ZoneTest, TeamMatesMoveSilentlyAndTheTeamIsReadOnlyInTeamMode) {
   c.Deliver(Enter(east, kHome, "Foe", 13, I32(GameStruct::TeamType::RED)));
   ASSERT_EQ(c.Texts().size(), 1u);
   EXPECT_EQ(c.Texts()[0], c.TextValue("CODE_FROM_ENTER", {"Foe", c.Text("CODE_DIRECTION_EAST")}));
+  EXPECT_TRUE(c.Entries()[0].awareness);
 }
 
 TEST_F(ZoneTest, FightsNearbyAreNamedByDirectionWithinTwoZones) {
@@ -236,6 +237,7 @@ TEST_F(ZoneTest, FightsNearbyAreNamedByDirectionWithinTwoZones) {
   Msg far(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
   c.Deliver(far.i32(ZoneAt({2, 1})));
   EXPECT_EQ(c.Texts(), std::vector<std::string>{c.TextValue("CODE_BATTLE_NOTIFY", {c.Text("CODE_DIRECTION_SOUTH")})});
+  EXPECT_TRUE(c.Entries().back().awareness) << "what the player hears of others";
 }
 
 // --- moving ---
