@@ -337,6 +337,8 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
 
   UI::ScrollCtrl* log = Log();
   if (log && clearLog) log->Clear();
+  // What was heard from the old zone, still unsaid, would point the wrong way now.
+  if (log) log->ClearAwareness();
   const std::string name = Text(play.currentZone.NameAlias);
   LogText(name, 0);
   LogKey(play.currentZone.DescAlias, 0);

@@ -181,6 +181,10 @@ void ScrollCtrl::ClearContain(const std::string& contain) {
     if (row->name.find(contain) != std::string::npos) engine::Destroy(row);
 }
 
+void ScrollCtrl::ClearAwareness() {
+  std::erase_if(remainList, [](const ScrollData& d) { return d.awareness; });
+}
+
 void ScrollCtrl::OnBeginDrag() {
   if (!forceAuto) autoScroll = false;
   pressed = true;

@@ -135,6 +135,8 @@ class ScrollCtrl : public engine::Behaviour {
   void Clear();
   void ClearButton();
   void ClearContain(const std::string& contain);
+  // Drops the queued awareness lines (the player stands elsewhere now).
+  void ClearAwareness();
 
   // Drag callbacks of the scroll view.
   void OnBeginDrag();
