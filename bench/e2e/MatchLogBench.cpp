@@ -4,9 +4,12 @@
 // by the same clock as the scene, so a match of many minutes runs in
 // seconds. For every row of the game log the time it was queued and the
 // time its last character was typed are kept; the figures are the lag
-// (p50, p95, maximum, in seconds of match time), the share of awareness
-// lines (who is near, who moves, fighting nearby) that repeat the line
-// before, and how long the player's match lasted.
+// (p50, p95, maximum, in seconds of match time), the same for the rows that
+// never waited while a progress bar (a move, mostly) held the queue, the
+// share of awareness lines (who is near, who moves, fighting nearby) that
+// repeat the line before, and how long the player's match lasted.
+// REDZONE_BENCH_ROWS=1 prints every row with its lag, the bars, the moves
+// and the queue on each arrival.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,6 +55,8 @@ const Data::DataGame& Game() {
 
 struct Figures {
   std::vector<double> lags;
+  // Rows that waited while a progress bar held the queue, and the others.
+  std::vector<double> heldLags, freeLags;
   int awareness = 0;
   int repeats = 0;
   double matchSeconds = 0;
@@ -121,8 +126,17 @@ class PracticeMatch {
     UI::ScrollCtrl* log = play.GetScroll(PlayerState::ZONE);
     std::string previous;
     const bool verbose = std::getenv("REDZONE_BENCH_ROWS") != nullptr;
+    // Progress bars (travel, mostly) as they ran, by the log's clock: they
+    // hold the queue whatever its pace.
+    std::vector<std::pair<double, double>> bars;
     log->onShown = [&](const UI::ScrollData& e) {
-      if (e.queuedAt >= 0) f.lags.push_back(log->clock - e.queuedAt);
+      if (e.queuedAt < 0) return;
+      const double lag = log->clock - e.queuedAt;
+      f.lags.push_back(lag);
+      const bool held = std::any_of(bars.begin(), bars.end(), [&](const auto& b) {
+        return b.first < log->clock && b.second > e.queuedAt;
+      });
+      (held ? f.heldLags : f.freeLags).push_back(lag);
       if (verbose)
         std::fprintf(stderr, "%8.2f lag %6.2f %s%d %s\n", log->clock, log->clock - e.queuedAt, e.awareness ? "A" : " ",
                      static_cast<int>(e.type), e.text.c_str());
@@ -142,6 +156,8 @@ class PracticeMatch {
     const double start = stage_.stage().time();
     double readUntil = -1;
     double lastMove = start;
+    bool barShown = false;
+    int32_t zoneShown = 0;
     // The match is over for the player, and what the log still held is typed.
     Until(
         [&] {
@@ -159,7 +175,22 @@ class PracticeMatch {
             readUntil = now + 2 + static_cast<double>(rng() % 40) / 10;
           }
           // Not forever: after a while in one place the player moves on, read or not.
+          const bool bar = static_cast<bool>(log->progressText);
+          if (bar && !barShown) bars.push_back({log->clock, 1e300});
+          if (!bar && barShown) bars.back().second = log->clock;
+          if (verbose && bar != barShown) std::fprintf(stderr, "%8.2f bar %s\n", log->clock, bar ? "on" : "off");
+          barShown = bar;
+          if (verbose) {
+            if (play.player->ZoneID != zoneShown)
+            {
+              std::fprintf(stderr, "%8.2f zone %d (queue %d)\n", log->clock, play.player->ZoneID, log->Remaining());
+              for (const auto& d : log->remainList)
+                std::fprintf(stderr, "      q %d %d %.2f %s\n", static_cast<int>(d.type), d.awareness, d.queuedAt, d.text.c_str());
+            }
+            zoneShown = play.player->ZoneID;
+          }
           if (canMove && ((readUntil >= 0 && now >= readUntil) || now - lastMove > 20)) {
+            if (verbose) std::fprintf(stderr, "%8.2f move (queue %d)\n", log->clock, log->Remaining());
             stage_.Press(keys[rng() % 4]);
             readUntil = -1;
             lastMove = now;
@@ -239,6 +270,9 @@ void BM_PracticeMatchLog(benchmark::State& state) {
   state.counters["lag_p50"] = Quantile(f.lags, 0.5);
   state.counters["lag_p95"] = Quantile(f.lags, 0.95);
   state.counters["lag_max"] = f.lags.empty() ? 0 : *std::max_element(f.lags.begin(), f.lags.end());
+  state.counters["held"] = static_cast<double>(f.heldLags.size());
+  state.counters["free_p95"] = Quantile(f.freeLags, 0.95);
+  state.counters["free_max"] = f.freeLags.empty() ? 0 : *std::max_element(f.freeLags.begin(), f.freeLags.end());
   state.counters["aware"] = f.awareness;
   state.counters["repeat%"] = f.awareness ? 100.0 * f.repeats / f.awareness : 0;
   state.counters["match_s"] = f.matchSeconds;

@@ -285,6 +285,9 @@ void StateZone::SendPlayerMove(int32_t zoneId) {
     log->AddProgress(Text("CODE_PROGRESS_MOVE"), time);
     log->ClearItemList();
     log->ClearNPCList();
+    // What is heard here would only be typed on arrival, about a zone left behind.
+    log->ClearAwareness();
+    log->awarenessMuted = true;
   }
   auto msg = Create(PROTOCOL::ZONE_PLAYER_MOVE_REQ);
   msg.push(zoneId);
@@ -337,8 +340,7 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
 
   UI::ScrollCtrl* log = Log();
   if (log && clearLog) log->Clear();
-  // What was heard from the old zone, still unsaid, would point the wrong way now.
-  if (log) log->ClearAwareness();
+  if (log) log->awarenessMuted = false;
   const std::string name = Text(play.currentZone.NameAlias);
   LogText(name, 0);
   LogKey(play.currentZone.DescAlias, 0);
@@ -364,7 +366,10 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
 
 void StateZone::OnPlayerMoveCancel(CPacket&) {
   if (!HasPlayer()) return;
-  if (UI::ScrollCtrl* log = Log()) log->StopProgress(Text("CODE_PROGRESS_MOVE"));
+  if (UI::ScrollCtrl* log = Log()) {
+    log->StopProgress(Text("CODE_PROGRESS_MOVE"));
+    log->awarenessMuted = false;
+  }
   LogKey("CODE_MOVE_FAIL", 1);
   SetMode(Me().State == PlayerState::BATTLE ? UIMode::BATTLE : UIMode::ZONE);
 }

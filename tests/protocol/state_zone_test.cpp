@@ -354,16 +354,22 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   EXPECT_FALSE(canvas().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
   c.Deliver(ZoneData(east, true, {}));
   EXPECT_EQ(c.Notices().size(), 1u);
-  // Without a clear the old lines stay, but not what was heard from the old zone.
+  // Without a clear the old lines stay, but what was heard before or on the
+  // way is not typed after arrival; once there, it is heard again.
   log().Clear();
   log().AddText("old line");
-  c.Deliver(Msg(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY).i32(ZoneAt({1, 1})));
+  auto gunfire = [&] { c.Deliver(Msg(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY).i32(ZoneAt({1, 1}))); };
+  gunfire();
   ASSERT_EQ(c.Texts().size(), 2u);
+  StateZone::SendPlayerMove(east);
+  gunfire();
   c.Deliver(MoveSuccess(east, {}, false, true));
   EXPECT_EQ(c.Notices().size(), 2u);
   EXPECT_EQ(c.vibrations, 3);
   EXPECT_EQ(c.Texts(), (std::vector<std::string>{"old line", c.Text(zone.NameAlias.c_str()),
                                                   c.Text(zone.DescAlias.c_str()), " "}));
+  gunfire();
+  EXPECT_EQ(c.Texts().size(), 5u);
 }
 
 TEST_F(ZoneTest, ACancelledMoveStopsTheBarAndReturnsToTheStatesMode) {

@@ -85,6 +85,7 @@ void ScrollCtrl::AddTextRChat(const std::string& text, int space, ScrollTag tag,
 
 void ScrollCtrl::Enqueue(ScrollData entry) {
   if ((entry.type == ScrollType::TEXT || IsChat(entry.type)) && entry.text.empty()) return;
+  if (entry.awareness && awarenessMuted) return;
   remainList.push_back(std::move(entry));
 }
 
@@ -117,21 +118,23 @@ int ScrollCtrl::Remaining() const {
 
 float ScrollCtrl::Backlog() const {
   const bool battle = CurrentState() == PlayerState::BATTLE;
-  float seconds = 0;
+  float typing = 0;
+  int pops = 0;
   // With no row typing, the next one is as good as typing: its own length is
   // its pace, not a backlog.
   bool skipNext = TypingDone();
   for (const ScrollData& d : remainList) {
     if (battle && d.awareness) continue;  // these go out at once
     if (std::exchange(skipNext, false)) continue;
-    // A text row's pop waits overlap the typing before it; other rows take a pop each.
     if (d.type == ScrollType::TEXT)
-      seconds += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
-                 TypingText::STEP;
+      typing += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
+                TypingText::STEP;
     else
-      seconds += POP_INTERVAL;
+      ++pops;
   }
-  return seconds;
+  // A text row's pop wait overlaps the typing before it; the other rows take a
+  // pop each, out of the saved-up time first.
+  return typing + std::max(0.f, static_cast<float>(pops) * POP_INTERVAL - std::max(0.f, popElapse));
 }
 
 void ScrollCtrl::UpdatePace() {
@@ -168,6 +171,7 @@ void ScrollCtrl::Clear() {
   currentText.reset();
   progressText.reset();
   typing_.reset();
+  awarenessMuted = false;
   HideArrow();
 }
 

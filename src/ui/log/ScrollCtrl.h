@@ -69,7 +69,7 @@ class ScrollCtrl : public engine::Behaviour {
   // queue (at the base pace; a long row typing alone keeps its pace), rows
   // type and pop CATCH_UP_MIN times faster or more, so that the backlog
   // clears in about CATCH_UP_WINDOW, until less than CATCH_UP_END is left.
-  static constexpr float CATCH_UP_START = 2.0f;
+  static constexpr float CATCH_UP_START = 1.0f;
   static constexpr float CATCH_UP_END = 0.5f;
   static constexpr float CATCH_UP_WINDOW = 0.5f;
   static constexpr float CATCH_UP_MIN = 4.0f;
@@ -126,7 +126,8 @@ class ScrollCtrl : public engine::Behaviour {
   void StopProgress(const std::string& name);
   int Remaining() const;
   // Seconds of typing waiting behind the row that types (or the next one,
-  // when none does), at the base pace; rows that do not type count one pop.
+  // when none does), at the base pace; rows that do not type count one pop
+  // each beyond the saved-up pop time.
   float Backlog() const;
   // The speed-up now in force (1: the base pace).
   float Pace() const { return pace_; }
@@ -137,6 +138,10 @@ class ScrollCtrl : public engine::Behaviour {
   void ClearContain(const std::string& contain);
   // Drops the queued awareness lines (the player stands elsewhere now).
   void ClearAwareness();
+  // While set (the player is on the way to another zone), awareness lines
+  // are not queued: by the time they could be typed they would describe the
+  // zone left behind. Clear unsets it.
+  bool awarenessMuted = false;
 
   // Drag callbacks of the scroll view.
   void OnBeginDrag();
