@@ -118,23 +118,23 @@ int ScrollCtrl::Remaining() const {
 
 float ScrollCtrl::Backlog() const {
   const bool battle = CurrentState() == PlayerState::BATTLE;
-  float typing = 0;
-  int pops = 0;
+  float seconds = 0;
   // With no row typing, the next one is as good as typing: its own length is
   // its pace, not a backlog.
   bool skipNext = TypingDone();
   for (const ScrollData& d : remainList) {
     if (battle && d.awareness) continue;  // these go out at once
     if (std::exchange(skipNext, false)) continue;
+    // A text row's pop wait overlaps the typing before it; cards and lists
+    // take a pop each. Chat rows are the lobby's: a burst of them rides on
+    // the saved-up pop time.
     if (d.type == ScrollType::TEXT)
-      typing += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
-                TypingText::STEP;
-    else
-      ++pops;
+      seconds += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
+                 TypingText::STEP;
+    else if (!IsChat(d.type))
+      seconds += POP_INTERVAL;
   }
-  // A text row's pop wait overlaps the typing before it; the other rows take a
-  // pop each, out of the saved-up time first.
-  return typing + std::max(0.f, static_cast<float>(pops) * POP_INTERVAL - std::max(0.f, popElapse));
+  return seconds;
 }
 
 void ScrollCtrl::UpdatePace() {

@@ -126,8 +126,8 @@ class ScrollCtrl : public engine::Behaviour {
   void StopProgress(const std::string& name);
   int Remaining() const;
   // Seconds of typing waiting behind the row that types (or the next one,
-  // when none does), at the base pace; rows that do not type count one pop
-  // each beyond the saved-up pop time.
+  // when none does), at the base pace; cards and lists count one pop each,
+  // chat rows nothing.
   float Backlog() const;
   // The speed-up now in force (1: the base pace).
   float Pace() const { return pace_; }
