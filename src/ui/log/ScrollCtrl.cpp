@@ -346,12 +346,14 @@ void ScrollCtrl::Update(float dt) {
   elapse += dt;
   // 7. A finished bar releases the queue.
   if (progressText && (!Live(progressText) || progressText->IsDone())) progressText.reset();
-  // 8, 9. Pop one entry. While catching up, time runs faster for the log,
-  // and rows short enough for this frame's share of it go out whole, several
-  // in one frame.
+  // 8, 9. Pop one entry. While catching up, time runs faster for the log
+  // (but no more than one pop of it is saved up while a row types), and rows
+  // short enough for this frame's share of it go out whole, several in one
+  // frame.
   FlushAwareness();
   UpdatePace();
   popElapse += dt * pace_;
+  if (pace_ > 1 && !TypingDone()) popElapse = std::min(popElapse, std::max(POP_INTERVAL, popElapse - dt * (pace_ - 1)));
   float budget = dt * pace_;
   while ((TypingDone() || forceAdd) && !remainList.empty() && !Live(progressText) && popElapse >= POP_INTERVAL) {
     popElapse -= POP_INTERVAL;
