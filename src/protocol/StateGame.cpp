@@ -548,7 +548,13 @@ void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
 void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
   Notify(Text().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
-  Play().Damage(damage, true);
+  auto& play = Play();
+  play.Damage(damage, true);
+  // The notice line forgets; the log keeps what hurt.
+  if (damage > 0)
+    Log(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
+                            {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
+        1, kRed);
 }
 
 void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {

@@ -464,6 +464,9 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_REDZONE_DAMAGE", {"7"}));
   EXPECT_FLOAT_EQ(c.player().Health, 43) << "direct: past the armour";
   EXPECT_FLOAT_EQ(c.player().Inventory->ArmorItem()->Durability, 30);
+  // The log keeps it too, with what is left.
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_REDZONE_DAMAGE_LOG", {"7", "43"}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
   c.Deliver({reduce(0, 1)});
   EXPECT_FALSE(c.play().zoneData->RedZone);
