@@ -132,9 +132,13 @@ GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_
       storage_(std::make_unique<SqliteStorage>(settings_.db)),
       engine_(engine ? std::move(engine) : DefaultEngine(settings_)),
       link_(std::make_unique<Link>()),
-      host_(std::make_unique<PostingHost>(*this)) {
+      host_(std::make_unique<PostingHost>(*this)),
+      ops_(std::make_unique<ServerOps>(settings_, *storage_, tables.levelOf,
+                                       [this](std::function<void(Lobby&)> work) { Post(std::move(work)); })) {
   lobby_ = std::make_unique<Lobby>(*storage_, *link_, *engine_, std::move(tables), settings_.lobby);
   lobby_->SetEngineHost(host_.get());
+  lobby_->SetMetrics(&ops_->metrics());
+  engine_->SetMetrics(&ops_->metrics());
 }
 
 GameServer::~GameServer() {
@@ -152,8 +156,10 @@ void GameServer::Start() {
   network_ = std::make_unique<Kestrel::CNetworkService>(
       /*use_logicthread=*/true, static_cast<std::size_t>(std::max(1, settings_.ioThreads)));
   io_ = network_->io();
+  ops_->Start(*io_);
   const auto heartbeat = static_cast<std::uint8_t>(settings_.heartbeatSeconds);
-  network_->session_created_callback = [heartbeat](const std::shared_ptr<CUserToken>& session) {
+  network_->session_created_callback = [heartbeat, metrics = &ops_->metrics()](const std::shared_ptr<CUserToken>& session) {
+    metrics->SessionOpened();
     session->set_peer(std::make_shared<SessionPeer>(session));
     session->send_start_heartbeat(heartbeat);
   };
@@ -171,6 +177,7 @@ void GameServer::Start() {
   lookup_->Start();
 
   running_ = true;
+  ops_->SetAccepting(true);
   logic_ = std::thread([this] { Run(); });
   spdlog::info("redzone-server {} listening on {}: game port {}, lookup port {}", kServerVersion,
                settings_.bind, gamePort_, lookup_->Port());
@@ -178,11 +185,13 @@ void GameServer::Start() {
 
 void GameServer::Stop() {
   if (!running_.exchange(false)) return;
+  ops_->SetAccepting(false);
   network_->stop_listening();
   {
     std::promise<void> done;
     asio::post(*io_, [&] {
       lookup_->Stop();
+      ops_->StopHttp();
       done.set_value();
     });
     done.get_future().wait();
@@ -245,6 +254,7 @@ void GameServer::Run() {
     for (auto& packet : packets) {
       if (!packet.owner) continue;  // a wake-up
       if (packet.protocol_id == Kestrel::SYS_CLOSE_ACK) {
+        ops_->metrics().SessionClosed();
         if (auto id = link_->Forget(packet.owner)) lobby_->OnDisconnected(*id);
         continue;
       }
@@ -253,6 +263,7 @@ void GameServer::Run() {
     packets.clear();
     RunTasks();
     const auto now = Clock::now();
+    ops_->Poll(*lobby_, now);
     if (now >= nextTick) {
       lobby_->Tick(now);
       nextTick = now + tickEvery;

@@ -44,6 +44,8 @@ struct ServerSettings {
   int ioThreads = 2;
   int heartbeatSeconds = 5;            // a client silent for three intervals is dropped
   int lookupTimeoutMs = 3000;          // a lookup connection idle this long is dropped
+  std::optional<uint16_t> httpPort;    // health, metrics and rankings; none: off, 0: any free port
+  std::string httpBind = "127.0.0.1";
   LobbySettings lobby;
   MatchOptions match;
 };
