@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "ServerFixture.h"
 #include "match/ClientMirror.h"
@@ -122,6 +123,23 @@ TEST_F(ServerMatchTest, ALonePlayerInTheQueueGetsAMatchFilledWithBots) {
   ASSERT_TRUE(success);
   EXPECT_EQ(success->pop_int32(), 4);
   EXPECT_TRUE(AwaitArrival(*c));
+}
+
+TEST_F(ServerMatchTest, MatchCountersFollowTheEngine) {
+  StartRealServer();
+  auto c = Player("Counted");
+  MatchStart(*c, GameMode::ZOMBIE, /*practice=*/1);
+  ASSERT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY, 5s));
+  auto& m = server->metrics();
+  EXPECT_EQ(m.matchesStarted[static_cast<std::size_t>(GameMode::ZOMBIE)].load(), 1u);
+  EXPECT_EQ(m.matchesStarted[static_cast<std::size_t>(GameMode::SURVIVAL)].load(), 0u);
+  EXPECT_EQ(m.botsStarted.load(), 3u);  // a match of four
+  EXPECT_EQ(m.botsPlaying.load(), 3);
+  // The shard's thread times every tick it runs.
+  const auto rendered = [&] { return m.Render(); };
+  for (int i = 0; i < 100 && rendered().find("redzone_match_tick_duration_seconds_count 0\n") != std::string::npos; ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(rendered().find("redzone_match_tick_duration_seconds_count 0\n"), std::string::npos);
 }
 
 TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesNoRecord) {
