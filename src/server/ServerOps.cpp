@@ -51,10 +51,13 @@ void ServerOps::Start(asio::io_context& io) {
     });
   };
   site_ = std::make_unique<Http::OperatorSite>(std::move(sources), std::move(texts), kRankingCache);
+  Http::Limits limits;
+  limits.onLimitHit = [this](const char* limit) { metrics_.LimitHit(limit); };
   http_ = std::make_unique<Http::Server>(io, settings_.httpBind, *settings_.httpPort,
                                          [site = site_.get()](const Http::Request& r, Http::Reply reply) {
                                            site->Handle(r, std::move(reply));
-                                         });
+                                         },
+                                         limits);
   http_->Start();
   spdlog::info("http on {} port {}: /healthz, /metrics, /rankings", settings_.httpBind, http_->Port());
 }

@@ -62,6 +62,7 @@ TEST_F(OpsFixture, AnswersByPathAndMethod) {
   EXPECT_EQ(head.Header("Content-Length"), "3");
   EXPECT_EQ(head.body, "");
 
+  EXPECT_EQ(Value(Metrics(), "redzone_limit_hits_total{limit=\"http_head_size\"}"), 1);
   // The game port goes on serving players meanwhile.
   Player("Still");
 }

@@ -218,7 +218,10 @@ class Server::Connection : public std::enable_shared_from_this<Server::Connectio
   }
 
   void OnHead(const asio::error_code& ec, std::size_t n) {
-    if (ec == asio::error::not_found) return Send(Plain(431, "request head too large\n"), false);
+    if (ec == asio::error::not_found) {
+      if (limits_.onLimitHit) limits_.onLimitHit("http_head_size");
+      return Send(Plain(431, "request head too large\n"), false);
+    }
     if (ec) return Close();  // closed, reset or timed out
     const auto data = buffer_.data();
     std::string head(asio::buffers_begin(data), asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(n - 4));
@@ -310,6 +313,7 @@ void Server::Accept() {
     if (stopped->load() || ec == asio::error::operation_aborted) return;
     if (!ec) {
       if (open_->load() >= limits_.maxConnections) {
+        if (limits_.onLimitHit) limits_.onLimitHit("http_connections");
         asio::error_code ignored;
         socket.close(ignored);
       } else {

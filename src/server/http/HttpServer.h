@@ -45,6 +45,9 @@ struct Limits {
   std::size_t maxHeadBytes = 8192;                     // request line and headers
   std::chrono::milliseconds deadline{5000};            // whole connection, read to last byte sent
   std::size_t maxConnections = 64;                     // more are closed at once
+  // Told the limit's name when one turns a client away ("http_connections",
+  // "http_head_size"); from an I/O thread.
+  std::function<void(const char*)> onLimitHit;
 };
 
 // The reason phrase of a status code.
