@@ -54,10 +54,11 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-enum class Parse { Ok, Bad, Method };
+using Parse = HeadResult;
 
-// The request head, up to and without the blank line.
-Parse ParseHead(std::string_view head, Request& r) {
+}  // namespace
+
+HeadResult ParseRequestHead(std::string_view head, Request& r) {
   const auto lineEnd = head.find("\r\n");
   const std::string_view line = head.substr(0, lineEnd);
   const auto sp1 = line.find(' ');
@@ -119,6 +120,8 @@ Parse ParseHead(std::string_view head, Request& r) {
   if (r.method != "GET" && r.method != "HEAD") return Parse::Method;
   return Parse::Ok;
 }
+
+namespace {
 
 Response Plain(int status, std::string body) {
   Response r;
@@ -226,7 +229,7 @@ class Server::Connection : public std::enable_shared_from_this<Server::Connectio
     const auto data = buffer_.data();
     std::string head(asio::buffers_begin(data), asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(n - 4));
     Request request;
-    switch (ParseHead(head, request)) {
+    switch (ParseRequestHead(head, request)) {
       case Parse::Bad: return Send(Plain(400, "bad request\n"), false);
       case Parse::Method: {
         auto r = Plain(405, "only GET and HEAD\n");

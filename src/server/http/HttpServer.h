@@ -50,6 +50,12 @@ struct Limits {
   std::function<void(const char*)> onLimitHit;
 };
 
+enum class HeadResult { Ok, Bad, Method };
+// Reads a request head (request line and header fields, without the blank
+// line that ends it). Bad: not a request we can read (400); Method: readable
+// but neither GET nor HEAD (405).
+HeadResult ParseRequestHead(std::string_view head, Request& request);
+
 // The reason phrase of a status code.
 const char* StatusText(int status);
 // The bytes sent for a response; HEAD sends the headers only.
