@@ -288,8 +288,7 @@ class Server::Connection : public std::enable_shared_from_this<Server::Connectio
 };
 
 Server::Server(asio::io_context& io, const std::string& bind, uint16_t port, Handler handler, Limits limits)
-    : io_(io),
-      acceptor_(io),
+    : acceptor_(io),
       bind_(bind),
       port_(port),
       handler_(std::move(handler)),

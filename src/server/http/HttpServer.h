@@ -80,7 +80,6 @@ class Server {
   struct Registry;
   void Accept();
 
-  asio::io_context& io_;
   asio::ip::tcp::acceptor acceptor_;
   std::string bind_;
   uint16_t port_;
