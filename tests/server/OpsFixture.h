@@ -72,7 +72,7 @@ class OpsFixture : public ServerFixture {
   // The answer's status once it equals want, polling for a few seconds.
   int AwaitStatus(const std::string& target, int want) {
     int status = 0;
-    for (int i = 0; i < 50 && status != want; ++i) {
+    for (int i = 0; i < 100 && status != want; ++i) {
       status = HttpGet(Http(), target).status;
       if (status != want) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -131,6 +131,9 @@ TEST_F(ServerMatchTest, MatchCountersFollowTheEngine) {
   MatchStart(*c, GameMode::ZOMBIE, /*practice=*/1);
   ASSERT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY, 5s));
   auto& m = server->metrics();
+  // The engine hears of the match right after the players do.
+  for (int i = 0; i < 100 && m.matchesStarted[static_cast<std::size_t>(GameMode::ZOMBIE)].load() == 0; ++i)
+    std::this_thread::sleep_for(20ms);
   EXPECT_EQ(m.matchesStarted[static_cast<std::size_t>(GameMode::ZOMBIE)].load(), 1u);
   EXPECT_EQ(m.matchesStarted[static_cast<std::size_t>(GameMode::SURVIVAL)].load(), 0u);
   EXPECT_EQ(m.botsStarted.load(), 3u);  // a match of four

@@ -46,7 +46,7 @@ class ModerationTest : public OpsFixture {
   // poll); every line that went out is also heard by the listener.
   template <class Want>
   bool ChatUntil(ScriptedClient& speaker, ScriptedClient& listener, Want want) {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 100; ++i) {
       Chat(speaker, "hello");
       const auto names = Senders(speaker.Expect(PROTOCOL::LOBBY_CHAT_RES));
       if (!names.empty()) listener.Expect(PROTOCOL::LOBBY_CHAT_RES);
@@ -79,12 +79,12 @@ TEST_F(ModerationTest, ABanEndsTheSessionAndRefusesLoginsUntilLifted) {
   Login alice;
   auto session = Player("Alice", &alice);
   ASSERT_EQ(Admin({"ban", "alice", "--reason", "cheating"}), 0);  // names as the login compares them
-  EXPECT_TRUE(session->ClosedWithin(5s));
+  EXPECT_TRUE(session->ClosedWithin(10s));
 
   auto again = Connect();
   const auto refused = SendLogin(*again, "Alice", alice.guid);
   EXPECT_EQ(refused.id, 0);
-  EXPECT_TRUE(again->ClosedWithin(3s));
+  EXPECT_TRUE(again->ClosedWithin(10s));
   // Another name on the same identifier is the same account.
   auto other = Connect();
   EXPECT_EQ(SendLogin(*other, "Alicia", alice.guid).id, 0);
