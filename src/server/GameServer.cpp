@@ -269,8 +269,10 @@ void GameServer::Run() {
       nextTick = now + tickEvery;
     }
     if (now >= nextSilenceCheck) {
-      if (const auto n = network_->usermanager.close_silent_sessions(silenceLimit))
+      if (const auto n = network_->usermanager.close_silent_sessions(silenceLimit)) {
         spdlog::info("closed {} silent sessions", n);
+        ops_->metrics().LimitHit("heartbeat_timeout", n);
+      }
       nextSilenceCheck = now + std::chrono::seconds(1);
     }
   }

@@ -96,11 +96,11 @@ void Metrics::MatchFinished(GameStruct::GameMode mode, int32_t bots) {
   if (bots > 0) botsPlaying.fetch_sub(bots, std::memory_order_relaxed);
 }
 
-void Metrics::LimitHit(std::string_view limit) {
+void Metrics::LimitHit(std::string_view limit, uint64_t times) {
   std::lock_guard lock(limitsMutex_);
   auto it = limits_.find(limit);
   if (it == limits_.end()) it = limits_.emplace(std::string(limit), std::make_unique<Counter>(0)).first;
-  Add(*it->second);
+  Add(*it->second, times);
 }
 
 std::string Metrics::Render() const {

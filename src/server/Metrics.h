@@ -71,7 +71,7 @@ class Metrics {
   bool DatabaseUp() const { return databaseUp.load(std::memory_order_relaxed); }
   // A connection or request limit turned something away; limit names the
   // limit ("connections_per_address", "accounts_per_address", ...).
-  void LimitHit(std::string_view limit);
+  void LimitHit(std::string_view limit, uint64_t times = 1);
   void ModerationApplied() { Add(moderationChanges); }
 
   // The whole exposition.
