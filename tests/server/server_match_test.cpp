@@ -200,6 +200,15 @@ TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesN
   c->Close();
   auto again = Connect();
   EXPECT_EQ(SendLogin(*again, "Rookie", login.guid).exp, 0);
+
+  // The finished match is counted once the shard lets it go, its bot with it.
+  auto& m = server->metrics();
+  const auto survival = static_cast<std::size_t>(GameMode::SURVIVAL);
+  for (int i = 0; i < 250 && m.matchesFinished[survival].load() == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(m.matchesStarted[survival].load(), 1u);
+  EXPECT_EQ(m.matchesFinished[survival].load(), 1u);
+  EXPECT_EQ(m.botsPlaying.load(), 0);
+  EXPECT_NE(m.Render().find("redzone_matches_running{mode=\"survival\"} 0\n"), std::string::npos);
 }
 
 }  // namespace
