@@ -72,7 +72,7 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
   TempDir dir;
   const auto file = dir.path() / "server.toml";
   std::ofstream(file) << "bind = \"0.0.0.0\"\nport = 17001\nheartbeat_seconds = 7\n"
-                         "[lobby]\nchat_history = 5\nmatch_wait_seconds = 3\n";
+                         "[lobby]\nchat_history = 5\nmatch_wait_seconds = 3\n[match]\nshards = 3\n";
   auto r = Parse({"--config", file.string(), "--port", "17005"});
   ASSERT_TRUE(std::holds_alternative<ParsedArgs>(r)) << std::get<ExitNow>(r).output;
   const auto& s = std::get<ParsedArgs>(r).settings;
@@ -81,9 +81,10 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
   EXPECT_EQ(s.heartbeatSeconds, 7);
   EXPECT_EQ(s.lobby.chatHistory, 5);
   EXPECT_EQ(s.lobby.matchWaitSeconds, 3);
+  EXPECT_EQ(s.match.shards, 3);
 
   for (std::string bad : {"prot = 1\n", "port = \"x\"\n", "port = 99999\n", "[lobby]\nchat_history = 0\n",
-                          "port = \n"}) {
+                          "port = \n", "[match]\nshards = 0\n"}) {
     std::ofstream(file) << bad;
     ServerSettings settings;
     EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error) << bad;

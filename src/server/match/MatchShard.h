@@ -2,10 +2,12 @@
 
 // A shard: a set of matches that share one logic thread and one fixed tick.
 // Other threads hand it work through Post (a double-buffered queue); the
-// logic thread runs the posted work, then ticks every match. Tests drive it
+// logic thread runs the posted work, then ticks every match. A shard with no
+// match sleeps until work is posted; Stop wakes it at once. Tests drive it
 // without a thread through Step.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +52,7 @@ class MatchShard {
   MatchSettings settings_;
   std::map<int64_t, std::unique_ptr<Match>> matches_;
   std::mutex mutex_;
+  std::condition_variable wake_;
   std::vector<std::function<void(MatchShard&)>> incoming_;
   std::vector<std::function<void(MatchShard&)>> running_;
   std::atomic<bool> stop_{false};
