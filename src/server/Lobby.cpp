@@ -163,7 +163,8 @@ void Lobby::SendConnectResult(Client& c, const std::string& name, int32_t id,
 int32_t Lobby::PickChannel() const {
   for (int32_t ch = 1;; ++ch) {
     auto it = channelMembers_.find(ch);
-    if (it == channelMembers_.end() || it->second < settings_.chatChannelSize) return ch;
+    if (it == channelMembers_.end() || it->second.size() < static_cast<std::size_t>(settings_.chatChannelSize))
+      return ch;
   }
 }
 
@@ -227,7 +228,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   c.guid = accountGuid;
   if (fresh) {
     c.channel = PickChannel();
-    ++channelMembers_[c.channel];
+    channelMembers_[c.channel].push_back(&c);
   }
   byAccount_[account->id] = c.id;
   spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
@@ -252,8 +253,10 @@ void Lobby::Logout(Client& c) {
       break;
   }
   c.place = Place::Lobby;
-  if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end() && --it->second <= 0)
-    channelMembers_.erase(it);
+  if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end()) {
+    std::erase(it->second, &c);
+    if (it->second.empty()) channelMembers_.erase(it);
+  }
   c.channel = 0;
   if (auto it = byAccount_.find(c.account->id); it != byAccount_.end() && it->second == c.id)
     byAccount_.erase(it);
@@ -297,12 +300,12 @@ void Lobby::OnChat(Client& c, CPacket& p) {
   ChatLine line{c.account->id, c.account->name, std::move(text)};
   history.push_back(line);
   while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
-  for (auto& [id, other] : clients_) {
-    if (!other.account || other.channel != c.channel || other.dropped) continue;
+  for (const Client* other : channelMembers_[c.channel]) {
+    if (other->dropped) continue;
     auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
     out.push(int32_t{1});
-    AppendChatEntry(out, line, other);
-    Send(id, std::move(out));
+    AppendChatEntry(out, line, *other);
+    Send(other->id, std::move(out));
   }
 }
 
@@ -788,8 +791,10 @@ void Lobby::AnnounceWinner(int16_t kind, std::string name) {
   auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
   out.push_int16(kind);
   out.push(name);
-  for (auto& [id, c] : clients_)
-    if (c.account && c.place != Place::Match && !c.dropped) Send(id, out);
+  // Everyone logged in is in exactly one channel.
+  for (const auto& [channel, members] : channelMembers_)
+    for (const Client* c : members)
+      if (c->place != Place::Match && !c->dropped) Send(c->id, out);
 }
 
 }  // namespace RedzoneServer

@@ -170,7 +170,9 @@ class Lobby final : public IMatchHost {
 
   std::unordered_map<ClientId, Client> clients_;
   std::unordered_map<int32_t, ClientId> byAccount_;
-  std::map<int32_t, int> channelMembers_;
+  // Logged-in clients of each chat channel, in the order they joined it; what
+  // a channel's chat reaches. clients_ keeps its elements in place.
+  std::map<int32_t, std::vector<Client*>> channelMembers_;
   std::map<int32_t, std::deque<ChatLine>> chat_;
   std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
   std::map<int32_t, Room> rooms_;
