@@ -113,7 +113,7 @@ void ServerMatchEngine::Start(const MatchPlan& plan, const MatchSetup& setup, IM
   d.layout.roomOffset = setup.roomOffset;
   d.layout.closedZones = setup.closedZones;
   d.seed = seed_ ^ (static_cast<uint64_t>(plan.matchId) * 0x9E3779B97F4A7C15ull);
-  // A player starting again stops hearing about its last match, wherever it runs.
+  // A player starting again stops hearing about its last match.
   std::vector<std::pair<std::size_t, std::pair<int32_t, int64_t>>> previous;
   std::size_t target = 0;
   {
@@ -126,16 +126,28 @@ void ServerMatchEngine::Start(const MatchPlan& plan, const MatchSetup& setup, IM
           previous.push_back({running->second, {p.accountId, it->second}});
       matchOf_[p.accountId] = plan.matchId;
     }
-    target = static_cast<std::size_t>(std::min_element(load_.begin(), load_.end()) - load_.begin());
+    // Beside a player's last match if it still runs, so its Detach is done on
+    // that thread before the new match says anything; else the least loaded.
+    target = !previous.empty()
+                 ? previous.front().first
+                 : static_cast<std::size_t>(std::min_element(load_.begin(), load_.end()) - load_.begin());
     ++load_[target];
     shardOf_[plan.matchId] = target;
   }
-  for (const auto& [shard, old] : previous)
+  std::vector<std::pair<int32_t, int64_t>> here;
+  for (const auto& [shard, old] : previous) {
+    if (shard == target) {
+      here.push_back(old);
+      continue;
+    }
     shards_[shard]->shard.Post([old = old](MatchShard& s) {
       if (Match* m = s.Find(old.second)) m->Detach(old.first);
     });
+  }
   Shard& to = *shards_[target];
-  to.shard.Post([this, &to, d = std::move(d), &host](MatchShard& shard) mutable {
+  to.shard.Post([this, &to, d = std::move(d), here, &host](MatchShard& shard) mutable {
+    for (const auto& [account, match] : here)
+      if (Match* old = shard.Find(match)) old->Detach(account);
     for (auto it = to.outputs.begin(); it != to.outputs.end();)
       it = it->second->ended && !shard.Find(it->first) ? to.outputs.erase(it) : std::next(it);
     auto& out = to.outputs[d.matchId];

@@ -186,6 +186,10 @@ TEST(ServerMatchEngine, MatchesSpreadOverShardsEachFinishOnceAndReplayAsOnOneSha
   const auto next = SoloPractice(5, 105);
   engine.Start(next, *engine.Prepare(next), host);
   EXPECT_EQ(engine.ShardOf(5), 0u);
+  // Starting again while that match runs: beside it, so it is detached first.
+  const auto again = SoloPractice(6, 105);
+  engine.Start(again, *engine.Prepare(again), host);
+  EXPECT_EQ(engine.ShardOf(6), 0u);
 
   // The match that ran on the second shard plays out the same, byte for
   // byte, when it runs alone on a single shard.
