@@ -116,6 +116,9 @@ void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
   } catch (const std::exception& e) {
     // Bad input ends this client only; the reason goes to the log.
     c.dropped = true;
+    if (auto it = channelMembers_.find(c.channel); c.account && it != channelMembers_.end())
+      for (ChannelMember& m : it->second)
+        if (m.client == &c) m.dropped = true;
     link_.Drop(client, "malformed request " + std::to_string(packet.protocol_id) + ": " + e.what());
   }
 }
@@ -228,7 +231,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   c.guid = accountGuid;
   if (fresh) {
     c.channel = PickChannel();
-    channelMembers_[c.channel].push_back(&c);
+    channelMembers_[c.channel].push_back({&c, c.id, account->id, false});
   }
   byAccount_[account->id] = c.id;
   spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
@@ -254,7 +257,7 @@ void Lobby::Logout(Client& c) {
   }
   c.place = Place::Lobby;
   if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end()) {
-    std::erase(it->second, &c);
+    std::erase_if(it->second, [&](const ChannelMember& m) { return m.client == &c; });
     if (it->second.empty()) channelMembers_.erase(it);
   }
   c.channel = 0;
@@ -300,12 +303,17 @@ void Lobby::OnChat(Client& c, CPacket& p) {
   ChatLine line{c.account->id, c.account->name, std::move(text)};
   history.push_back(line);
   while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
-  for (const Client* other : channelMembers_[c.channel]) {
-    if (other->dropped) continue;
+  // As AppendChatEntry writes it, with the tag made once for the line.
+  const std::string tag = "#" + std::to_string(line.senderId);
+  for (const ChannelMember& m : channelMembers_[c.channel]) {
+    if (m.dropped) continue;
     auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
     out.push(int32_t{1});
-    AppendChatEntry(out, line, *other);
-    Send(other->id, std::move(out));
+    out.push_int16(0);
+    out.push(m.accountId == line.senderId ? std::string_view(m.client->guid) : std::string_view(tag));
+    out.push(line.message);
+    out.push(line.senderName);
+    Send(m.id, std::move(out));
   }
 }
 
@@ -793,8 +801,8 @@ void Lobby::AnnounceWinner(int16_t kind, std::string name) {
   out.push(name);
   // Everyone logged in is in exactly one channel.
   for (const auto& [channel, members] : channelMembers_)
-    for (const Client* c : members)
-      if (c->place != Place::Match && !c->dropped) Send(c->id, out);
+    for (const ChannelMember& m : members)
+      if (m.client->place != Place::Match && !m.dropped) Send(m.id, out);
 }
 
 }  // namespace RedzoneServer
