@@ -1,10 +1,11 @@
 // Start-up of the client up to the painted title page, without a terminal:
-// the tables, the texts, a fresh save store, the scene "Main" and its first
-// paint, in wall-clock time up to the paint (waits on the disk count, the
-// tear-down does not); next to it the tables alone, and the anchor: pugixml
-// parsing every table file under assets/Data and nothing else. The start-up
-// also prints the anchor timed in the same run and the ratio to it. The
-// lookup points at a closed port, so no server is involved.
+// the tables (on a worker, as the client reads them), the texts, a fresh save
+// store, the scene "Main" and its first paint, in wall-clock time up to the
+// paint (waits on the disk count, the tear-down does not); next to it the
+// tables alone, and the anchor: pugixml parsing every table file under
+// assets/Data and nothing else. The start-up also prints the anchor timed in
+// the same run and the ratio to it. The lookup points at a closed port, so no
+// server is involved.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <vector>
 
@@ -77,14 +79,16 @@ void BM_StartToTitlePainted(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove_all(dir);
     const auto start = Clock::now();
-    Data::DataGame game(DataDir());
+    // As the client does it: the tables on a worker, the store and the texts here.
+    auto tables = std::async(std::launch::async, [] { return std::make_unique<Data::DataGame>(DataDir()); });
     Data::KeyValueStore store(dir / "save.db");
     Data::KeyValueStoreLanguage language(store);
     Data::DataText text(language, DataDir(), English);
+    const auto game = tables.get();
     engine::HeadlessStage stage(80, 24);
     UI::MainSceneConfig config;
     config.store = &store;
-    config.game = &game;
+    config.game = game.get();
     config.network.NODEJS_PORT = 1;  // nobody listens: the lookup fails at once
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
