@@ -20,7 +20,8 @@ endif()
 # sanitizers, so a target can link whole libraries (Debian's stay as they are).
 if(REDZONE_FUZZ)
   target_compile_options(redzone_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
   target_link_options(redzone_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -66,7 +67,8 @@ endfunction()
 function(redzone_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function
+                         -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS})
 endfunction()
