@@ -11,7 +11,8 @@
 //   0xfc-0xff  paint the screen
 // setup: bits 0-2 where the client starts: on the title page, in the lobby,
 // in a match of each mode (as the real match engine opens it, up to the
-// first battle), or in the tutorial; bits 3-4 the class for a match.
+// first battle), in a battle in a survival or team match, or in the
+// tutorial; bits 3-4 the class for a match.
 // A message is handled in the frame it arrives, as the bridge hands it over;
 // the work of an input is bounded (operations, frames), and a fresh scene
 // over a fresh save store starts each input.
@@ -92,6 +93,17 @@ CPacket Connected() {
   p.push(int32_t{1});
   p.push(std::string("guid-of-tester"));
   p.push(int32_t{120});
+  return AsReceived(p);
+}
+
+// A fight against another player, for the starts that begin in a battle.
+CPacket BattleStart() {
+  CPacket p = CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_START_NOTIFY));
+  p.push(std::string("Rival"));
+  p.push(int32_t{9001});
+  p.push(int32_t{0});  // weapon, armour, vehicle
+  p.push(int32_t{0});
+  p.push(int32_t{0});
   return AsReceived(p);
 }
 
@@ -335,7 +347,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       play.player->Mode = mode == 3 ? GameMode::SURVIVAL : static_cast<GameMode>(mode);
       play.player->Class = cls;
     }
-    client.DeliverAll(OpeningOf(mode, cls));
+    const Frames& opening = OpeningOf(mode, cls);
+    client.DeliverAll(opening);
+    const bool fighting =
+        !opening.empty() && opening.back().protocol_id == static_cast<int16_t>(PROTOCOL::BATTLE_START_NOTIFY);
+    if ((start == 5 || start == 6) && !fighting) client.Deliver(BattleStart());
   }
 
   Reader in{data, size};
