@@ -59,7 +59,7 @@ constexpr StepInfo kSteps[] = {
     {3, "TUTORIAL_MSG_NPC1", LOG, AT_LOG, true},
     {4, "TUTORIAL_MSG_NPC2", LOG, AT_LOG, true},
     {5, "TUTORIAL_MSG_IT1", LOG, AT_LOG, true},
-    {6, "TUTORIAL_MSG_CUS1", INVENTORY, AT_INVENTORY, true},
+    {6, "TUTORIAL_MSG_CUS1", SKILL, AT_SKILL, true},
     {7, "TUTORIAL_MSG_IT1", LOG, AT_LOG},
     {901, nullptr, LOG, AT_LOG, true},
     {8, "TUTORIAL_MSG_GET2", LOG, AT_LOG, true},
@@ -81,7 +81,7 @@ constexpr StepInfo kSteps[] = {
     {23, "TUTORIAL_MSG_IV3", LOG, AT_LOG, true},
     {24, "TUTORIAL_MSG_MV2", PAD, AT_PAD, true},
     {25, "TUTORIAL_MSG_BT1", ACTIONS, AT_ACTIONS},
-    {26, "TUTORIAL_MSG_CUS2", INVENTORY, AT_INVENTORY, true},
+    {26, "TUTORIAL_MSG_CUS2", SKILL, AT_SKILL, true},
     {27, "TUTORIAL_MSG_CLS", SKILL, AT_SKILL, true},
     {28, "TUTORIAL_MSG_END", nullptr, nullptr},
 };
