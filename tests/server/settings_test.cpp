@@ -73,7 +73,8 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
   const auto file = dir.path() / "server.toml";
   std::ofstream(file) << "bind = \"0.0.0.0\"\nport = 17001\nheartbeat_seconds = 7\n"
                          "login_deadline_seconds = 4\nsend_queue_bytes = 100000\nconnections_per_address = 0\n"
-                         "[lobby]\nchat_history = 5\nmatch_wait_seconds = 3\naccounts_per_address_per_minute = 0\n";
+                         "[lobby]\nchat_history = 5\nmatch_wait_seconds = 3\naccounts_per_address_per_minute = 0\n"
+                         "[match]\nshards = 3\n";
   auto r = Parse({"--config", file.string(), "--port", "17005"});
   ASSERT_TRUE(std::holds_alternative<ParsedArgs>(r)) << std::get<ExitNow>(r).output;
   const auto& s = std::get<ParsedArgs>(r).settings;
@@ -86,11 +87,33 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
   EXPECT_EQ(s.sendQueueBytes, 100000);
   EXPECT_EQ(s.connectionsPerAddress, 0) << "0 lifts the limit";
   EXPECT_EQ(s.lobby.accountsPerAddressPerMinute, 0);
+  EXPECT_EQ(s.match.shards, 3);
 
   for (std::string bad : {"prot = 1\n", "port = \"x\"\n", "port = 99999\n", "[lobby]\nchat_history = 0\n",
-                          "port = \n", "send_queue_bytes = 1000\n", "login_deadline_seconds = 0\n"}) {
+                          "port = \n", "send_queue_bytes = 1000\n", "login_deadline_seconds = 0\n",
+                          "[match]\nshards = 0\n"}) {
     std::ofstream(file) << bad;
     ServerSettings settings;
     EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error) << bad;
   }
+}
+
+TEST(ServerSettings, HttpPortIsOffUnlessAsked) {
+  auto plain = Parse({});
+  EXPECT_FALSE(std::get<ParsedArgs>(plain).settings.httpPort);
+  EXPECT_EQ(std::get<ParsedArgs>(plain).settings.httpBind, "127.0.0.1");
+
+  TempDir dir;
+  const auto file = dir.path() / "server.toml";
+  std::ofstream(file) << "http_port = 16080\nhttp_bind = \"0.0.0.0\"\n";
+  auto fromFile = Parse({"--config", file.string()});
+  ASSERT_TRUE(std::holds_alternative<ParsedArgs>(fromFile)) << std::get<ExitNow>(fromFile).output;
+  EXPECT_EQ(std::get<ParsedArgs>(fromFile).settings.httpPort, 16080);
+  EXPECT_EQ(std::get<ParsedArgs>(fromFile).settings.httpBind, "0.0.0.0");
+  auto flag = Parse({"--config", file.string(), "--http", "0"});
+  EXPECT_EQ(std::get<ParsedArgs>(flag).settings.httpPort, 0);
+  EXPECT_TRUE(std::holds_alternative<ExitNow>(Parse({"--http", "65536"})));
+  std::ofstream(file) << "http_port = -1\n";
+  ServerSettings settings;
+  EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error);
 }

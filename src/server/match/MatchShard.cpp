@@ -10,8 +10,12 @@ MatchShard::MatchShard(WorldPtr world, MatchSettings settings)
 MatchShard::~MatchShard() { Stop(); }
 
 void MatchShard::Post(std::function<void(MatchShard&)> work) {
-  std::lock_guard lock(mutex_);
-  incoming_.push_back(std::move(work));
+  {
+    std::lock_guard lock(mutex_);
+    incoming_.push_back(std::move(work));
+  }
+  // Only an idle shard waits for work; a ticking one takes it on its tick.
+  wake_.notify_one();
 }
 
 Match& MatchShard::Create(MatchDescription description, IMatchOutput& output) {
@@ -32,18 +36,33 @@ void MatchShard::Request(int64_t matchId, int32_t playerId, Kestrel::CPacket& pa
   if (Match* match = Find(matchId)) match->OnRequest(playerId, packet);
 }
 
+void MatchShard::SetObserver(Observer observer) {
+  auto shared = std::make_shared<const Observer>(std::move(observer));
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(shared);
+}
+
 void MatchShard::Step() {
+  const auto started = std::chrono::steady_clock::now();
+  std::shared_ptr<const Observer> observer;
   {
     std::lock_guard lock(mutex_);
     running_.swap(incoming_);
+    observer = observer_;
   }
   for (auto& work : running_) work(*this);
   running_.clear();
   for (auto it = matches_.begin(); it != matches_.end();) {
     it->second->Tick(settings_.tickSeconds);
-    if (it->second->Over()) it = matches_.erase(it);
-    else ++it;
+    if (it->second->Over()) {
+      const int64_t id = it->first;
+      it = matches_.erase(it);
+      if (observer && observer->over) observer->over(id);
+    } else {
+      ++it;
+    }
   }
+  if (observer && observer->stepped) observer->stepped(std::chrono::steady_clock::now() - started);
 }
 
 void MatchShard::Run() {
@@ -53,18 +72,32 @@ void MatchShard::Run() {
     using Clock = std::chrono::steady_clock;
     const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings_.tickSeconds));
     auto next = Clock::now();
+    std::unique_lock lock(mutex_);
     while (!stop_) {
+      if (matches_.empty() && incoming_.empty()) {
+        // Nothing to tick: sleep until work arrives instead of waking every tick.
+        wake_.wait(lock, [this] { return stop_ || !incoming_.empty(); });
+        next = Clock::now();
+        continue;
+      }
+      lock.unlock();
       Step();
+      lock.lock();
       next += tick;
       const auto now = Clock::now();
       if (next < now) next = now;  // behind: do not try to catch up in a burst
-      std::this_thread::sleep_until(next);
+      // Posted work waits for the tick; only Stop cuts the wait short.
+      wake_.wait_until(lock, next, [this] { return stop_.load(); });
     }
   });
 }
 
 void MatchShard::Stop() {
-  stop_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
