@@ -53,6 +53,10 @@ UI::ScrollCtrl* Scroll() { return Play().GetScroll(); }
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = Scroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
+// What hurts is news wherever the player is: typed even while a move runs.
+void Hazard(const std::string& text, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = Scroll()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
+}
 void Info(const std::string& text) { Log(text, 1, UI::CanvasGame::InfoColor()); }
 void Notify(const std::string& text) { Platform::Notification::Notify(text); }
 
@@ -555,9 +559,9 @@ void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
   play.Damage(damage, true);
   // The notice line forgets; the log keeps what hurt.
   if (damage > 0)
-    Log(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
-                            {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
-        1, kRed);
+    Hazard(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
+                               {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
+           kRed);
 }
 
 void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {
@@ -577,12 +581,12 @@ void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
 
 void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
-  Log(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), 1, kRed);
+  Hazard(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), kRed);
   Play().Damage(damage, false);
   Effect(EffectType::GRENADE, true);
 }
 
-void StateGame::OnAerialMiss(Kestrel::CPacket&) { Log(Text().GetText("CODE_AERIAL_MISS"), 1); }
+void StateGame::OnAerialMiss(Kestrel::CPacket&) { Hazard(Text().GetText("CODE_AERIAL_MISS")); }
 
 void StateGame::OnRainDrop(Kestrel::CPacket&) {
   Notify(Text().GetText("CODE_RAIN_DROP"));
@@ -617,13 +621,13 @@ void StateGame::OnVaccineAlert(Kestrel::CPacket&) {
 
 void StateGame::OnSniper(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) {
-    Log(Text().GetText("CODE_SNIPER_THROUGH"), 1, kMagenta);
+    Hazard(Text().GetText("CODE_SNIPER_THROUGH"), kMagenta);
     return;
   }
   const float damage = msg.pop_float();
   const int32_t shooterZone = msg.pop_int32();
   Play().Damage(Truncated(damage), false);
-  Log(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), 1, kRed);
+  Hazard(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), kRed);
   if (auto* canvas = Canvas()) canvas->UpdateMinimapOther(shooterZone);
 }
 

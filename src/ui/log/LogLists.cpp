@@ -301,6 +301,7 @@ void ScrollCtrl::ShowBattleStatus(const std::string& targetName, int weaponId, i
   d.weaponId = weaponId;
   d.armorId = armorId;
   d.vehicleId = vehicleId;
+  d.pastBar = true;
   remainList.push_back(std::move(d));
 }
 
@@ -311,6 +312,7 @@ void ScrollCtrl::ShowZombieBattleStatus(const std::string& targetName, int weapo
   d.weaponId = weaponId;
   d.health = health;
   d.dodge = dodge;
+  d.pastBar = true;
   remainList.push_back(std::move(d));
 }
 

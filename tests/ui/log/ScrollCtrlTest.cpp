@@ -117,6 +117,28 @@ TEST_F(LogFixture, AProgressRowHoldsTheQueueUntilDoneOrStopped) {
   EXPECT_EQ(RowText(3), "found nothing");
 }
 
+// Under a running move bar, what says nothing of the zone (hazard damage,
+// battle rows) is typed at once; the zone's own rows wait for the arrival,
+// keeping their place in front of anything queued after the bar ends.
+TEST_F(LogFixture, RowsPastTheBarTypeWhileAMoveRunsAndZoneRowsWaitForIt) {
+  Idle(1);
+  log_->AddProgress("Moving east...", 3.f);
+  log_->AddText("The old market.", 1);
+  log_->AddTextPastBar("Red zone: 12 damage (HP 88).", 1);
+  log_->ShowBattleStatus("Raider", 0, 0, 0);
+  log_->AddText("Items here:", 1);
+  std::vector<std::string> shown;
+  log_->onShown = [&](const ScrollData& e) { shown.push_back(e.type == ScrollType::TEXT ? e.text : "card"); };
+  Idle(2);
+  ASSERT_TRUE(log_->progressText);  // still on the way
+  EXPECT_EQ(shown, (std::vector<std::string>{"Red zone: 12 damage (HP 88).", "card"}));
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(RowText(1), "\nRed zone: 12 damage (HP 88).");
+  EXPECT_EQ(log_->remainList.size(), 2u);
+  Idle(3);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Red zone: 12 damage (HP 88).", "card", "The old market.", "Items here:"}));
+}
+
 TEST_F(LogFixture, ProgressRowShowsLabelAndTheTenSymbolBar) {
   log_->AddProgress("Moving", 2.f);
   world_.h().StepSeconds(1.05);
