@@ -318,6 +318,9 @@ void ScrollCtrl::ShowZombieBattleStatus(const std::string& targetName, int weapo
 
 void ScrollCtrl::ShowItemList(bool force) {
   ClearItemList();
+  // On the way the list would show on arrival, of the zone left behind; the
+  // arrival asks for the new zone's.
+  if (awarenessMuted) return;
   ScrollData d;
   d.type = ScrollType::ITEM;
   d.force = force;
@@ -326,6 +329,7 @@ void ScrollCtrl::ShowItemList(bool force) {
 
 void ScrollCtrl::ShowNPCList() {
   ClearNPCList();
+  if (awarenessMuted) return;
   ScrollData d;
   d.type = ScrollType::NPC;
   remainList.push_back(std::move(d));

@@ -134,19 +134,29 @@ float ScrollCtrl::Backlog() const {
   // With no row typing, the next one is as good as typing: its own length is
   // its pace, not a backlog.
   bool skipNext = TypingDone();
+  float head = 0;
+  if (TypingText* t = Live(currentText); t && !t->isDone)
+    head = static_cast<float>(CodePoints(t->remainingText)) * TypingText::STEP;
   for (const ScrollData& d : remainList) {
     if (battle && d.awareness) continue;  // these go out at once
-    if (std::exchange(skipNext, false)) continue;
     // A text row's pop wait overlaps the typing before it; cards and lists
     // take a pop each. Chat rows are the lobby's: a burst of them rides on
     // the saved-up pop time.
+    float cost = 0;
     if (d.type == ScrollType::TEXT)
-      seconds += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
-                 TypingText::STEP;
+      cost = static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
+             TypingText::STEP;
     else if (!IsChat(d.type))
-      seconds += POP_INTERVAL;
+      cost = POP_INTERVAL;
+    if (std::exchange(skipNext, false))
+      head = cost;
+    else
+      seconds += cost;
   }
-  return seconds;
+  // While catching up, the rest of the row that types is part of the wait
+  // too: a long row that started the catch-up does not fall back to the base
+  // pace the moment it pops.
+  return pace_ > 1 ? seconds + head : seconds;
 }
 
 void ScrollCtrl::UpdatePace() {

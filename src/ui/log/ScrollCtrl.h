@@ -134,7 +134,7 @@ class ScrollCtrl : public engine::Behaviour {
   int Remaining() const;
   // Seconds of typing waiting behind the row that types (or the next one,
   // when none does), at the base pace; cards and lists count one pop each,
-  // chat rows nothing.
+  // chat rows nothing. While catching up, that row's rest counts as well.
   float Backlog() const;
   // The speed-up now in force (1: the base pace).
   float Pace() const { return pace_; }
@@ -146,8 +146,8 @@ class ScrollCtrl : public engine::Behaviour {
   // Drops the queued awareness lines (the player stands elsewhere now).
   void ClearAwareness();
   // While set (the player is on the way to another zone), awareness lines
-  // are not queued: by the time they could be typed they would describe the
-  // zone left behind. Clear unsets it.
+  // and the zone's lists are not queued: by the time they could be shown
+  // they would describe the zone left behind. Clear unsets it.
   bool awarenessMuted = false;
 
   // Drag callbacks of the scroll view.

@@ -135,6 +135,11 @@ TEST_F(LogFixture, RowsPastTheBarTypeWhileAMoveRunsAndZoneRowsWaitForIt) {
   EXPECT_EQ(Rows(), 3);
   EXPECT_EQ(RowText(1), "\nRed zone: 12 damage (HP 88).");
   EXPECT_EQ(log_->remainList.size(), 2u);
+  // The zone left behind: its lists would only show on arrival.
+  log_->awarenessMuted = true;
+  log_->ShowItemList(false);
+  log_->ShowNPCList();
+  EXPECT_EQ(log_->remainList.size(), 2u);
   Idle(3);
   EXPECT_EQ(shown, (std::vector<std::string>{"Red zone: 12 damage (HP 88).", "card", "The old market.", "Items here:"}));
 }
