@@ -288,6 +288,21 @@ TEST_F(LogFixture, AFullQueueCatchesUpWithinItsBoundThenTypesAtTheBasePace) {
   EXPECT_EQ(log_->Pace(), 1.f);
 }
 
+// A long row that was part of the backlog when the catch-up began is typed
+// fast too, not at the base pace the moment it pops.
+TEST_F(LogFixture, TheCatchUpLastsThroughTheLongRowThatStartedIt) {
+  const std::string description(90, 'd');
+  log_->AddText("COEX");
+  log_->AddText(description, 1);
+  ASSERT_GT(FramesToNextRow(), 0);
+  ASSERT_GT(FramesToNextRow(), 0);
+  ASSERT_EQ(RowText(1), "\n" + description);
+  const double start = world_.stage().time();
+  while (!CurrentDone()) world_.h().Step();
+  EXPECT_LT(world_.stage().time() - start, 91 * 0.03 / 2) << "typed at the base pace";
+  EXPECT_EQ(log_->Pace(), 1.f);
+}
+
 // A battle's lines never wait behind what the player heard before it; in a
 // zone the same lines keep their turn.
 TEST_F(LogFixture, AwarenessLinesQueuedBeforeABattleDoNotHoldItsLines) {
