@@ -78,6 +78,7 @@ const std::map<std::string, Setter>& Keys() {
       {"login_deadline_seconds", IntField(&ServerSettings::loginDeadlineSeconds, 1, 3600)},
       {"send_queue_bytes", IntField(&ServerSettings::sendQueueBytes, 65536, 1 << 30)},
       {"connections_per_address", IntField(&ServerSettings::connectionsPerAddress, 0, 1000000)},
+      {"listen_backlog", IntField(&ServerSettings::listenBacklog, 0, 65535)},
       {"lobby.chat_history", LobbyField(&LobbySettings::chatHistory, 1, 1000)},
       {"lobby.chat_max_length", LobbyField(&LobbySettings::chatMaxLength, 1, 1000)},
       {"lobby.chat_channel_size", LobbyField(&LobbySettings::chatChannelSize, 1, 100000)},

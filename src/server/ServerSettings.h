@@ -48,6 +48,7 @@ struct ServerSettings {
   int loginDeadlineSeconds = 60;       // a session not logged in this long after connecting is closed
   int sendQueueBytes = 1 << 20;        // a session with more queued for it is closed
   int connectionsPerAddress = 64;      // open at once on each port; 0: no limit
+  int listenBacklog = 0;               // the game port's accept queue; 0: the system maximum
   LobbySettings lobby;
   MatchOptions match;
 };

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "transport/LogText.h"
 
@@ -58,6 +59,7 @@ std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t por
   a->open(endpoint.protocol());
   a->set_option(asio::socket_base::reuse_address(true));
   a->bind(endpoint);
+  if (backlog <= 0) backlog = max_listen_backlog();
   a->listen(backlog);
   const std::uint16_t bound = a->local_endpoint().port();
   {
@@ -68,9 +70,18 @@ std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t por
     accept_timer = std::make_shared<asio::steady_timer>(strand);
   }
   address_limit.set_limit(max_sessions_per_address);
-  spdlog::info("listening on {}:{}", host, bound);
+  spdlog::info("listening on {}:{} (backlog {})", host, bound, backlog);
   asio::post(strand, [this] { do_accept(); });
   return bound;
+}
+
+int CNetworkService::max_listen_backlog() {
+  // The kernel cuts any larger backlog down to this; reading it gives the
+  // figure for the log and works where the compile-time SOMAXCONN is stale.
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  long value = 0;
+  if (in >> value && value > 0) return static_cast<int>(std::min<long>(value, 65535));
+  return asio::socket_base::max_listen_connections;
 }
 
 void CNetworkService::stop_listening() {
@@ -199,11 +210,14 @@ void CNetworkService::process_receive(const std::shared_ptr<CUserToken>& token,
     spdlog::warn("receive processing failed: {}", log_text(e.what()));
     token->close();
   }
+  // The frames of this read are delivered: the buffer may be resized now.
+  args->fit_receive_buffer(transferred);
   start_receive(token, args);
 }
 
 void CNetworkService::release_receive_args(const std::shared_ptr<SocketAsyncEventArgs>& args) {
   if (!receive_event_args_pool) return;
+  args->reset_receive_buffer();
   try {
     receive_event_args_pool->Push(args);
   } catch (const std::exception& e) {
