@@ -123,7 +123,21 @@ void CNetworkService::do_accept() {
       spdlog::warn("accept error: {}", ec.message());
     } else {
       accept_backoff.on_success();
-      on_accepted(std::move(socket));
+      // Setting a session up runs beside the accepting, on any I/O thread,
+      // and whatever else waits in the queue is taken at once: a crowd of
+      // connects never finds the queue full.
+      const auto set_up = [this](asio::ip::tcp::socket s) {
+        asio::post(*io_context, [this, s = std::move(s)]() mutable { on_accepted(std::move(s)); });
+      };
+      set_up(std::move(socket));
+      std::error_code drain;
+      a->non_blocking(true, drain);
+      for (int i = 0; !drain && i < ACCEPT_BATCH; ++i) {
+        asio::ip::tcp::socket next(*io_context);
+        a->accept(next, drain);
+        if (!drain) set_up(std::move(next));
+      }
+      // would_block ends a batch; anything else shows on the next async accept.
     }
     do_accept();
   });
