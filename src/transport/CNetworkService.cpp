@@ -61,6 +61,8 @@ std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t por
   a->bind(endpoint);
   if (backlog <= 0) backlog = max_listen_backlog();
   a->listen(backlog);
+  // Accepts beyond the first of a batch must not wait (see do_accept).
+  a->non_blocking(true);
   const std::uint16_t bound = a->local_endpoint().port();
   {
     std::lock_guard lock(cs_service);
@@ -131,7 +133,6 @@ void CNetworkService::do_accept() {
       };
       set_up(std::move(socket));
       std::error_code drain;
-      a->non_blocking(true, drain);
       for (int i = 0; !drain && i < ACCEPT_BATCH; ++i) {
         asio::ip::tcp::socket next(*io_context);
         a->accept(next, drain);
