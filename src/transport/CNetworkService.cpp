@@ -126,8 +126,9 @@ void CNetworkService::do_accept() {
     } else {
       accept_backoff.on_success();
       // Setting a session up runs beside the accepting, on any I/O thread,
-      // and whatever else waits in the queue is taken at once: a crowd of
-      // connects never finds the queue full.
+      // and up to ACCEPT_BATCH more waiting connections are taken at once:
+      // the setups queued meanwhile do not hold the next accept back long
+      // enough for a crowd of connects to fill the kernel's queue.
       const auto set_up = [this](asio::ip::tcp::socket s) {
         asio::post(*io_context, [this, s = std::move(s)]() mutable { on_accepted(std::move(s)); });
       };

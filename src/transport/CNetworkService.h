@@ -97,7 +97,7 @@ class CNetworkService {
   // completions, retries and the close never run at the same time.
   std::optional<asio::strand<asio::io_context::executor_type>> accept_strand;
   std::shared_ptr<asio::ip::tcp::acceptor> acceptor;
-  static constexpr int ACCEPT_BATCH = 64;  // connections taken per accept completion
+  static constexpr int ACCEPT_BATCH = 256;  // connections taken per accept completion
   std::shared_ptr<asio::steady_timer> accept_timer;
   AcceptBackoff accept_backoff{"game port"};
   AddressLimit address_limit{"game port"};
