@@ -500,6 +500,33 @@ std::vector<Weapon> DataGame::GetWeaponBullet(int32_t bulletId) const {
   return result;
 }
 
+const std::string* DataGame::FindNameAlias(const GameStruct::Item& item) const {
+  using GameStruct::ItemType;
+  switch (item.Type) {
+    case ItemType::WEAPON:
+      if (const auto* k = FindWeapon(item.ID)) return &k->NameAlias;
+      break;
+    case ItemType::BULLET:
+      if (const auto* k = FindBullet(item.ID)) return &k->NameAlias;
+      break;
+    case ItemType::ARMOR:
+      if (const auto* k = FindArmor(item.ID)) return &k->NameAlias;
+      break;
+    case ItemType::VEST:
+      if (const auto* k = FindVest(item.ID)) return &k->NameAlias;
+      break;
+    case ItemType::VEHICLE:
+      if (const auto* k = FindVehicle(item.ID)) return &k->NameAlias;
+      break;
+    case ItemType::CONSUMABLE:
+      if (auto it = consumData.find(item.ConsumType); it != consumData.end()) return &it->second.NameAlias;
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
 std::string DataGame::GetDescGroup(const std::string& alias) {
   const auto it = descData.find(alias);
   if (it == descData.end() || it->second.empty()) Missing("Data/desc_group", alias);

@@ -97,6 +97,8 @@ class DataGame {
   const GameStruct::Weapon* FindWeapon(int32_t id) const { return weaponData.Find(id); }
   const GameStruct::NPC* FindNPC(int32_t id) const { return npcData.Find(id); }
   const GameStruct::Zone* FindZone(int32_t groupId, int32_t zoneId) const;
+  // The text key of an item's name; null when its kind or id is not in the tables.
+  const std::string* FindNameAlias(const GameStruct::Item& item) const;
 
   // Every weapon that fires bulletId, in table order.
   std::vector<GameStruct::Weapon> GetWeaponBullet(int32_t bulletId) const;

@@ -126,29 +126,7 @@ bool RepairVehicle(float percent) {
 }
 
 std::string ItemName(const GameStruct::Item& item) {
-  const auto& game = DataGame::Instance();
-  const std::string* alias = nullptr;
-  switch (item.Type) {
-    case ItemType::ARMOR:
-      if (const auto* k = game.FindArmor(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::BULLET:
-      if (const auto* k = game.FindBullet(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::VEST:
-      if (const auto* k = game.FindVest(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::VEHICLE:
-      if (const auto* k = game.FindVehicle(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::WEAPON:
-      if (const auto* k = game.FindWeapon(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::CONSUMABLE:
-      return TextOf(ConsumKind(item.ConsumType).NameAlias);
-    default:
-      break;
-  }
+  const std::string* alias = DataGame::Instance().FindNameAlias(item);
   return alias ? TextOf(*alias) : std::string();
 }
 

@@ -26,29 +26,7 @@ namespace {
 
 std::string ItemName(const Item& item) {
   if (!DataGame::HasInstance()) return {};
-  const auto& game = DataGame::Instance();
-  const std::string* alias = nullptr;
-  switch (item.Type) {
-    case ItemType::WEAPON:
-      if (const auto* k = game.FindWeapon(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::BULLET:
-      if (const auto* k = game.FindBullet(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::ARMOR:
-      if (const auto* k = game.FindArmor(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::VEST:
-      if (const auto* k = game.FindVest(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::VEHICLE:
-      if (const auto* k = game.FindVehicle(item.ID)) alias = &k->NameAlias;
-      break;
-    case ItemType::CONSUMABLE:
-      if (auto it = game.consumData.find(item.ConsumType); it != game.consumData.end()) alias = &it->second.NameAlias;
-      break;
-    default: break;
-  }
+  const std::string* alias = DataGame::Instance().FindNameAlias(item);
   return alias ? T::Get(*alias) : std::string();
 }
 
