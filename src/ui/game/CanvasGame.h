@@ -36,6 +36,9 @@ enum class EffectType : int {
   RAIN = 7,
 };
 
+// What a verb key does to a bag entry.
+enum class BagVerb { Equip, Drop, Slot1, Slot2 };
+
 class CanvasGame : public engine::Behaviour {
  public:
   using NodeRef = engine::Handle<engine::Node>;
@@ -140,6 +143,9 @@ class CanvasGame : public engine::Behaviour {
   void InventoryUpdate();
   engine::Vector2 GetInventoryPos() const;
   bool InventoryShown() const;
+  // Presses the button `verb` means on the open tab's entry lettered
+  // `letter` (a) for the first); false when there is none.
+  bool PressBagEntry(char32_t letter, BagVerb verb);
 
   // --- Minimap and map ---
   void MinimapReset();
@@ -164,6 +170,11 @@ class CanvasGame : public engine::Behaviour {
   void ShowNPCWarning(int32_t id);
   void ShowResultPopup(const std::string& detail, bool death);
   void ToLobby(float time);
+  // The back key with nothing open: asks whether to leave the match.
+  void AskLeave();
+  // Leaves the running match: the server is told, the match counts as
+  // played, and the lobby comes back.
+  void LeaveMatch();
 
   // The info colour of the log: light grey in the dark theme, dark grey otherwise.
   static engine::Color InfoColor();
@@ -182,7 +193,7 @@ class CanvasGame : public engine::Behaviour {
   void RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::array<std::string, 2>& counts,
                     const std::array<std::string, 2>& names);
   void PressSniperTarget(const GameStruct::SniperTarget& target);
-  void BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list);
+  engine::Node* BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list);
   void SetTabLook(engine::Button* tab, bool selected);
   void ClearList(engine::Node* list);
   void ToggleParticles(engine::Node* effect, bool play, bool clear = false);

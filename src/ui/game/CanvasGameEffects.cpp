@@ -4,12 +4,14 @@
 
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
+#include "data/RecordTime.h"
 #include "engine/Layout.h"
 #include "platform/Notification.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Popup.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
 
@@ -238,6 +240,43 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death) {
 }
 
 void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
+
+void CanvasGame::AskLeave() {
+  if (!DataPlay::HasInstance() || Ended() || DataPlay::Instance().isTutorial) return;
+  engine::Handle<CanvasGame> self(this);
+  Popup::Show(T::Get("UI_POPUP_LEAVE_MATCH"), [self] {
+    if (self) self->LeaveMatch();
+  }, [] {});
+}
+
+void CanvasGame::LeaveMatch() {
+  if (!DataPlay::HasInstance() || Ended()) return;
+  auto& play = DataPlay::Instance();
+  if (requests) requests->SendLeaveMatch();
+  // From here on the match's messages are not this player's any more.
+  play.isDeath = true;
+  play.isEnd = true;
+  ChangeMode(UIMode::LOBBY);
+  AllPopupClose();
+  for (EffectType e : {EffectType::DEATH, EffectType::AERIAL, EffectType::RADIO, EffectType::FIREBOMB,
+                       EffectType::GRENADE, EffectType::SMOKE, EffectType::FLASHBOMB, EffectType::RAIN})
+    ShowEffect(e, false);
+  if (!play.isTutorial) {
+    // Counted as a match played, as a death is.
+    const GameStruct::GameMode mode = play.player->Mode;
+    auto& record = play.record;
+    record.ModeSurvivalTimes[mode].push_back(play.playTime);
+    record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
+    const float outlived =
+        play.tempStartUser > 0
+            ? static_cast<float>((1.0 - static_cast<double>(play.tempOrder) / play.tempStartUser) * 100.0)
+            : 0.f;
+    record.ModeLiveProb[mode][Data::LocalNow()] = outlived;
+    record.ModePlay[mode] += 1;
+    play.Save();
+  }
+  ToLobby(0);
+}
 
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};

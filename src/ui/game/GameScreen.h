@@ -7,12 +7,14 @@
 #include "engine/Node.h"
 #include "engine/Resources.h"
 #include "ui/game/CanvasGame.h"
+#include "ui/game/GameKeys.h"
 
 namespace UI {
 
 class ScrollCtrl;
 
-// Keys of the screen (letters match either case).
+// The default keys of the screen (letters match either case); GameKeyMap
+// holds the ones in use.
 namespace GameKeys {
 inline constexpr char32_t ENGINE = U'e';
 inline constexpr char32_t HIDE = U'd';
@@ -43,13 +45,15 @@ inline constexpr int kCreatureBackIndex = 20;
 inline constexpr int kHelpBackIndex = 30;
 
 // The entry templates of the inventory panel and the sniper list.
-void RegisterGameTemplates(engine::ResourceStore& store);
+void RegisterGameTemplates(engine::ResourceStore& store, const GameKeyMap& keys = GameKeyMap());
 
 // Builds the screen under `parent` (registering its templates in the stage's
 // store) and returns its controller. The screen is left hidden; showing it
 // runs the steps of a new match. The caller mounts the game log with
 // AttachGameLog, sets `requests`, `canvasLobby` and the lobby hooks.
-CanvasGame* BuildGameScreen(engine::Node& parent);
+CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys = GameKeyMap());
+// The screen's key router (its keys and its verb prompt).
+GameKeyRouter* KeyRouterOf(CanvasGame& canvas);
 
 // Mounts a log view built under `canvas.logArea()` as the game log.
 void AttachGameLog(CanvasGame& canvas, ScrollCtrl* log);

@@ -48,6 +48,7 @@ struct RequestLog : UI::IGameRequests {
     calls.push_back("SkillUse(" + std::to_string(type) + "," + std::to_string(index) + ")");
   }
   void SendBoxUse() override { calls.push_back("BoxUse()"); }
+  void SendLeaveMatch() override { calls.push_back("LeaveMatch()"); }
 };
 
 class GameWorld {
