@@ -208,6 +208,7 @@ class CanvasGame : public engine::Behaviour {
   engine::Routine LobbyRoutine(float time);
 
   engine::Coroutine radialHide_, rainHide_;
+  bool left_ = false;  // the match was left, not finished
 };
 
 }  // namespace UI

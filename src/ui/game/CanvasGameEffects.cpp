@@ -275,6 +275,7 @@ void CanvasGame::LeaveMatch() {
     record.ModePlay[mode] += 1;
     play.Save();
   }
+  left_ = true;
   ToLobby(0);
 }
 
@@ -289,7 +290,9 @@ engine::Routine CanvasGame::LobbyRoutine(float time) {
     DataPlay::Instance().isEnd = false;
   }
   if (Platform::Notification::HasInstance()) Platform::Notification::Instance().Clear();
-  if (lobbyReview) lobbyReview();
+  // A player who walked out is not asked for a review.
+  if (lobbyReview && !left_) lobbyReview();
+  left_ = false;
   if (lobbyShowPageMenu) lobbyShowPageMenu();
 }
 
