@@ -100,7 +100,7 @@ TEST(ClientSettings, TheKeysTableRemapsAndRefusesAKeyTakenTwice) {
   App::ApplyClientToml(file, s);
   EXPECT_EQ(s.keys.Labels(UI::GameAction::PickUp), "P");
   EXPECT_EQ(s.keys.Labels(UI::GameAction::Engine), "F5");
-  EXPECT_EQ(s.keys.Labels(UI::GameAction::MoveUp), "W Up");
+  EXPECT_EQ(s.keys.Labels(UI::GameAction::MoveUp), "W ↑");
   EXPECT_EQ(s.keys.Labels(UI::GameAction::Look), "I") << "the rest keep their defaults";
 
   // Each refusal names the file and what is wrong; a clash names both actions.

@@ -66,8 +66,8 @@ struct Named {
 };
 
 const Named kNamed[] = {
-    {"up", Key::Up, "Up"},           {"down", Key::Down, "Down"},        {"left", Key::Left, "Left"},
-    {"right", Key::Right, "Right"},  {"home", Key::Home, "Home"},        {"end", Key::End, "End"},
+    {"up", Key::Up, "↑"},            {"down", Key::Down, "↓"},           {"left", Key::Left, "←"},
+    {"right", Key::Right, "→"},  {"home", Key::Home, "Home"},        {"end", Key::End, "End"},
     {"pageup", Key::PageUp, "PgUp"}, {"pagedown", Key::PageDown, "PgDn"}, {"insert", Key::Insert, "Ins"},
     {"delete", Key::Delete, "Del"},  {"backspace", Key::Backspace, "Backspace"},
     {"f1", Key::F1, "F1"},           {"f2", Key::F2, "F2"},              {"f3", Key::F3, "F3"},

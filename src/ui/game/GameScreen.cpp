@@ -896,7 +896,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
     auto k = [&](GameAction a) { return keys.Labels(a); };
     const std::string bag = T::Get("UI_HELP_IN_BAG") + ": ";
     const std::vector<Line> lines = {
-        {k(GameAction::MoveLeft) + " " + k(GameAction::MoveDown) + " " + k(GameAction::MoveUp) + " " +
+        {k(GameAction::MoveLeft) + "  " + k(GameAction::MoveDown) + "  " + k(GameAction::MoveUp) + "  " +
              k(GameAction::MoveRight),
          "UI_HELP_MOVE"},
         {k(GameAction::Engine), "UI_HELP_ENGINE"},
@@ -922,36 +922,19 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
         {bag + k(GameAction::PutSlot1) + " " + k(GameAction::PutSlot2) + then, "UI_HELP_PUTSLOT"},
         {"Tab Enter", "UI_HELP_FOCUS"},
     };
-    const std::size_t half = (lines.size() + 1) / 2;
-    auto column = [&](const char* name, std::size_t from, std::size_t to, float x) {
-      int width = 0;
-      for (std::size_t i = from; i < to; ++i) width = std::max(width, engine::DisplayWidth(lines[i].keys));
-      std::string s;
-      for (std::size_t i = from; i < to; ++i) {
-        s += "<b>" + engine::EscapeRichText(lines[i].keys) + "</b>";
-        for (int pad = engine::DisplayWidth(lines[i].keys); pad < width + 2; ++pad) s += ' ';
-        s += T::Get(lines[i].desc) + "\n";
-      }
-      Node* n = help->AddChild(name);
-      n->rectTransform().anchorMin = {x, 0};
-      n->rectTransform().anchorMax = {x + 0.5f, 1};
-      n->rectTransform().SetOffsets({2, 2}, {-1, -6});
-      auto* t = Label(*n, s);
-      t->wrap = true;
-      return n;
-    };
-    Node* title = LabelNode(*help, "Keys Title", T::Get("UI_HELP_KEYS"));
-    title->rectTransform().SetRect(2, 1, 40, 1);
-    title->GetComponent<Text>()->bold = true;
-    column("Keys 1", 0, half, 0);
-    column("Keys 2", half, lines.size(), 0.5f);
-    // The rules under the keys, as far as the screen has room.
-    Node* body = LabelNode(*help, "Text", T::Get("UI_HELP_GOAL") + "\n" + T::Get("UI_HELP_REDZONE"), true);
-    body->rectTransform().anchorMin = {0, 1};
-    body->rectTransform().anchorMax = {1, 1};
-    body->rectTransform().pivot = {0, 1};
-    body->rectTransform().sizeDelta = {-4, 4};
-    body->rectTransform().anchoredPosition = {2, -1};
+    // One line a key (the panel's title says what they are), the rules after
+    // them as far as the screen has room.
+    int width = 0;
+    for (const Line& l : lines) width = std::max(width, engine::DisplayWidth(l.keys));
+    std::string text;
+    for (const Line& l : lines) {
+      text += "<b>" + engine::EscapeRichText(l.keys) + "</b>";
+      for (int pad = engine::DisplayWidth(l.keys); pad < width + 2; ++pad) text += ' ';
+      text += T::Get(l.desc) + "\n";
+    }
+    text += "\n" + T::Get("UI_HELP_GOAL") + "\n" + T::Get("UI_HELP_REDZONE");
+    Node* body = LabelNode(*help, "Text", text, true);
+    body->rectTransform().SetStretch(2, 1, 2, 1);
     helpButton->onClick.AddListener([h = engine::Handle<Node>(help)] {
       if (h) h->SetActive(!h->activeSelf());
     });

@@ -315,3 +315,25 @@ TEST_F(KeyTable, EscapeWithNothingOpenAsksAndLeavingCountsTheMatch) {
 }
 
 }  // namespace
+namespace {
+
+// The help lists the game screen's keys, whole, at the smallest size in every
+// language: each action's keys and the last line are on screen.
+TEST(GameHelp, ListsEveryKeyOfTheScreenAt80x24InEveryLanguage) {
+  for (auto lang : {GameStruct::Language::ENGLISH, GameStruct::Language::KOREAN, GameStruct::Language::JAPANESE,
+                    GameStruct::Language::CHINESE_TRADITIONAL, GameStruct::Language::CHINESE_SIMPLIFIED}) {
+    SCOPED_TRACE(static_cast<int>(lang));
+    GameWorld w(lang, 80, 24);
+    w.Show();
+    w.h().PressChar(U'?');
+    const std::string screen = w.h().Screen();
+    UI::GameKeyMap keys;
+    for (const UI::KeyAction& a : UI::KeyActions())
+      if (a.action != UI::GameAction::Notices) EXPECT_NE(screen.find(keys.Labels(a.action)), std::string::npos) << a.name << "\n" << screen;
+    for (const char* desc : {"UI_HELP_PICKUP", "UI_HELP_FIGHT", "UI_HELP_LOOK", "UI_HELP_EQUIP", "UI_HELP_DROP",
+                             "UI_HELP_PUTSLOT", "UI_HELP_FOCUS"})
+      EXPECT_NE(screen.find(w.Text(desc)), std::string::npos) << desc << "\n" << screen;
+  }
+}
+
+}  // namespace
