@@ -102,7 +102,10 @@ TEST_F(KeyTable, EveryZoneItemIsPickedUpInTwoKeys) {
     EXPECT_EQ(Last(), "Pickup(1010," + std::to_string(item->Index) + ")");
   }
   EXPECT_NE(screen.find("a) "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("[G] " + w.Text("UI_KEY_HINT_PICKUP")), std::string::npos) << screen;
+  // The verb beside the list's title; at 80 columns the key alone.
+  const auto title = screen.find(w.Text("CODE_ITEM_TITLE"));
+  ASSERT_NE(title, std::string::npos) << screen;
+  EXPECT_LT(screen.find("[G]", title), screen.find('\n', title)) << screen;
   // Letters are one per entry across both lists.
   std::vector<char32_t> letters;
   for (auto* e : w.log().node().GetComponentsInChildren<UI::LogItemEntry>()) letters.push_back(e->letter);
