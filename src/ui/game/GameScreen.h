@@ -13,31 +13,6 @@ namespace UI {
 
 class ScrollCtrl;
 
-// The default keys of the screen (letters match either case); GameKeyMap
-// holds the ones in use.
-namespace GameKeys {
-inline constexpr char32_t ENGINE = U'e';
-inline constexpr char32_t HIDE = U'd';
-inline constexpr char32_t SNIPER = U'n';
-inline constexpr char32_t ESCAPE = U'x';
-inline constexpr char32_t MAP = U'm';
-inline constexpr char32_t SKILL = U's';
-inline constexpr char32_t SLOT1 = U'1';
-inline constexpr char32_t SLOT2 = U'2';
-inline constexpr char32_t FAST = U'f';
-inline constexpr char32_t HELP = U'?';
-inline constexpr char32_t WEAPON = U'w';
-inline constexpr char32_t BULLET = U'b';
-inline constexpr char32_t ARMOR = U'r';
-inline constexpr char32_t VEHICLE = U'v';
-inline constexpr char32_t CONSUM = U'c';
-inline constexpr char32_t TRY = U'y';
-// The direction pad: the arrow keys and these.
-inline constexpr char32_t LEFT = U'h';
-inline constexpr char32_t DOWN = U'j';
-inline constexpr char32_t UP = U'k';
-inline constexpr char32_t RIGHT = U'l';
-}  // namespace GameKeys
 
 // Back flag indexes: the creature panels lie over the four panels, help over all.
 inline constexpr int kPanelBackIndex = 10;
