@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
       if (!App::OpenWithSystem(address)) UI::Popup::Show(address);
     };
     config.analyticsFile = settings.saveDir / "analytics.jsonl";
+    config.matchRecordDir = settings.saveDir / "matches";
+    config.matchRecordKeep = settings.matchFiles;
     config.account.id = settings.accountId;
     config.account.name = settings.accountName;
     config.account.slotDirectory = settings.accountSlots;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -71,6 +73,7 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     config.game = &SharedGame();
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(1000);
+    config.matchRecordDir = dir.path() / "matches";
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
@@ -216,6 +219,12 @@ TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
   EXPECT_TRUE(NetworkManager::Instance().IsConnected());
   EXPECT_EQ(play().record.ModePlay.at(mode), played + 1);
   EXPECT_EQ(store->GetRecord("record")->ModePlay.at(mode), played + 1);
+  // The match's own file says it was left.
+  ASSERT_FALSE(game->lastMatchRecord.empty());
+  std::ifstream file(game->lastMatchRecord);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_NE(content.str().find(text->GetText("UI_RESULT_LEFT")), std::string::npos) << content.str();
   stage.Step(8);
 
   // The server has the player back in its lobby: a new match starts.

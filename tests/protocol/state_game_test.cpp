@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "MatchSupport.h"
+#include "engine/RichText.h"
+#include "engine/Unicode.h"
 #include "protocol/StateGame.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/Util.h"
@@ -344,6 +346,57 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
             c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)), "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
 }
 
+TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
+  const auto folder = c.dir.path() / "matches";
+  canvas().matchRecordDir = folder;
+  // The notice line puts its notices up as it does on screen.
+  c.notice->notifyText = c.world.h().root().AddChild("Notice Text")->AddComponent<engine::Text>();
+  c.notice->elapse = 0;
+  c.world.Add(ItemType::WEAPON, 80, 52);
+  c.player().Inventory->WeaponIdx = 80;
+  c.world.Add(ItemType::CONSUMABLE, 81, 0, 3, 0, ConsumableType::BANDAGE);
+  c.play().tempMaxKill = 2;
+  c.play().playTime = 75.6f;
+
+  c.Deliver({Msg(PROTOCOL::RAIN_DROP_NOTIFY).bytes(), Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(12.f).bytes()});
+  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
+  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::USER)).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  EXPECT_TRUE(canvas().lastMatchRecord.empty()) << "written once the result shows";
+  c.world.log().node().SetActive(true);
+  c.world.DrainLog();
+  c.world.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
+  ASSERT_TRUE(canvas().resultDeath->activeInHierarchy());
+
+  const auto file = canvas().lastMatchRecord;
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.parent_path(), folder);
+  EXPECT_TRUE(file.filename().string().ends_with("_SURVIVAL_Seoul.txt")) << file;
+  std::ifstream in(file);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  for (const std::string& want :
+       {"Result: " + c.Text("UI_RESULT_DEATH_TITLE") + "\n", "Cause of death: " + c.Text("UI_NPC_STRAY_DOG_NAME") + "\n",
+        std::string("Kills: 2\n"), "  " + c.Text("UI_GAME_WEAPON") + ": " + c.Text("UI_WEAPON_SVD"),
+        "  " + c.Text("UI_CONSUM_BANDAGE") + " x3\n", "] " + c.Text("CODE_RAIN_DROP") + "\n",
+        "\n" + c.TextValue("CODE_AERIAL_DAMAGE", {"12"}) + "\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\nin:\n" << text;
+  EXPECT_NE(canvas().resultDeathRecord->text().find(file.string()), std::string::npos);
+  // The time of the death, not of the result that waited for the log.
+  const auto at = text.find("Survival time: 01:1");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_TRUE(text[at + 19] == '5' || text[at + 19] == '6') << text.substr(at, 22);
+
+  // Leaving a match writes its record at once.
+  const auto left = canvas().RecordLeftMatch();
+  ASSERT_FALSE(left.empty());
+  EXPECT_NE(left, file);
+  std::ifstream leftIn(left);
+  std::stringstream leftText;
+  leftText << leftIn.rdbuf();
+  EXPECT_NE(leftText.str().find("Result: " + c.Text("UI_RESULT_LEFT") + "\n"), std::string::npos);
+}
+
 TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
   auto& record = c.play().record;
   record.ModeMaxKill[GameMode::ZOMBIE] = 5;
@@ -413,6 +466,9 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_REDZONE_DAMAGE", {"7"}));
   EXPECT_FLOAT_EQ(c.player().Health, 43) << "direct: past the armour";
   EXPECT_FLOAT_EQ(c.player().Inventory->ArmorItem()->Durability, 30);
+  // The log keeps it too, with what is left.
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_REDZONE_DAMAGE_LOG", {"7", "43"}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
   c.Deliver({reduce(0, 1)});
   EXPECT_FALSE(c.play().zoneData->RedZone);
@@ -482,6 +538,68 @@ TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
   EXPECT_EQ(lobbyLog->remainList[1].type, UI::ScrollType::TEXT_RIGHT_CHAT);
   EXPECT_EQ(lobbyLog->remainList[1].text, "Alpha : hi");
   EXPECT_TRUE(c.Entries().empty()) << "nothing in the game log";
+}
+
+}  // namespace
+
+namespace {
+
+// What a rich-text line shows: its characters with the tags taken as tags.
+std::string Shown(const std::string& text) {
+  std::u32string out;
+  for (const auto& g : engine::ParseRichText(text, true).glyphs) out += g.ch;
+  return engine::ToUtf8(out);
+}
+
+TEST_F(GameTest, APlayersNameIsShownAsTypedInEveryKindOfLine) {
+  using GameStruct::BattleResult;
+  using GameStruct::DeathType;
+  const int32_t other = 99;
+  for (const std::string name : {"<i>Eve</i>", "<color=red>Eve", "</noparse><b>Eve"}) {
+    SCOPED_TRACE(name);
+    auto battle = [&](BattleResult r) {
+      c.player().State = PlayerState::BATTLE;
+      return Msg(PROTOCOL::BATTLE_RESULT_NOTIFY).i16(I16(r)).str(name).i32(other);
+    };
+    auto effect = [&](ConsumableType type) { return Effect(type); };
+    const std::vector<std::pair<const char*, Msg>> lines = {
+        {"an exchange", [&] {
+           c.player().State = PlayerState::BATTLE;
+           return Msg(PROTOCOL::BATTLE_INFO_NOTIFY).i16(0).i32(0).f32(3).str(name).i32(other).i32(0).str(name).f32(
+               90).i32(other + 1);
+         }()},
+        {"a lost battle", battle(BattleResult::LOSE)},
+        {"an opponent gone", battle(BattleResult::EXIT)},
+        {"a class skill used", SkillUse(0, I32(PlayerClassType::SNIPER), name, other)},
+        {"an item's effect ending", effect(ConsumableType::PAINKILLER).i32(other).str(name)},
+        {"a heal", effect(ConsumableType::BANDAGE).i32(other).str(name)},
+        {"a grenade", effect(ConsumableType::GRENADE).i32(other).str(name).i32(12)},
+        {"a fire bomb", effect(ConsumableType::FIRE_BOMB).i32(other).str(name).i32(12)},
+        {"a failed weld", effect(ConsumableType::WELDER).i32(1).str(name)},
+        {"a large box left", effect(ConsumableType::LARGE_BOX).i32(1).str(name)},
+        {"a mechanic's repair", ClassEffect(PlayerClassType::MECHANIC, 1).i32(0).str(name).i32(0)},
+        {"a car racer's boost", ClassEffect(PlayerClassType::CAR_RACER, 1).i32(0).str(name)},
+        {"destroyed equipment", Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(0).i32(other).str(name)},
+        {"a death by a player", Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(other).str(name).i16(I16(DeathType::USER)).i32(1).str(
+                                    name)},
+        {"a death by bombing", Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(other).str(name).i16(I16(DeathType::AERIAL))},
+    };
+    for (const auto& [kind, msg] : lines) {
+      SCOPED_TRACE(kind);
+      c.Forget();
+      c.Deliver(msg);
+      std::vector<std::string> all = c.Texts();
+      all.insert(all.end(), c.Notices().begin(), c.Notices().end());
+      int named = 0;
+      for (const std::string& line : all) {
+        const std::string shown = Shown(line);
+        if (shown.find("Eve") == std::string::npos) continue;
+        ++named;
+        EXPECT_NE(shown.find(name), std::string::npos) << "shown as: " << shown;
+      }
+      EXPECT_GT(named, 0) << "no line names the player";
+    }
+  }
 }
 
 }  // namespace

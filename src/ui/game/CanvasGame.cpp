@@ -164,6 +164,12 @@ void CanvasGame::OnEnable() {
   }
   consumCooltime = false;
   if (scroll) scroll->Clear();
+  matchLog_.clear();
+  seenNotices_.clear();
+  noticeElapse_ = -1;
+  listTitle_.clear();
+  endTime_ = -1;
+  lastMatchRecord.clear();
   MinimapReset();
   const bool tutorial = haveProfile && DataPlay::Instance().isTutorial;
   if (tutorialPanel) tutorialPanel->SetActive(tutorial);
@@ -549,7 +555,9 @@ void CanvasGame::Update(float dt) {
       }
     }
   }
-  // 3. Back key.
+  // 3. What the notice line shows goes to the match record.
+  if (!matchNotices) WatchNotices();
+  // 4. Back key.
   const bool tutorial = DataPlay::HasInstance() && DataPlay::Instance().isTutorial;
   if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape) && !BackFlag::PressTopmost(stage().root()))
     AskLeave();

@@ -10,6 +10,7 @@
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/LogLists.h"
+#include "ui/game/NoticeHistory.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/ButtonCtrl.h"
 #include "ui/toolkit/Presentation.h"
@@ -524,6 +525,7 @@ engine::Particles* AddParticles(Node& n, const char32_t* glyphs, Color color, en
   p->emissionRate = rate;
   p->lifetime = lifetime;
   p->spawnAnywhere = anywhere;
+  p->keepText = true;
   return p;
 }
 
@@ -561,6 +563,9 @@ void AttachGameLog(CanvasGame& canvas, ScrollCtrl* log) {
   canvas.scrollContent = &log->node();
   engine::Handle<CanvasGame> self(&canvas);
   log->inventoryPos = [self] { return self ? self->GetInventoryPos() : engine::Vector2{}; };
+  log->onPop = [self](const ScrollData& entry) {
+    if (self) self->NoteLogEntry(entry);
+  };
 }
 
 CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
@@ -815,6 +820,17 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
   }
   canvas->sniperPanel = sniper;
 
+  Node* notices = Panel(*panels, "Notices", "UI_NOTICE_TITLE", kPanelBackIndex);
+  {
+    Node* list = nullptr;
+    Node* view = ListView(*notices, "List", &list);
+    auto* history = notice->AddComponent<NoticeHistory>();
+    history->key = keys.Keys(GameAction::Notices).front();
+    history->panel = notices;
+    history->body = LabelNode(*list, "Text", {}, true)->GetComponent<Text>();
+    history->scroll = view->GetComponent<engine::ScrollRect>();
+  }
+
   Node* result = Stretch(*panels, "Result");
   {
     result->AddComponent<Backdrop>()->color = Color::RGB(10, 10, 12);
@@ -836,10 +852,12 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
     Node* death = part("Death", "UI_RESULT_DEATH_TITLE", Color::RGB(230, 60, 60));
     canvas->resultDeath = death;
     canvas->resultDeathText = body(*death, "Text");
+    canvas->resultDeathRecord = body(*death, "Record");
     Node* win = part("Win", "UI_RESULT_WIN_TITLE", Color::RGB(255, 210, 60));
     canvas->resultWin = win;
     canvas->resultWinContent = body(*win, "Content");
     canvas->resultWinDetail = body(*win, "Detail");
+    canvas->resultWinRecord = body(*win, "Record");
     result->SetActive(false);
   }
   canvas->resultPanel = result;
@@ -885,7 +903,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
   }
   canvas->npcWarningPanel = warning;
 
-  // Help covers the whole screen: the keys in two columns, then the rules.
+  // Help covers the whole screen.
   Node* help = Panel(*screen, "Help", "UI_HELP_TITLE", kHelpBackIndex);
   {
     struct Line {
@@ -909,6 +927,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
         {k(GameAction::FastWrite), "UI_HELP_FAST"},
         {"PgUp PgDn", "UI_HELP_SCROLL"},
         {k(GameAction::Help), "UI_HELP_HELP"},
+        {k(GameAction::Notices), "UI_HELP_NOTICES"},
         {"Esc", "UI_HELP_BACK"},
         {k(GameAction::PickUp) + then, "UI_HELP_PICKUP"},
         {k(GameAction::Fight) + then, "UI_HELP_FIGHT"},
@@ -957,7 +976,8 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
     prompt->SetActive(false);
   }
 
-  // Effects over the log.
+  // Effects over the log: they recolour what they fall on and draw only in
+  // empty space, so every character stays readable.
   Node* smoke = Effect(*panels, "Smoke", 5.f);
   {
     AddParticles(*smoke, U"░▒", Color::Grey(0.6f), {1.5f, -0.5f}, 12, 3, true);
@@ -974,8 +994,9 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
     AddParticles(*radio, U"·˙", Color::RGB(220, 200, 40), {0, -1.5f}, 6, 3, true);
     auto* tint = radio->AddComponent<ScreenTint>();
     tint->color = Color::RGB(184, 160, 0);
+    // On the rule beside the log, where it hides no text.
     Node* mark = radio->AddChild("Mark");
-    mark->rectTransform().Anchor({1, 0}, 2, 1, {-1, 0});
+    mark->rectTransform().Anchor({1, 0}, 1, 1, {1, 0});
     mark->AddComponent<Image>()->sprite = SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
   }
   canvas->radioEffect = radio;

@@ -39,6 +39,10 @@ struct MainSceneConfig {
   bool filesInMemory = false;
   // The game screen's keys (the settings file's [keys] table).
   GameKeyMap keys;
+  // Where the record of every finished match is written and how many stay;
+  // empty: no records.
+  std::filesystem::path matchRecordDir;
+  int matchRecordKeep = 50;
   // The open popups, kept across reloads of the scene.
   std::shared_ptr<OverlayState> overlay = std::make_shared<OverlayState>();
   // Called at the end of every build (the client paints its first frame).

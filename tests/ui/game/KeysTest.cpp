@@ -332,9 +332,9 @@ TEST(GameHelp, ListsEveryKeyOfTheScreenAt80x24InEveryLanguage) {
     const std::string screen = w.h().Screen();
     UI::GameKeyMap keys;
     for (const UI::KeyAction& a : UI::KeyActions())
-      if (a.action != UI::GameAction::Notices) EXPECT_NE(screen.find(keys.Labels(a.action)), std::string::npos) << a.name << "\n" << screen;
+      EXPECT_NE(screen.find(keys.Labels(a.action)), std::string::npos) << a.name << "\n" << screen;
     for (const char* desc : {"UI_HELP_PICKUP", "UI_HELP_FIGHT", "UI_HELP_LOOK", "UI_HELP_EQUIP", "UI_HELP_DROP",
-                             "UI_HELP_PUTSLOT", "UI_HELP_FOCUS"})
+                             "UI_HELP_PUTSLOT", "UI_HELP_NOTICES", "UI_HELP_FOCUS"})
       EXPECT_NE(screen.find(w.Text(desc)), std::string::npos) << desc << "\n" << screen;
   }
 }
