@@ -311,7 +311,9 @@ engine::Routine CanvasGame::LobbyRoutine(float time) {
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
   if (canvasLobby) canvasLobby->SetActive(true);
-  if (DataPlay::HasInstance()) {
+  // A match left early may still have news on the way: it stays over for
+  // this player until the next one starts.
+  if (DataPlay::HasInstance() && !left_) {
     DataPlay::Instance().isDeath = false;
     DataPlay::Instance().isEnd = false;
   }
