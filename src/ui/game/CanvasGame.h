@@ -170,6 +170,8 @@ class CanvasGame : public engine::Behaviour {
   void RadialHide();
   void RainHide();
   void ShowTargetList(const std::vector<GameStruct::SniperTarget>& list);
+  // Shoots at the open target list's entry lettered `letter`; false when none.
+  bool PressSniperEntry(char32_t letter);
   void ShowNPCInfo(const GameStruct::NPC& npc);
   void ShowNPCWarning(int32_t id);
   // cause: what killed the player, for the match record.

@@ -10,6 +10,7 @@
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/Popup.h"
 #include "ui/toolkit/Presentation.h"
@@ -161,9 +162,13 @@ void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& lis
   sniperPanel->SetActive(true);
   ClearList(sniperList.get());
   engine::Button* first = nullptr;
+  int n = 0;
   for (const GameStruct::SniperTarget& target : list) {
     engine::Node* entry = engine::Resources::Instantiate(SNIPER_ENTRY, sniperList.get());
     if (!entry) continue;
+    // Its letter: pressed alone while the list is open, it takes the shot.
+    if (engine::Node* m = FindNamed(entry, "Mark"))
+      if (auto* mark = m->GetComponent<engine::Text>()) mark->SetText(EntryMark(EntryLetter(n++)) + " ");
     if (engine::Node* t = FindNamed(entry, "Text"))
       if (auto* text = t->GetComponent<engine::Text>()) text->SetText(target.Name);
     if (auto* b = entry->GetComponent<engine::Button>()) {
@@ -175,6 +180,19 @@ void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& lis
   if (sniperList) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniperList.get());
   // The keyboard starts on the first target.
   if (first) first->Select();
+}
+
+bool CanvasGame::PressSniperEntry(char32_t letter) {
+  if (!sniperPanel || !sniperPanel->activeSelf() || !sniperList) return false;
+  const int n = EntryOfLetter(letter);
+  int at = 0;
+  for (engine::Node* child : sniperList->children())
+    if (!child->pendingDestroy() && at++ == n)
+      if (auto* b = child->GetComponent<engine::Button>()) {
+        b->Press();
+        return true;
+      }
+  return false;
 }
 
 void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {

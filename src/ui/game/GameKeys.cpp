@@ -232,6 +232,13 @@ bool GameKeyRouter::OnKey(const engine::KeyEvent& e) {
     Cancel();
     return false;
   }
+  // The sniper's target list takes its letters alone: it is open for that.
+  if (game->sniperPanel && game->sniperPanel->activeSelf() && e.key == Key::Char && !e.ctrl && !e.alt &&
+      EntryOfLetter(e.ch) >= 0)
+  {
+    game->PressSniperEntry(e.ch);
+    return true;
+  }
   if (game->InventoryShown()) {
     for (GameAction verb : {GameAction::Equip, GameAction::Drop})
       if (keys.Matches(verb, e)) {

@@ -185,6 +185,17 @@ TEST_F(KeyTable, ScreenActionsAndQuickSlotsTakeOneKey) {
   }
 }
 
+TEST_F(KeyTable, ASniperTargetIsShotByItsLetter) {
+  w.inv().WeaponIdx = 152;  // the Dragunov
+  w.Add(ItemType::BULLET, 202, 4, 5);
+  w.canvas().ShowTargetList({{3, 0, "Bravo", 1011}, {9, 0, "Charlie", 1012}, {4, 0, "Delta", 1013}});
+  EXPECT_NE(w.h().Screen().find("c) Delta"), std::string::npos) << w.h().Screen();
+  Keys({Ch(U'm')});
+  EXPECT_TRUE(w.requests.calls.empty()) << "a letter no target has is not the map's key here";
+  Keys({Ch(U'c')});
+  EXPECT_EQ(Last(), "SniperAttack(4,0,1013)");
+}
+
 TEST_F(KeyTable, AVerbWaitsForItsLetterAndAnythingElseGivesItUp) {
   auto* router = UI::KeyRouterOf(w.canvas());
   ASSERT_TRUE(router);
