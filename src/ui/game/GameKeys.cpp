@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "data/DataPlay.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
 #include "ui/game/CanvasGame.h"
@@ -213,7 +214,9 @@ void GameKeyRouter::Act(GameAction verb, char32_t letter) {
 
 bool GameKeyRouter::OnKey(const engine::KeyEvent& e) {
   CanvasGame* game = canvas.get();
-  if (!game || ModalOpen()) {
+  // Nothing to act on once the match is over: the result takes any key.
+  const bool over = Data::DataPlay::HasInstance() && Data::DataPlay::Instance().isEnd;
+  if (!game || over || ModalOpen()) {
     Cancel();
     return false;
   }

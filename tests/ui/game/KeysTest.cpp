@@ -196,6 +196,18 @@ TEST_F(KeyTable, ASniperTargetIsShotByItsLetter) {
   EXPECT_EQ(Last(), "SniperAttack(4,0,1013)");
 }
 
+TEST_F(KeyTable, OnTheResultAVerbKeyIsJustAKey) {
+  w.play().isEnd = true;
+  w.canvas().ChangeMode(UI::UIMode::LOBBY);
+  w.canvas().ShowResultPopup("over", true);
+  w.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.5);
+  ASSERT_TRUE(w.canvas().resultPanel->activeSelf());
+  Keys({Ch(U'g')});
+  EXPECT_FALSE(UI::KeyRouterOf(w.canvas())->pending());
+  w.h().Step(2);
+  EXPECT_FALSE(w.canvas().node().activeSelf()) << "the key led to the lobby";
+}
+
 TEST_F(KeyTable, AVerbWaitsForItsLetterAndAnythingElseGivesItUp) {
   auto* router = UI::KeyRouterOf(w.canvas());
   ASSERT_TRUE(router);
