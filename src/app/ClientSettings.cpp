@@ -90,6 +90,29 @@ const std::map<std::string, Setter>& Keys() {
          if (!n.is_integer() || !v || *v < 1 || *v > 100) Bad(k, "expected an integer from 1 to 100");
          s.matchSize = static_cast<int>(*v);
        }},
+      {"keys",
+       [](const toml::node& n, ClientSettings& s, const std::string& k) {
+         const toml::table* table = n.as_table();
+         if (!table) Bad(k, "expected a table of action = key");
+         for (const auto& [action, value] : *table) {
+           const std::string name = k + "." + std::string(action.str());
+           std::vector<engine::KeyCode> codes;
+           auto add = [&](const toml::node& v) {
+             if (!v.is_string()) Bad(name, "expected a key name or a list of key names");
+             const std::string text = *v.value<std::string>();
+             const auto code = UI::ParseKeyName(text);
+             if (!code) Bad(name, "'" + text + "' is not a key name (a letter, digit or sign, space, f1-f12, up, down, left, right, pageup, pagedown, home, end, insert, delete, backspace)");
+             codes.push_back(*code);
+           };
+           if (const toml::array* list = value.as_array()) {
+             for (const auto& v : *list) add(v);
+           } else {
+             add(value);
+           }
+           if (auto error = s.keys.Set(action.str(), std::move(codes))) Bad(name, *error);
+         }
+         if (auto clash = s.keys.Clash()) Bad(k, *clash);
+       }},
       {"match_files",
        [](const toml::node& n, ClientSettings& s, const std::string& k) {
          const auto v = n.value<int64_t>();

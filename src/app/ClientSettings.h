@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "model/Enums.h"
+#include "ui/game/GameKeys.h"
 
 namespace App {
 
@@ -47,6 +48,10 @@ struct ClientSettings {
   bool fastMatches = false;
   std::optional<int> matchSize;
   std::optional<int> botWait;
+
+  // The game screen's keys: the [keys] table, action = key name (or a list
+  // of key names); a key taken by two actions is refused.
+  UI::GameKeyMap keys;
 
   std::filesystem::path configFile;  // the file read, when there was one
 };

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     config.account.slotDirectory = settings.accountSlots;
     config.addresses = {settings.storeUrl, settings.guideUrl, settings.shareUrl,
                         settings.talonUrl, settings.lumenUrl, settings.lumenUrlKorean};
+    config.keys = settings.keys;
     UI::RegisterMainScene(stage, std::move(config));
     stage.LoadScene("Main");
 

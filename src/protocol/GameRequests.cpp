@@ -3,6 +3,7 @@
 #include "engine/Node.h"
 #include "protocol/StateBattle.h"
 #include "protocol/StateGame.h"
+#include "protocol/StateLobby.h"
 #include "protocol/StateZone.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
@@ -40,5 +41,7 @@ void GameRequests::SendNPCBattle(int32_t id) { StateZone::SendNPCBattle(id); }
 void GameRequests::SendEscape() { StateBattle::SendEscape(); }
 void GameRequests::SendSkillUse(int32_t type, int32_t index) { StateGame::SendSkillUse(type, index); }
 void GameRequests::SendBoxUse() { StateGame::SendBoxUse(); }
+// Leaving a running match is the match request's cancel, sent from the match.
+void GameRequests::SendLeaveMatch() { StateLobby::SendMatchCancel(); }
 
 }  // namespace Protocol

@@ -33,6 +33,8 @@ class GameRequests : public UI::IGameRequests {
   // Game handler.
   void SendSkillUse(int32_t type, int32_t index) override;
   void SendBoxUse() override;
+  // Lobby handler.
+  void SendLeaveMatch() override;
 };
 
 }  // namespace Protocol

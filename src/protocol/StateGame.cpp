@@ -151,12 +151,22 @@ void StateGame::on_recv(Kestrel::CPacket& msg) {
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::LOBBY_CHAT_RES: StateLobby::OnChat(msg); break;
 
-    case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES: StateZone::OnPlayerMoveSuccess(msg); break;
-    case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES: StateZone::OnPlayerMoveCancel(msg); break;
-    case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY: StateZone::OnPlayerExist(msg); break;
+    // The zone's news is not for a player who is dead or has left: a move
+    // that lands after leaving would pull the lobby back into the match.
+    case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES:
+      if (!Play().isDeath) StateZone::OnPlayerMoveSuccess(msg);
+      break;
+    case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES:
+      if (!Play().isDeath) StateZone::OnPlayerMoveCancel(msg);
+      break;
+    case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY:
+      if (!Play().isDeath) StateZone::OnPlayerExist(msg);
+      break;
     case PROTOCOL::ZONE_MAP_RES: StateZone::OnMap(msg); break;
     case PROTOCOL::ZONE_PLAYER_STOP_RES: StateZone::OnPlayerStop(msg); break;
-    case PROTOCOL::ZONE_PLAYER_ENTER: StateZone::OnPlayerEnter(msg); break;
+    case PROTOCOL::ZONE_PLAYER_ENTER:
+      if (!Play().isDeath) StateZone::OnPlayerEnter(msg);
+      break;
     case PROTOCOL::ZONE_PLAYER_EQUIP_RES: StateZone::OnPlayerEquip(msg); break;
     case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: StateZone::OnItemUpdate(msg); break;
 

@@ -548,6 +548,14 @@ void Lobby::OnMatchCancel(Client& c) {
       return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
     }
   }
+  // From a running match: the player leaves it as a lost connection would,
+  // and stays in the lobby.
+  if (c.place == Place::Match && c.account) {
+    engine_.OnDisconnected(c.account->id);
+    c.place = Place::Lobby;
+    c.matchId = 0;
+    return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
+  }
   Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 0));
 }
 

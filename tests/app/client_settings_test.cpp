@@ -96,6 +96,49 @@ TEST(ClientSettings, EmbeddedServerMatchOptions) {
   EXPECT_NE(std::get<App::ExitNow>(App::ParseClientArgs(3, tooBig)).code, 0);
 }
 
+TEST(ClientSettings, TheKeysTableRemapsAndRefusesAKeyTakenTwice) {
+  TempDir dir;
+  const auto file = dir.path() / "keys.toml";
+  std::ofstream(file) << "[keys]\npick_up = \"p\"\nengine = \"F5\"\nmove_up = [\"w\", \"up\"]\nweapons = \"z\"\n";
+  App::ClientSettings s;
+  App::ApplyClientToml(file, s);
+  EXPECT_EQ(s.keys.Labels(UI::GameAction::PickUp), "P");
+  EXPECT_EQ(s.keys.Labels(UI::GameAction::Engine), "F5");
+  EXPECT_EQ(s.keys.Labels(UI::GameAction::MoveUp), "W ↑");
+  EXPECT_EQ(s.keys.Labels(UI::GameAction::Look), "I") << "the rest keep their defaults";
+
+  // Each refusal names the file and what is wrong; a clash names both actions.
+  struct Bad {
+    const char* text;
+    const char* says;
+  };
+  for (const Bad& b : {Bad{"[keys]\nengine = \"g\"\n", "key 'G' is taken by both engine and pick_up"},
+                       Bad{"[keys]\njump = \"j\"\n", "unknown action 'jump'"},
+                       Bad{"[keys]\nengine = \"escape\"\n", "keys.engine"},
+                       Bad{"[keys]\nengine = 5\n", "keys.engine"}, Bad{"keys = \"e\"\n", "'keys'"}}) {
+    std::ofstream(file) << b.text;
+    App::ClientSettings fresh;
+    try {
+      App::ApplyClientToml(file, fresh);
+      ADD_FAILURE() << "accepted: " << b.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+  }
+  // As the program starts: it stops with the message.
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  std::filesystem::create_directories(dir.path() / "redzone");
+  std::ofstream(dir.path() / "redzone" / "redzone.toml") << "[keys]\nfight = \"e\"\nengine = \"a\"\nlook = \"a\"\n";
+  const char* args[] = {"redzone"};
+  auto parsed = App::ParseClientArgs(1, args);
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(std::holds_alternative<App::ExitNow>(parsed));
+  EXPECT_EQ(std::get<App::ExitNow>(parsed).code, 2);
+  EXPECT_NE(std::get<App::ExitNow>(parsed).output.find("is taken by both engine and look"), std::string::npos)
+      << std::get<App::ExitNow>(parsed).output;
+}
+
 TEST(SystemServices, BatteryFromThePowerSupplyFolder) {
   TempDir dir;
   EXPECT_EQ(App::BatteryLevel(dir.path() / "missing"), -1.f);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -23,6 +25,7 @@
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
 #include "ui/scene/MainScene.h"
+#include "ui/toolkit/Popup.h"
 
 namespace {
 
@@ -70,6 +73,7 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     config.game = &SharedGame();
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(1000);
+    config.matchRecordDir = dir.path() / "matches";
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
@@ -176,6 +180,60 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   EXPECT_EQ(stored->ModePlay.at(mode), record.ModePlay.at(mode));
   EXPECT_EQ(stored->ModeSurvivalTimes.at(mode), record.ModeSurvivalTimes.at(mode));
 }
+
+// Leaving mid-match by the back key: the same connection goes on in the
+// lobby, the record counts the match, and the server lets the player start
+// another one at once.
+class LeaveMatch : public WholeMatch {};
+
+TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
+  using namespace std::chrono_literals;
+  const GameMode mode = GetParam();
+  play().record.Tutorial = true;
+  ASSERT_TRUE(StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; }, 5s));
+  stage.PressChar(U'x');
+  stage.Type("Leaver");
+  stage.Press(Key::Enter);
+  ASSERT_TRUE(StepUntil([&] { return play().player->State == PlayerState::LOBBY && play().player->ID > 0; }, 5s));
+  Data::DataPlay* profile = &play();
+  const int played = play().record.ModePlay.at(mode);
+  auto startPractice = [&] {
+    stage.PressChar(U'p');
+    stage.PressChar(static_cast<char32_t>(U'1' + static_cast<int>(mode)));
+    stage.Step();
+    stage.PressChar(U's');
+    return StepUntil([&] { return play().player->State == PlayerState::ZONE; }, 10s);
+  };
+  ASSERT_TRUE(startPractice()) << "no match";
+  auto* game = play().GetCanvas<UI::CanvasGame>();
+  ASSERT_TRUE(game && game->node().activeInHierarchy());
+  stage.Step(8);
+
+  stage.Press(Key::Escape);
+  engine::Node* global = stage.root().Find(UI::GlobalLayer::NODE_NAME);
+  ASSERT_TRUE(global && global->Find(text->GetText("UI_POPUP_LEAVE_MATCH"))) << "the question";
+  stage.Press(Key::Enter);
+  ASSERT_TRUE(StepUntil([&] { return Active(UI::ScenePath::LOBBY) && play().player->State == PlayerState::LOBBY; }, 5s));
+  EXPECT_FALSE(game->node().activeInHierarchy());
+  EXPECT_EQ(&play(), profile) << "no reload of the scene";
+  EXPECT_TRUE(NetworkManager::Instance().IsConnected());
+  EXPECT_EQ(play().record.ModePlay.at(mode), played + 1);
+  EXPECT_EQ(store->GetRecord("record")->ModePlay.at(mode), played + 1);
+  // The match's own file says it was left.
+  ASSERT_FALSE(game->lastMatchRecord.empty());
+  std::ifstream file(game->lastMatchRecord);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_NE(content.str().find(text->GetText("UI_RESULT_LEFT")), std::string::npos) << content.str();
+  stage.Step(8);
+
+  // The server has the player back in its lobby: a new match starts.
+  ASSERT_TRUE(Active("Main/Lobby/Pages/Menu"));
+  ASSERT_TRUE(startPractice()) << "the server still holds the player in the match it left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Survival, LeaveMatch, ::testing::Values(GameMode::SURVIVAL),
+                         [](const auto& info) { return std::string(GameStruct::EnumName(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, WholeMatch, ::testing::Values(GameMode::SURVIVAL, GameMode::TEAM, GameMode::ZOMBIE),
                          [](const auto& info) { return std::string(GameStruct::EnumName(info.param)); });

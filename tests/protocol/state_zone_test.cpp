@@ -306,6 +306,28 @@ TEST_F(ZoneTest, TravelTimeIsTheVehiclesMobilityAndTheCarRacerIsFaster) {
   }
 }
 
+// A move that lands after the player left the match is the match's news,
+// not the lobby's: it neither pulls the player back nor shows anything.
+TEST_F(ZoneTest, AMoveLandingAfterLeavingTheMatchChangesNothing) {
+  const int32_t east = ZoneAt({1, 0});
+  c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
+  StateZone::TryMove(east);
+  ASSERT_TRUE(c.NextRequest());
+  canvas().LeaveMatch();
+  auto sent = c.NextRequest();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->id, PROTOCOL::LOBBY_MATCH_CANCEL_REQ) << "leaving is the match request's cancel";
+  c.world.h().Step(2);
+  ASSERT_EQ(c.player().State, PlayerState::LOBBY);
+  log().Clear();
+  c.Deliver(MoveSuccess(east, {{Direction::LEFT, kHome}}, true, false));
+  c.Deliver(Exist({east}));
+  EXPECT_EQ(c.player().State, PlayerState::LOBBY);
+  EXPECT_NE(c.player().ZoneID, east);
+  EXPECT_TRUE(c.Texts().empty());
+  EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "no zone data asked for";
+}
+
 TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   const int32_t east = ZoneAt({1, 0});
   const int32_t further = ZoneAt({2, 0});

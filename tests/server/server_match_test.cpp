@@ -111,6 +111,36 @@ TEST_F(ServerMatchTest, PracticeMatchDropsThePlayerWhoCanLookAroundAndWalk) {
   EXPECT_EQ(next->zone, target);
 }
 
+TEST_F(ServerMatchTest, CancellingFromARunningMatchLeavesItAndTheLobbyTakesThePlayerBack) {
+  StartRealServer();
+  auto c = Player("Quitter");
+  MatchStart(*c, GameMode::SURVIVAL, /*practice=*/1);
+  ASSERT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY));
+  ASSERT_TRUE(AwaitArrival(*c));
+  // In a match a second start is refused.
+  MatchStart(*c, GameMode::SURVIVAL, 1);
+  auto refused = Await(*c, PROTOCOL::LOBBY_MATCH_START_RES);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->pop_int32(), 3);
+
+  c->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
+  auto left = Await(*c, PROTOCOL::LOBBY_MATCH_CANCEL_RES);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->pop_int32(), 1);
+  // Back in the lobby on the same connection: a new match can start.
+  MatchStart(*c, GameMode::SURVIVAL, 1);
+  auto again = Await(*c, PROTOCOL::LOBBY_MATCH_START_RES);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pop_int32(), 1);
+  EXPECT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY));
+  // Outside any match or queue the cancel has nothing to cancel.
+  auto idle = Player("Idle");
+  idle->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
+  auto nothing = Await(*idle, PROTOCOL::LOBBY_MATCH_CANCEL_RES);
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing->pop_int32(), 0);
+}
+
 TEST_F(ServerMatchTest, ALonePlayerInTheQueueGetsAMatchFilledWithBots) {
   StartRealServer();
   auto c = Player("Loner");

@@ -559,7 +559,8 @@ void CanvasGame::Update(float dt) {
   if (!matchNotices) WatchNotices();
   // 4. Back key.
   const bool tutorial = DataPlay::HasInstance() && DataPlay::Instance().isTutorial;
-  if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape)) BackFlag::PressTopmost(stage().root());
+  if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape) && !BackFlag::PressTopmost(stage().root()))
+    AskLeave();
 }
 
 bool CanvasGame::NeedsFrames() const {

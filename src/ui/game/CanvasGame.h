@@ -39,6 +39,9 @@ enum class EffectType : int {
   RAIN = 7,
 };
 
+// What a verb key does to a bag entry.
+enum class BagVerb { Equip, Drop, Slot1, Slot2 };
+
 class CanvasGame : public engine::Behaviour {
  public:
   using NodeRef = engine::Handle<engine::Node>;
@@ -143,6 +146,9 @@ class CanvasGame : public engine::Behaviour {
   void InventoryUpdate();
   engine::Vector2 GetInventoryPos() const;
   bool InventoryShown() const;
+  // Presses the button `verb` means on the open tab's entry lettered
+  // `letter` (a) for the first); false when there is none.
+  bool PressBagEntry(char32_t letter, BagVerb verb);
 
   // --- Minimap and map ---
   void MinimapReset();
@@ -163,11 +169,18 @@ class CanvasGame : public engine::Behaviour {
   void RadialHide();
   void RainHide();
   void ShowTargetList(const std::vector<GameStruct::SniperTarget>& list);
+  // Shoots at the open target list's entry lettered `letter`; false when none.
+  bool PressSniperEntry(char32_t letter);
   void ShowNPCInfo(const GameStruct::NPC& npc);
   void ShowNPCWarning(int32_t id);
   // cause: what killed the player, for the match record.
   void ShowResultPopup(const std::string& detail, bool death, const std::string& cause = {});
   void ToLobby(float time);
+  // The back key with nothing open: asks whether to leave the match.
+  void AskLeave();
+  // Leaves the running match: the server is told, the match counts as
+  // played, and the lobby comes back.
+  void LeaveMatch();
   // Stops and hides every effect: nothing of them outlives the match.
   void EndEffects();
 
@@ -204,7 +217,7 @@ class CanvasGame : public engine::Behaviour {
   void RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::array<std::string, 2>& counts,
                     const std::array<std::string, 2>& names);
   void PressSniperTarget(const GameStruct::SniperTarget& target);
-  void BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list);
+  engine::Node* BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list);
   void SetTabLook(engine::Button* tab, bool selected);
   void ClearList(engine::Node* list);
   void ToggleParticles(engine::Node* effect, bool play, bool clear = false);
@@ -221,6 +234,7 @@ class CanvasGame : public engine::Behaviour {
   engine::Routine LobbyRoutine(float time);
 
   engine::Coroutine radialHide_, rainHide_;
+  bool left_ = false;  // the match was left, not finished
   // What the match record gathers while the match runs.
   std::vector<std::string> matchLog_;
   std::vector<Data::MatchNotice> seenNotices_;

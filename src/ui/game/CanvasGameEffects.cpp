@@ -4,13 +4,16 @@
 
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
+#include "data/RecordTime.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
 #include "platform/Notification.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Popup.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
 
@@ -160,9 +163,13 @@ void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& lis
   sniperPanel->SetActive(true);
   ClearList(sniperList.get());
   engine::Button* first = nullptr;
+  int n = 0;
   for (const GameStruct::SniperTarget& target : list) {
     engine::Node* entry = engine::Resources::Instantiate(SNIPER_ENTRY, sniperList.get());
     if (!entry) continue;
+    // Its letter: pressed alone while the list is open, it takes the shot.
+    if (engine::Node* m = FindNamed(entry, "Mark"))
+      if (auto* mark = m->GetComponent<engine::Text>()) mark->SetText(EntryMark(EntryLetter(n++)) + " ");
     if (engine::Node* t = FindNamed(entry, "Text"))
       if (auto* text = t->GetComponent<engine::Text>()) text->SetText(target.Name);
     if (auto* b = entry->GetComponent<engine::Button>()) {
@@ -174,6 +181,19 @@ void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& lis
   if (sniperList) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniperList.get());
   // The keyboard starts on the first target.
   if (first) first->Select();
+}
+
+bool CanvasGame::PressSniperEntry(char32_t letter) {
+  if (!sniperPanel || !sniperPanel->activeSelf() || !sniperList) return false;
+  const int n = EntryOfLetter(letter);
+  int at = 0;
+  for (engine::Node* child : sniperList->children())
+    if (!child->pendingDestroy() && at++ == n)
+      if (auto* b = child->GetComponent<engine::Button>()) {
+        b->Press();
+        return true;
+      }
+  return false;
 }
 
 void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
@@ -275,6 +295,44 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
 
 void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
 
+void CanvasGame::AskLeave() {
+  if (!DataPlay::HasInstance() || Ended() || DataPlay::Instance().isTutorial) return;
+  engine::Handle<CanvasGame> self(this);
+  Popup::Show(T::Get("UI_POPUP_LEAVE_MATCH"), [self] {
+    if (self) self->LeaveMatch();
+  }, [] {});
+}
+
+void CanvasGame::LeaveMatch() {
+  if (!DataPlay::HasInstance() || Ended()) return;
+  auto& play = DataPlay::Instance();
+  if (requests) requests->SendLeaveMatch();
+  // From here on the match's messages are not this player's any more.
+  play.isDeath = true;
+  play.isEnd = true;
+  ChangeMode(UIMode::LOBBY);
+  AllPopupClose();
+  EndEffects();
+  // The match's own file, as a finished match gets at its result.
+  RecordLeftMatch();
+  if (!play.isTutorial) {
+    // Counted as a match played, as a death is.
+    const GameStruct::GameMode mode = play.player->Mode;
+    auto& record = play.record;
+    record.ModeSurvivalTimes[mode].push_back(play.playTime);
+    record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
+    const float outlived =
+        play.tempStartUser > 0
+            ? static_cast<float>((1.0 - static_cast<double>(play.tempOrder) / play.tempStartUser) * 100.0)
+            : 0.f;
+    record.ModeLiveProb[mode][Data::LocalNow()] = outlived;
+    record.ModePlay[mode] += 1;
+    play.Save();
+  }
+  left_ = true;
+  ToLobby(0);
+}
+
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};
   if (DataPlay::HasInstance()) DataPlay::Instance().player->State = PlayerState::LOBBY;
@@ -282,12 +340,16 @@ engine::Routine CanvasGame::LobbyRoutine(float time) {
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
   if (canvasLobby) canvasLobby->SetActive(true);
-  if (DataPlay::HasInstance()) {
+  // A match left early may still have news on the way: it stays over for
+  // this player until the next one starts.
+  if (DataPlay::HasInstance() && !left_) {
     DataPlay::Instance().isDeath = false;
     DataPlay::Instance().isEnd = false;
   }
   if (Platform::Notification::HasInstance()) Platform::Notification::Instance().Clear();
-  if (lobbyReview) lobbyReview();
+  // A player who walked out is not asked for a review.
+  if (lobbyReview && !left_) lobbyReview();
+  left_ = false;
   if (lobbyShowPageMenu) lobbyShowPageMenu();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/log/LogLists.h"
 #include "ui/toolkit/SoundCtrl.h"
 
 namespace UI {
@@ -103,14 +104,39 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
 
   if (list && DataPlay::HasInstance() && DataGame::HasInstance()) {
     if (auto inv = DataPlay::Instance().player->Inventory) {
+      int n = 0;
       for (const auto& item : inv->ItemList)
-        if (item && item->Type == type) BuildInventoryEntry(item, list);
+        if (item && item->Type == type)
+          if (engine::Node* entry = BuildInventoryEntry(item, list)) SetPart(entry, "Letter", EntryMark(EntryLetter(n++)));
     }
     engine::LayoutRebuilder::ForceRebuildLayoutImmediate(list);
   }
 }
 
-void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list) {
+bool CanvasGame::PressBagEntry(char32_t letter, BagVerb verb) {
+  if (!InventoryShown()) return false;
+  const int n = EntryOfLetter(letter);
+  engine::Node* list = (invenSelectType == ItemType::VEHICLE ? vehicleList : itemList).get();
+  if (!list || n < 0) return false;
+  engine::Node* entry = nullptr;
+  int at = 0;
+  for (engine::Node* child : list->children())
+    if (!child->pendingDestroy() && at++ == n) entry = child;
+  if (!entry) return false;
+  const char* name = "Equip";
+  switch (verb) {
+    case BagVerb::Equip: name = "Equip"; break;
+    case BagVerb::Drop: name = invenSelectType == ItemType::VEHICLE ? "VDrop" : "Drop"; break;
+    case BagVerb::Slot1: name = "Slot 1"; break;
+    case BagVerb::Slot2: name = "Slot 2"; break;
+  }
+  engine::Button* b = PartButton(entry, name);
+  if (!b) return false;
+  b->Press();
+  return true;
+}
+
+engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list) {
   auto& play = DataPlay::Instance();
   const auto& game = DataGame::Instance();
   const auto& player = *play.player;
@@ -135,7 +161,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
   switch (item->Type) {
     case ItemType::WEAPON: {
       const auto* w = game.FindWeapon(item->ID);
-      if (!w) return;
+      if (!w) return nullptr;
       templ = ITEM_ENTRY;
       name = T::Get(w->NameAlias);
       const auto* bulletRecord = game.FindBullet(w->BulletID);
@@ -161,7 +187,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
     }
     case ItemType::ARMOR: {
       const auto* a = game.FindArmor(item->ID);
-      if (!a) return;
+      if (!a) return nullptr;
       templ = ITEM_ENTRY;
       name = T::Get(a->NameAlias);
       explain = T::Value("CODE_INV_ARMOR", {T::F1(a->Weight), Durability(item->Durability, a->Durability), T::F0(a->Durability)});
@@ -171,7 +197,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
     }
     case ItemType::BULLET: {
       const auto* b = game.FindBullet(item->ID);
-      if (!b) return;
+      if (!b) return nullptr;
       templ = BULLET_ENTRY;
       const int32_t count = std::max(item->Count, 0);
       name = T::Get(b->NameAlias) + " x " + T::Count(count);
@@ -183,7 +209,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
     }
     case ItemType::VEHICLE: {
       const auto* v = game.FindVehicle(item->ID);
-      if (!v) return;
+      if (!v) return nullptr;
       templ = VEHICLE_ENTRY;
       name = T::Get(v->NameAlias);
       explain = T::Value("CODE_INV_VEHICLE",
@@ -196,18 +222,18 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
     }
     case ItemType::CONSUMABLE: {
       auto it = game.consumData.find(item->ConsumType);
-      if (it == game.consumData.end()) return;
+      if (it == game.consumData.end()) return nullptr;
       templ = CONSUM_ENTRY;
       name = T::Get(it->second.NameAlias) + " x " + T::Count(item->Count);
       icon = "Icon/" + it->second.Icon;
       fallback = "Icon/icon_consumable";
       break;
     }
-    default: return;
+    default: return nullptr;
   }
 
   engine::Node* entry = engine::Resources::Instantiate(templ, list);
-  if (!entry) return;
+  if (!entry) return nullptr;
   auto look = [this, entry](bool inUse) {
     if (auto* bg = entry->GetComponent<engine::Image>()) bg->sprite = sprActiveItem[inUse ? 0 : 1];
     if (engine::Node* marker = FindNamed(entry, "EquipText")) marker->SetActive(inUse);
@@ -254,6 +280,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
   if (engine::Node* image = FindNamed(entry, "Image"))
     if (engine::Node* iconNode = image->Find("Icon"))
       if (auto* img = iconNode->GetComponent<engine::Image>()) img->sprite = GameIcon(icon, fallback);
+  return entry;
 }
 
 }  // namespace UI

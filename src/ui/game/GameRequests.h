@@ -24,6 +24,8 @@ class IGameRequests {
   // Game handler: type 0 is the class skill, type 1 a consumable by its Index.
   virtual void SendSkillUse(int32_t type, int32_t index) = 0;
   virtual void SendBoxUse() = 0;
+  // Lobby handler: the player leaves the running match for the lobby.
+  virtual void SendLeaveMatch() = 0;
 };
 
 }  // namespace UI

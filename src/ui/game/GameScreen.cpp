@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "engine/Layout.h"
+#include "engine/RichText.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
+#include "ui/game/GameKeys.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/log/LogLists.h"
 #include "ui/game/NoticeHistory.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/ButtonCtrl.h"
@@ -70,31 +73,33 @@ engine::VerticalLayoutGroup* Column(Node& n, float spacing = 0) {
   return g;
 }
 
-std::string KeyName(char32_t key) {
-  std::string s;
-  engine::AppendUtf8(s, key >= U'a' && key <= U'z' ? key - 32 : key);
-  return s;
-}
-
 // "[E] Engine": a button that shows its key. `look` adds the on/off mark.
-Button* KeyButton(Node& parent, const char* name, char32_t key, const char* labelKey, bool look = false) {
+Button* KeyButton(Node& parent, const char* name, const GameKeyMap& keys, GameAction action, const char* labelKey,
+                  bool look = false) {
   Node* n = parent.AddChild(name);
   auto* b = n->AddComponent<Button>();
-  b->SetShortcut(key);
+  b->shortcuts = keys.Keys(action);
   Row(*n);
   if (look) {
     Node* l = n->AddChild("Look");
     l->AddComponent<Image>()->raycastTarget = false;
     l->AddComponent<engine::LayoutElement>()->preferredWidth = 1;
   }
-  LabelNode(*n, "Label", "[" + KeyName(key) + "] " + T::Get(labelKey));
+  LabelNode(*n, "Label", "[" + keys.Label(action) + "] " + T::Get(labelKey));
   return b;
 }
 
 // "[Drop]": a button inside a panel entry; its label is the child "Text".
-Button* BracketButton(Node& parent, const char* name, const std::string& label) {
+// With a key: "[D] Drop", the key the bag's verb answers to.
+Button* BracketButton(Node& parent, const char* name, const std::string& label, const std::string& key = {}) {
   Node* n = parent.AddChild(name);
   auto* b = n->AddComponent<Button>();
+  if (!key.empty()) {
+    Row(*n, 1);
+    LabelNode(*n, "Key", "[" + key + "]");
+    LabelNode(*n, "Text", label);
+    return b;
+  }
   Row(*n);
   LabelNode(*n, "L", "[");
   LabelNode(*n, "Text", label);
@@ -167,6 +172,10 @@ Node* EntryHead(Node& entry) {
   Node* head = entry.AddChild("Head");
   Row(*head, 1);
   Height(*head, 1);
+  // "a)": the entry's letter after a verb key.
+  Node* letter = LabelNode(*head, "Letter");
+  letter->AddComponent<engine::LayoutElement>()->preferredWidth = 2;
+  letter->GetComponent<Text>()->wrap = false;
   Node* image = head->AddChild("Image");
   auto* slot = image->AddComponent<engine::LayoutElement>();
   slot->preferredWidth = 1;
@@ -203,38 +212,38 @@ Node* EntryButtons(Node& entry) {
   return row;
 }
 
-void ItemEntry(Node& entry) {
+void ItemEntry(Node& entry, const GameKeyMap& keys) {
   EntryBase(entry);
   EquipMarker(*EntryHead(entry));
   EntryExplain(entry);
   EntryExplain(entry, "Scope");
   Node* buttons = EntryButtons(entry);
-  BracketButton(*buttons, "Equip", T::Get("CODE_INVENTORY_EQUIP"));
-  BracketButton(*buttons, "Drop", T::Get("UI_BTN_DROP"));
+  BracketButton(*buttons, "Equip", T::Get("CODE_INVENTORY_EQUIP"), keys.Label(GameAction::Equip));
+  BracketButton(*buttons, "Drop", T::Get("UI_BTN_DROP"), keys.Label(GameAction::Drop));
 }
 
-void BulletEntry(Node& entry) {
+void BulletEntry(Node& entry, const GameKeyMap& keys) {
   EntryBase(entry);
   EntryHead(entry);
   EntryExplain(entry);
-  BracketButton(*EntryButtons(entry), "Drop", T::Get("UI_BTN_DROP"));
+  BracketButton(*EntryButtons(entry), "Drop", T::Get("UI_BTN_DROP"), keys.Label(GameAction::Drop));
 }
 
-void VehicleEntry(Node& entry) {
+void VehicleEntry(Node& entry, const GameKeyMap& keys) {
   EntryBase(entry);
   EntryHead(entry);
   EntryExplain(entry);
-  BracketButton(*EntryButtons(entry), "VDrop", T::Get("UI_BTN_GETOFF"));
+  BracketButton(*EntryButtons(entry), "VDrop", T::Get("UI_BTN_GETOFF"), keys.Label(GameAction::Drop));
 }
 
-void ConsumEntry(Node& entry) {
+void ConsumEntry(Node& entry, const GameKeyMap& keys) {
   EntryBase(entry);
   EquipMarker(*EntryHead(entry));
   EntryExplain(entry);
   Node* buttons = EntryButtons(entry);
-  BracketButton(*buttons, "Slot 1", T::Get("UI_BTN_SLOT1"));
-  BracketButton(*buttons, "Slot 2", T::Get("UI_BTN_SLOT2"));
-  BracketButton(*buttons, "Drop", T::Get("UI_BTN_DROP"));
+  BracketButton(*buttons, "Slot 1", T::Get("UI_BTN_SLOT1"), keys.Label(GameAction::PutSlot1));
+  BracketButton(*buttons, "Slot 2", T::Get("UI_BTN_SLOT2"), keys.Label(GameAction::PutSlot2));
+  BracketButton(*buttons, "Drop", T::Get("UI_BTN_DROP"), keys.Label(GameAction::Drop));
 }
 
 void SniperEntry(Node& entry) {
@@ -296,13 +305,13 @@ Node* EquipRow(Node& parent, const char* name, float height, bool icon = true) {
   return row;
 }
 
-Button* SlotButton(Node& parent, const char* name, char32_t key) {
+Button* SlotButton(Node& parent, const char* name, const GameKeyMap& keys, GameAction action) {
   Node* n = parent.AddChild(name);
   auto* b = n->AddComponent<Button>();
-  b->SetShortcut(key);
+  b->shortcuts = keys.Keys(action);
   Row(*n, 1);
   Height(*n, 1);
-  LabelNode(*n, "Key", "[" + KeyName(key) + "]");
+  LabelNode(*n, "Key", "[" + keys.Label(action) + "]");
   Node* icon = n->AddChild("Icon");
   auto* slot = icon->AddComponent<engine::LayoutElement>();
   slot->preferredWidth = 1;
@@ -354,16 +363,18 @@ Node* MinimapCell(Node& grid, int n) {
   return cell;
 }
 
-Button* PadButton(Node& pad, const char* name, char32_t key, float x, float y) {
+Button* PadButton(Node& pad, const char* name, const GameKeyMap& keys, GameAction action, float x, float y) {
   Node* n = pad.AddChild(name);
   n->rectTransform().SetRect(x, y, 2, 1);
   auto* b = n->AddComponent<Button>();
+  b->shortcuts = keys.Keys(action);
   n->AddComponent<Image>()->raycastTarget = true;
-  // The arrow glyph comes from the pad's sprites; the vi key beside it.
+  // The arrow glyph comes from the pad's sprites; the first letter key beside it.
   Node* k = n->AddChild("Key");
   k->rectTransform().SetRect(1, 0, 1, 1);
   std::string letter;
-  engine::AppendUtf8(letter, key);
+  for (const engine::KeyCode& key : keys.Keys(action))
+    if (key.key == engine::Key::Char && letter.empty()) engine::AppendUtf8(letter, key.ch);
   Label(*k, letter);
   return b;
 }
@@ -375,7 +386,7 @@ class GameScreenLayout : public engine::Behaviour {
   engine::Handle<Node> top, left, rule1, logArea, panels, rule2, right, bottomRule, actions, invenRow, notice;
   engine::Handle<Node> nameLine, zoneLine, counterLine;
   engine::Handle<Node> minimap, pad, center, vaccineFront, mapGrid, status;
-  engine::Handle<Node> weaponRow;
+  engine::Handle<Node> weaponRow, help;
 
   void Apply(int w, int h) {
     if (w == lastW_ && h == lastH_) return;
@@ -520,19 +531,34 @@ engine::Particles* AddParticles(Node& n, const char32_t* glyphs, Color color, en
 
 }  // namespace
 
-void RegisterGameTemplates(engine::ResourceStore& store) {
-  store.AddTemplate(CanvasGame::ITEM_ENTRY, ItemEntry);
-  store.AddTemplate(CanvasGame::BULLET_ENTRY, BulletEntry);
-  store.AddTemplate(CanvasGame::VEHICLE_ENTRY, VehicleEntry);
-  store.AddTemplate(CanvasGame::CONSUM_ENTRY, ConsumEntry);
+void RegisterGameTemplates(engine::ResourceStore& store, const GameKeyMap& keys) {
+  auto with = [keys](void (*build)(Node&, const GameKeyMap&)) {
+    return [keys, build](Node& n) { build(n, keys); };
+  };
+  store.AddTemplate(CanvasGame::ITEM_ENTRY, with(ItemEntry));
+  store.AddTemplate(CanvasGame::BULLET_ENTRY, with(BulletEntry));
+  store.AddTemplate(CanvasGame::VEHICLE_ENTRY, with(VehicleEntry));
+  store.AddTemplate(CanvasGame::CONSUM_ENTRY, with(ConsumEntry));
   store.AddTemplate(CanvasGame::SNIPER_ENTRY, SniperEntry);
 }
 
 engine::Node* GameLogArea(CanvasGame& canvas) { return canvas.node().Find(kLogArea); }
 engine::Node* GameNoticeArea(CanvasGame& canvas) { return canvas.node().Find(kNoticeArea); }
 
+GameKeyRouter* KeyRouterOf(CanvasGame& canvas) {
+  engine::Node* n = canvas.node().Find("Keys");
+  return n ? n->GetComponent<GameKeyRouter>() : nullptr;
+}
+
 void AttachGameLog(CanvasGame& canvas, ScrollCtrl* log) {
   if (!log) return;
+  if (GameKeyRouter* router = KeyRouterOf(canvas)) {
+    auto* labels = log->node().GetComponent<LogEntryKeys>();
+    if (!labels) labels = log->node().AddComponent<LogEntryKeys>();
+    labels->pickUp = router->keys.Label(GameAction::PickUp);
+    labels->fight = router->keys.Label(GameAction::Fight);
+    labels->look = router->keys.Label(GameAction::Look);
+  }
   canvas.scroll = log;
   canvas.scrollContent = &log->node();
   engine::Handle<CanvasGame> self(&canvas);
@@ -542,8 +568,8 @@ void AttachGameLog(CanvasGame& canvas, ScrollCtrl* log) {
   };
 }
 
-CanvasGame* BuildGameScreen(engine::Node& parent) {
-  RegisterGameTemplates(parent.stage().resources());
+CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
+  RegisterGameTemplates(parent.stage().resources(), keys);
   Node* screen = Stretch(parent, "Game");
   // Everything below waits for its first showing before it wakes.
   screen->SetActive(false);
@@ -601,9 +627,9 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   LabelNode(*left, "Gap 2");
   Height(*left->Find("Gap 2"), 1);
 
-  Button* skill = KeyButton(*left, "Skill", GameKeys::SKILL, "UI_GAME_SKILL");
+  Button* skill = KeyButton(*left, "Skill", keys, GameAction::Skill, "UI_GAME_SKILL");
   Height(skill->node(), 1);
-  skill->node().Find("Label")->GetComponent<Text>()->SetText("[S]");
+  skill->node().Find("Label")->GetComponent<Text>()->SetText("[" + keys.Label(GameAction::Skill) + "]");
   LabelNode(skill->node(), "Gap", " ");
   Node* skillName = LabelNode(skill->node(), "Name");
   skillName->GetComponent<Text>()->bold = true;
@@ -613,8 +639,8 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   canvas->skillCooltime = skillState->GetComponent<Text>();
   LabelNode(*left, "Gap 3");
   Height(*left->Find("Gap 3"), 1);
-  canvas->btnCon1 = SlotButton(*left, "Slot 1", GameKeys::SLOT1);
-  canvas->btnCon2 = SlotButton(*left, "Slot 2", GameKeys::SLOT2);
+  canvas->btnCon1 = SlotButton(*left, "Slot 1", keys, GameAction::Slot1);
+  canvas->btnCon2 = SlotButton(*left, "Slot 2", keys, GameAction::Slot2);
 
   // The vaccine indicator lives under "Center"; its front layer is at the end.
   Node* center = left->AddChild("Center");
@@ -667,14 +693,10 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   auto arrow = [](const char* glyph, bool on) {
     return MakeSprite(std::string("Game/arrow"), glyph, on ? 0x2a9a3a : 0x909090);
   };
-  pad->topButton = PadButton(*padNode, "Up", GameKeys::UP, 4, 0);
-  pad->leftButton = PadButton(*padNode, "Left", GameKeys::LEFT, 0, 1);
-  pad->rightButton = PadButton(*padNode, "Right", GameKeys::RIGHT, 7, 1);
-  pad->downButton = PadButton(*padNode, "Down", GameKeys::DOWN, 4, 2);
-  pad->topButton->shortcuts = {engine::Key::Up, GameKeys::UP};
-  pad->leftButton->shortcuts = {engine::Key::Left, GameKeys::LEFT};
-  pad->rightButton->shortcuts = {engine::Key::Right, GameKeys::RIGHT};
-  pad->downButton->shortcuts = {engine::Key::Down, GameKeys::DOWN};
+  pad->topButton = PadButton(*padNode, "Up", keys, GameAction::MoveUp, 4, 0);
+  pad->leftButton = PadButton(*padNode, "Left", keys, GameAction::MoveLeft, 0, 1);
+  pad->rightButton = PadButton(*padNode, "Right", keys, GameAction::MoveRight, 7, 1);
+  pad->downButton = PadButton(*padNode, "Down", keys, GameAction::MoveDown, 4, 2);
   pad->sprUp = {arrow("△", false), arrow("▲", true)};
   pad->sprLeft = {arrow("◁", false), arrow("◀", true)};
   pad->sprRight = {arrow("▷", false), arrow("▶", true)};
@@ -692,14 +714,14 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
                           SpriteOr("UI/button_on", MakeSprite("UI/button_on", "●", 0xf0c030))};
   Node* actions = screen->AddChild("Actions");
   Row(*actions, 2);
-  canvas->btnStop = KeyButton(*actions, "Stop", GameKeys::ENGINE, "UI_BTN_ENGINE", true);
-  canvas->btnHide = KeyButton(*actions, "Hide", GameKeys::HIDE, "UI_BTN_HIDE", true);
-  canvas->btnSniper = KeyButton(*actions, "Sniper", GameKeys::SNIPER, "UI_BTN_SNIPER", true);
-  canvas->btnEscape = KeyButton(*actions, "Escape", GameKeys::ESCAPE, "UI_BTN_ESCAPE", true);
+  canvas->btnStop = KeyButton(*actions, "Stop", keys, GameAction::Engine, "UI_BTN_ENGINE", true);
+  canvas->btnHide = KeyButton(*actions, "Hide", keys, GameAction::Hide, "UI_BTN_HIDE", true);
+  canvas->btnSniper = KeyButton(*actions, "Sniper", keys, GameAction::Snipe, "UI_BTN_SNIPER", true);
+  canvas->btnEscape = KeyButton(*actions, "Escape", keys, GameAction::Escape, "UI_BTN_ESCAPE", true);
   LabelNode(canvas->btnEscape->node(), "Count");
   canvas->btnEscape->GetComponent<engine::HorizontalLayoutGroup>()->spacing = 1;
-  canvas->btnMap = KeyButton(*actions, "Map", GameKeys::MAP, "UI_BTN_MAP");
-  Button* fast = KeyButton(*actions, "FastWrite", GameKeys::FAST, "UI_BTN_FASTWRITE");
+  canvas->btnMap = KeyButton(*actions, "Map", keys, GameAction::Map, "UI_BTN_MAP");
+  Button* fast = KeyButton(*actions, "FastWrite", keys, GameAction::FastWrite, "UI_BTN_FASTWRITE");
   fast->onClick.AddListener([h = engine::Handle<CanvasGame>(canvas)] {
     if (h && h->scroll) h->scroll->FastWrite();
   });
@@ -709,13 +731,12 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   Node* invenRow = screen->AddChild("Inventory Buttons");
   Row(*invenRow, 2);
   LabelNode(*invenRow, "Caption", T::Get("UI_BTN_INVENTORY") + ":")->GetComponent<Text>()->bold = true;
-  canvas->btnInvenWeapon = KeyButton(*invenRow, "Weapon", GameKeys::WEAPON, "UI_BTN_WEAPON");
-  canvas->btnInvenBullet = KeyButton(*invenRow, "Bullet", GameKeys::BULLET, "UI_BTN_AMMO");
-  canvas->btnInvenArmor = KeyButton(*invenRow, "Armor", GameKeys::ARMOR, "UI_BTN_ARMOR");
-  canvas->btnInvenVehicle = KeyButton(*invenRow, "Vehicle", GameKeys::VEHICLE, "UI_BTN_VEHICLE");
-  canvas->btnInvenConsum = KeyButton(*invenRow, "Consum", GameKeys::CONSUM, "UI_BTN_CONSUM");
-  Button* helpButton = KeyButton(*invenRow, "Help", GameKeys::HELP, "UI_HELP_TITLE");
-  helpButton->shortcuts.push_back(engine::Key::F1);
+  canvas->btnInvenWeapon = KeyButton(*invenRow, "Weapon", keys, GameAction::Weapons, "UI_BTN_WEAPON");
+  canvas->btnInvenBullet = KeyButton(*invenRow, "Bullet", keys, GameAction::Ammo, "UI_BTN_AMMO");
+  canvas->btnInvenArmor = KeyButton(*invenRow, "Armor", keys, GameAction::Armor, "UI_BTN_ARMOR");
+  canvas->btnInvenVehicle = KeyButton(*invenRow, "Vehicle", keys, GameAction::Vehicles, "UI_BTN_VEHICLE");
+  canvas->btnInvenConsum = KeyButton(*invenRow, "Consum", keys, GameAction::Supplies, "UI_BTN_CONSUM");
+  Button* helpButton = KeyButton(*invenRow, "Help", keys, GameAction::Help, "UI_HELP_TITLE");
 
   Node* notice = screen->AddChild(kNoticeArea);
 
@@ -734,12 +755,12 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     Node* strip = inven->AddChild("Tabs");
     strip->rectTransform().SetRect(1, 1, 60, 1);
     float x = 1;
-    auto tab = [&](const char* name, char32_t key, const char* labelKey) {
+    auto tab = [&](const char* name, GameAction action, const char* labelKey) {
       Node* n = strip->AddChild(name);
       auto* b = n->AddComponent<Button>();
-      b->SetShortcut(key);
+      b->shortcuts = keys.Keys(action);
       n->AddComponent<Image>()->sprite = Blank();
-      const std::string label = " [" + KeyName(key) + "] " + T::Get(labelKey) + " ";
+      const std::string label = " [" + keys.Label(action) + "] " + T::Get(labelKey) + " ";
       const float w = static_cast<float>(engine::DisplayWidth(label));
       n->rectTransform().SetRect(x, 0, w, 1);
       x += w + 1;
@@ -747,9 +768,9 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
       Label(*text, label)->wrap = false;
       return b;
     };
-    canvas->btnTabWeapon = tab("Weapon", GameKeys::WEAPON, "UI_BTN_WEAPON");
-    canvas->btnTabBullet = tab("Bullet", GameKeys::BULLET, "UI_BTN_AMMO");
-    canvas->btnTabArmor = tab("Armor", GameKeys::ARMOR, "UI_BTN_ARMOR");
+    canvas->btnTabWeapon = tab("Weapon", GameAction::Weapons, "UI_BTN_WEAPON");
+    canvas->btnTabBullet = tab("Bullet", GameAction::Ammo, "UI_BTN_AMMO");
+    canvas->btnTabArmor = tab("Armor", GameAction::Armor, "UI_BTN_ARMOR");
     canvas->tabStrip = strip;
     Node* plain = LabelNode(*inven, "Consum Title", T::Get("UI_INVEN_CONSUM_TITLE"));
     plain->rectTransform().SetRect(2, 1, 40, 1);
@@ -804,7 +825,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     Node* list = nullptr;
     Node* view = ListView(*notices, "List", &list);
     auto* history = notice->AddComponent<NoticeHistory>();
-    history->key = GameKeys::NOTICES;
+    history->key = keys.Keys(GameAction::Notices).front();
     history->panel = notices;
     history->body = LabelNode(*list, "Text", {}, true)->GetComponent<Text>();
     history->scroll = view->GetComponent<engine::ScrollRect>();
@@ -888,39 +909,84 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     tryNode->rectTransform().anchoredPosition = {2, -1};
     tryNode->rectTransform().sizeDelta = {30, 1};
     auto* tryButton = tryNode->AddComponent<Button>();
-    tryButton->SetShortcut(GameKeys::TRY);
+    tryButton->shortcuts = keys.Keys(GameAction::Try);
     Row(*tryNode);
-    LabelNode(*tryNode, "Text", "[" + KeyName(GameKeys::TRY) + "] " + T::Get("UI_BTN_TRY"));
+    LabelNode(*tryNode, "Text", "[" + keys.Label(GameAction::Try) + "] " + T::Get("UI_BTN_TRY"));
     canvas->npcTryButton = tryButton;
   }
   canvas->npcWarningPanel = warning;
 
-  Node* help = Panel(*panels, "Help", "UI_HELP_TITLE", kHelpBackIndex);
+  // Help covers the whole screen.
+  Node* help = Panel(*screen, "Help", "UI_HELP_TITLE", kHelpBackIndex);
   {
-    Node* body = LabelNode(*help, "Text", {}, true);
-    body->rectTransform().SetStretch(2, 1, 2, 1);
     struct Line {
-      const char* keys;
+      std::string keys;
       const char* desc;
     };
-    const Line lines[] = {
-        {"←↑→↓ hjkl", "UI_HELP_MOVE"}, {"E", "UI_HELP_ENGINE"},       {"D", "UI_HELP_HIDE"},
-        {"N", "UI_HELP_SNIPER"},       {"X", "UI_HELP_ESCAPE"},       {"M", "UI_HELP_MAP"},
-        {"S", "UI_HELP_SKILL"},        {"1 2", "UI_HELP_SLOT"},       {"W B R V C", "UI_HELP_INVENTORY"},
-        {"F Space", "UI_HELP_FAST"},   {"Tab", "UI_HELP_FOCUS"},      {"Enter", "UI_HELP_PRESS"},
-        {"Esc", "UI_HELP_BACK"},       {"? F1", "UI_HELP_HELP"},      {"O", "UI_HELP_NOTICES"},
+    const std::string then = " + " + T::Get("UI_HELP_LETTER");
+    auto k = [&](GameAction a) { return keys.Labels(a); };
+    const std::string bag = T::Get("UI_HELP_IN_BAG") + ": ";
+    const std::vector<Line> lines = {
+        {k(GameAction::MoveLeft) + "  " + k(GameAction::MoveDown) + "  " + k(GameAction::MoveUp) + "  " +
+             k(GameAction::MoveRight),
+         "UI_HELP_MOVE"},
+        {k(GameAction::Engine), "UI_HELP_ENGINE"},
+        {k(GameAction::Hide), "UI_HELP_HIDE"},
+        {k(GameAction::Snipe), "UI_HELP_SNIPER"},
+        {k(GameAction::Escape), "UI_HELP_ESCAPE"},
+        {k(GameAction::Map), "UI_HELP_MAP"},
+        {k(GameAction::Skill), "UI_HELP_SKILL"},
+        {k(GameAction::Slot1) + " " + k(GameAction::Slot2), "UI_HELP_SLOT"},
+        {k(GameAction::FastWrite), "UI_HELP_FAST"},
+        {"PgUp PgDn", "UI_HELP_SCROLL"},
+        {k(GameAction::Help), "UI_HELP_HELP"},
+        {k(GameAction::Notices), "UI_HELP_NOTICES"},
+        {"Esc", "UI_HELP_BACK"},
+        {k(GameAction::PickUp) + then, "UI_HELP_PICKUP"},
+        {k(GameAction::Fight) + then, "UI_HELP_FIGHT"},
+        {k(GameAction::Look) + then, "UI_HELP_LOOK"},
+        {k(GameAction::Try), "UI_HELP_TRY"},
+        {k(GameAction::Weapons) + " " + k(GameAction::Ammo) + " " + k(GameAction::Armor) + " " +
+             k(GameAction::Vehicles) + " " + k(GameAction::Supplies),
+         "UI_HELP_INVENTORY"},
+        {bag + k(GameAction::Equip) + then, "UI_HELP_EQUIP"},
+        {bag + k(GameAction::Drop) + then, "UI_HELP_DROP"},
+        {bag + k(GameAction::PutSlot1) + " " + k(GameAction::PutSlot2) + then, "UI_HELP_PUTSLOT"},
+        {"Tab Enter", "UI_HELP_FOCUS"},
     };
-    std::string s = "<b>" + T::Get("UI_HELP_KEYS") + "</b>\n";
+    // One line a key (the panel's title says what they are), the rules after
+    // them as far as the screen has room.
+    int width = 0;
+    for (const Line& l : lines) width = std::max(width, engine::DisplayWidth(l.keys));
+    std::string text;
     for (const Line& l : lines) {
-      s += l.keys;
-      for (int pad = engine::DisplayWidth(l.keys); pad < 11; ++pad) s += ' ';
-      s += T::Get(l.desc) + "\n";
+      text += "<b>" + engine::EscapeRichText(l.keys) + "</b>";
+      for (int pad = engine::DisplayWidth(l.keys); pad < width + 2; ++pad) text += ' ';
+      text += T::Get(l.desc) + "\n";
     }
-    s += "\n" + T::Get("UI_HELP_GOAL") + "\n" + T::Get("UI_HELP_REDZONE");
-    body->GetComponent<Text>()->SetText(s);
+    text += "\n" + T::Get("UI_HELP_GOAL") + "\n" + T::Get("UI_HELP_REDZONE");
+    Node* body = LabelNode(*help, "Text", text, true);
+    body->rectTransform().SetStretch(2, 1, 2, 1);
     helpButton->onClick.AddListener([h = engine::Handle<Node>(help)] {
       if (h) h->SetActive(!h->activeSelf());
     });
+  }
+
+  // What a verb key waits for, on the log's last row.
+  Node* prompt = panels->AddChild("Key Prompt");
+  {
+    auto& rt = prompt->rectTransform();
+    rt.anchorMin = {0, 1};
+    rt.anchorMax = {1, 1};
+    rt.pivot = {0, 1};
+    rt.sizeDelta = {-2, 1};
+    rt.anchoredPosition = {1, -1};
+    prompt->AddComponent<Backdrop>()->themed = true;
+    Node* text = Stretch(*prompt, "Text");
+    auto* t = Label(*text);
+    t->bold = true;
+    t->wrap = false;
+    prompt->SetActive(false);
   }
 
   // Effects over the log: they recolour what they fall on and draw only in
@@ -1021,7 +1087,16 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   layout->mapGrid = canvas->mapGrid;
   layout->status = status;
   layout->weaponRow = weaponRow;
+  layout->help = help;
   (void)bgSkin;
+
+  // Last, so its keys come before everyone else's.
+  Node* keyNode = screen->AddChild("Keys");
+  auto* router = keyNode->AddComponent<GameKeyRouter>();
+  router->canvas = canvas;
+  router->keys = keys;
+  router->promptNode = prompt;
+  router->prompt = prompt->Find("Text")->GetComponent<Text>();
   return canvas;
 }
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
+#include "engine/Unicode.h"
 #include "engine/Widgets.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/SoundCtrl.h"
@@ -106,7 +108,7 @@ void ListRow(Node& row) {
 void ItemSampleRow(Node& entry) {
   Line(entry, 1, 2);
   entry.AddComponent<engine::Button>();
-  Fixed(entry, "Mark", "▸", 1, Color::Grey(0.55f));
+  Fixed(entry, "Mark", EntryMark(0), 2, Color::Grey(0.55f));
   Node* icon = entry.AddChild("Icon");
   icon->AddComponent<engine::Image>()->raycastTarget = false;
   auto* iconSize = icon->AddComponent<engine::LayoutElement>();
@@ -129,7 +131,7 @@ Node* BracketButton(Node& parent, const char* name, const std::string& label) {
 
 void NPCSampleRow(Node& entry) {
   Line(entry, 1, 2);
-  Fixed(entry, "Mark", "▸", 1, Color::Grey(0.55f));
+  Fixed(entry, "Mark", EntryMark(0), 2, Color::Grey(0.55f));
   Typed(entry, "Label", true);
   BracketButton(entry, "Battle", Localize("UI_BTN_BATTLE"));
   BracketButton(entry, "View", Localize("UI_BTN_VIEW"));
@@ -212,7 +214,90 @@ int EquippedKind(const GameStruct::Inventory* inv, int32_t idx) {
 
 int AverageDamage(const GameStruct::Weapon& w) { return (w.MinDamage + w.MaxDamage) / 2; }
 
+// On an item list: the letters of entries taken down for a new count,
+// until their new entries take them up again.
+class ReplacedLetters : public engine::Behaviour {
+ public:
+  std::map<int32_t, char32_t> letters;
+
+ protected:
+  bool NeedsFrames() const override { return false; }
+};
+
+bool Gone(const Node* n) {
+  for (; n; n = n->parent())
+    if (n->pendingDestroy()) return true;
+  return false;
+}
+
+// Letters of the entries still shown in the log's lists.
+std::set<char32_t> LettersInUse(Node& log) {
+  std::set<char32_t> used;
+  for (auto* e : log.GetComponentsInChildren<LogItemEntry>(true))
+    if (e->letter && !Gone(&e->node())) used.insert(e->letter);
+  for (auto* e : log.GetComponentsInChildren<LogNPCEntry>(true))
+    if (e->letter && !Gone(&e->node())) used.insert(e->letter);
+  for (auto* m : log.GetComponentsInChildren<ReplacedLetters>(true))
+    if (!Gone(&m->node()))
+      for (const auto& [index, letter] : m->letters) used.insert(letter);
+  return used;
+}
+
+// The lowest free letter; `previous` (the letter of the entry this one
+// replaces) when it is still free.
+char32_t TakeLetter(Node& log, char32_t previous) {
+  const std::set<char32_t> used = LettersInUse(log);
+  if (previous && !used.count(previous)) return previous;
+  for (int n = 0; n < kEntryLetters; ++n)
+    if (!used.count(EntryLetter(n))) return EntryLetter(n);
+  return 0;
+}
+
+void ShowLetter(Node& entry, char32_t letter) {
+  if (Node* mark = entry.Find("Mark"))
+    if (auto* t = mark->GetComponent<engine::Text>()) {
+      t->SetText(EntryMark(letter));
+      if (letter) t->color = DefaultTextColor();
+    }
+}
+
+LogEntryKeys* KeysOf(Node& log) { return log.GetComponent<LogEntryKeys>(); }
+
 }  // namespace
+
+char32_t EntryLetter(int n) {
+  if (n < 0 || n >= kEntryLetters) return 0;
+  return n < 26 ? static_cast<char32_t>(U'a' + n) : static_cast<char32_t>(U'A' + n - 26);
+}
+
+int EntryOfLetter(char32_t c) {
+  if (c >= U'a' && c <= U'z') return static_cast<int>(c - U'a');
+  if (c >= U'A' && c <= U'Z') return static_cast<int>(c - U'A') + 26;
+  return -1;
+}
+
+std::string EntryMark(char32_t letter) {
+  if (!letter) return "▸";
+  std::string s(1, static_cast<char>(letter));
+  return s + ")";
+}
+
+bool PressLogEntry(ScrollCtrl& log, char32_t letter, LogEntryAction action) {
+  if (!letter) return false;
+  engine::Button* target = nullptr;
+  if (action == LogEntryAction::PickUp) {
+    for (auto* e : log.node().GetComponentsInChildren<LogItemEntry>(true))
+      if (e->letter == letter && !Gone(&e->node())) target = e->node().GetComponent<engine::Button>();
+  } else {
+    for (auto* e : log.node().GetComponentsInChildren<LogNPCEntry>(true))
+      if (e->letter == letter && !Gone(&e->node()))
+        if (Node* b = e->node().Find(action == LogEntryAction::Fight ? "Battle" : "View"))
+          target = b->GetComponent<engine::Button>();
+  }
+  if (!target || !target->isActiveAndEnabled()) return false;
+  target->Press();
+  return true;
+}
 
 // --- free functions ----------------------------------------------------------------
 
@@ -449,6 +534,11 @@ void ScrollCtrl::BuildItemList(bool force) {
       if (entry) {
         engine::Text* count = TextPart(entry, "Count");
         if (count && count->text() == std::to_string(item->Count)) continue;
+        if (auto* e = entry->GetComponent<LogItemEntry>(); e && e->letter) {
+          auto* memo = shown->GetComponent<ReplacedLetters>();
+          if (!memo) memo = shown->AddComponent<ReplacedLetters>();
+          memo->letters[item->Index] = e->letter;
+        }
         engine::Destroy(entry);
       }
       AddItemList(shown, item, 0);
@@ -464,6 +554,18 @@ void ScrollCtrl::BuildItemList(bool force) {
   if (TypingText* title = Part(row, "Title")) {
     title->AddText(Localize(items.empty() ? "CODE_ITEM_EMPTY" : "CODE_ITEM_TITLE"), 0);
     currentText = title;
+    // The verb that takes an item, at the right end of the title's line.
+    if (LogEntryKeys* keys = KeysOf(node()); keys && !items.empty()) {
+      // Shortened to the key alone where the line has no room for the words.
+      const int room = static_cast<int>(node().rect().width) - engine::DisplayWidth(Localize("CODE_ITEM_TITLE")) - 2;
+      std::string hint = "[" + keys->pickUp + "] " + Localize("UI_KEY_HINT_PICKUP");
+      if (engine::DisplayWidth(hint) > room) hint = "[" + keys->pickUp + "]";
+      Node* n = title->node().AddChild("Hint");
+      n->rectTransform().Anchor({1, 0}, static_cast<float>(engine::DisplayWidth(hint)), 1);
+      auto* t = Label(*n, hint);
+      t->wrap = false;
+      t->color = Color::Grey(0.55f);
+    }
   }
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i]) AddItemList(row, items[i], static_cast<int>(i));
@@ -472,11 +574,23 @@ void ScrollCtrl::BuildItemList(bool force) {
 void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
   Node* list = LiveNode(data.clone);
   if (!list || !data.item) return;
+  // An entry replaced by a new count keeps its letter.
+  char32_t previous = 0;
+  if (auto* memo = list->GetComponent<ReplacedLetters>()) {
+    if (auto it = memo->letters.find(data.item->Index); it != memo->letters.end()) {
+      previous = it->second;
+      memo->letters.erase(it);
+    }
+  }
+  const char32_t letter = TakeLetter(node(), previous);
   Node* entry = NewRow(ITEM_SAMPLE_ROW, list);
   if (!entry) return;
   const GameStruct::Item& item = *data.item;
   entry->name = std::to_string(item.Index);
-  entry->AddComponent<LogItemEntry>()->item = data.item;
+  auto* remembered = entry->AddComponent<LogItemEntry>();
+  remembered->item = data.item;
+  remembered->letter = letter;
+  ShowLetter(*entry, letter);
 
   const auto& game = Data::DataGame::Instance();
   std::shared_ptr<const engine::Sprite> icon;
@@ -547,11 +661,18 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
   if (!list || !data.npc) return;
   const GameStruct::NPC* record = Data::DataGame::Instance().FindNPC(data.npc->SubID);
   if (!record) return;
+  const char32_t letter = TakeLetter(node(), 0);
   Node* entry = NewRow(NPC_SAMPLE_ROW, list);
   if (!entry) return;
   auto* remembered = entry->AddComponent<LogNPCEntry>();
   remembered->creature = data.npc;
   remembered->npc = *record;
+  remembered->letter = letter;
+  ShowLetter(*entry, letter);
+  if (LogEntryKeys* keys = KeysOf(node())) {
+    if (auto* t = TextPart(entry, "Battle")) t->SetText("[" + keys->fight + "] " + Localize("UI_BTN_BATTLE"));
+    if (auto* t = TextPart(entry, "View")) t->SetText("[" + keys->look + "] " + Localize("UI_BTN_VIEW"));
+  }
 
   const auto& player = *Data::DataPlay::Instance().player;
   if (TypingText* label = Part(entry, "Label")) {

@@ -18,6 +18,7 @@ namespace UI {
 class LogItemEntry : public engine::Behaviour {
  public:
   std::shared_ptr<GameStruct::Item> item;
+  char32_t letter = 0;  // its key after a verb; 0: none left
 };
 
 // An entry of the creature list: the creature and its table record.
@@ -25,7 +26,34 @@ class LogNPCEntry : public engine::Behaviour {
  public:
   std::shared_ptr<GameStruct::Player> creature;
   GameStruct::NPC npc;
+  char32_t letter = 0;
 };
+
+// The zone's lists letter their entries a-z, then A-Z, one letter per entry
+// across both lists; an entry keeps its letter while it is shown, and a
+// vanished entry's letter goes to the next new one.
+inline constexpr int kEntryLetters = 52;
+// The letter of entry n (from 0), or 0 past the last one; the entry number of
+// a letter, or -1; "a) " as shown beside an entry ("   " without a letter).
+char32_t EntryLetter(int n);
+int EntryOfLetter(char32_t c);
+std::string EntryMark(char32_t letter);
+enum class LogEntryAction { PickUp, Fight, Look };
+// Presses what `action` means on the shown entry lettered `letter` (an item
+// entry for PickUp, a creature's Battle or View button); false when no entry
+// has the letter or its kind does not take the action. The press runs the
+// entry's own checks, as a click would.
+class ScrollCtrl;
+// On the log's node, set by the screen that owns the keys: the labels of the
+// verbs the lists show ("G", "A", "I").
+class LogEntryKeys : public engine::Behaviour {
+ public:
+  std::string pickUp = "G", fight = "A", look = "I";
+
+ protected:
+  bool NeedsFrames() const override { return false; }
+};
+bool PressLogEntry(ScrollCtrl& log, char32_t letter, LogEntryAction action);
 
 // The six row templates drawn for a terminal: "Prefabs/UI/Scroll/Battle",
 // "... Battle Zombie", "... Item", "... Item Sample", "... NPC", "... NPC Sample".

@@ -1053,7 +1053,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   lobby->roomTeamButtonSpr = {res.LoadSprite("Room/Team/Red"), res.LoadSprite("Room/Team/Blue")};
 
   // The match screen, hidden until a match starts.
-  CanvasGame* gameCanvas = BuildGameScreen(*layout);
+  CanvasGame* gameCanvas = BuildGameScreen(*layout, config.keys);
   Node* game = &gameCanvas->node();
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);

@@ -10,6 +10,7 @@
 #include "engine/Stage.h"
 #include "platform/AccountService.h"
 #include "protocol/NetworkManager.h"
+#include "ui/game/GameKeys.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/toolkit/Popup.h"
 
@@ -36,6 +37,8 @@ struct MainSceneConfig {
   // The save folder could not be used: the title page says that nothing of
   // this run is kept.
   bool filesInMemory = false;
+  // The game screen's keys (the settings file's [keys] table).
+  GameKeyMap keys;
   // Where the record of every finished match is written and how many stay;
   // empty: no records.
   std::filesystem::path matchRecordDir;

@@ -48,6 +48,7 @@ struct RequestLog : UI::IGameRequests {
     calls.push_back("SkillUse(" + std::to_string(type) + "," + std::to_string(index) + ")");
   }
   void SendBoxUse() override { calls.push_back("BoxUse()"); }
+  void SendLeaveMatch() override { calls.push_back("LeaveMatch()"); }
 };
 
 class GameWorld {
@@ -59,7 +60,8 @@ class GameWorld {
     return game;
   }
 
-  explicit GameWorld(GameStruct::Language lang = GameStruct::Language::ENGLISH, int width = 80, int height = 24)
+  explicit GameWorld(GameStruct::Language lang = GameStruct::Language::ENGLISH, int width = 80, int height = 24,
+                     const UI::GameKeyMap& keys = UI::GameKeyMap())
       : text_(lang, DataDir()),
         store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")),
         h_(width, height, kFrame) {
@@ -72,7 +74,7 @@ class GameWorld {
       return Data::MakeDateTime(2021, 3, 2, 15, 4, 5);
     });
     lobby_ = h_.root().AddChild("Lobby");
-    canvas_ = UI::BuildGameScreen(h_.root());
+    canvas_ = UI::BuildGameScreen(h_.root(), keys);
     log_ = UI::CreateLogView(UI::GameLogArea(*canvas_), "Log");
     UI::AttachGameLog(*canvas_, log_);
     canvas_->requests = &requests;

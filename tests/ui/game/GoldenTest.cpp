@@ -186,7 +186,7 @@ TEST(GoldenPanels, InventoryFitsOverTheLogAt80x24) {
   const std::string screen = w.h().Screen();
   EXPECT_NE(screen.find("⌐ " + w.Text("UI_WEAPON_SVD")), std::string::npos) << screen;
   EXPECT_NE(screen.find(w.Text("UI_INVEN_IN_USE")), std::string::npos) << screen;
-  EXPECT_NE(screen.find("[" + w.Text("CODE_INVENTORY_UNEQUIP") + "] [" + w.Text("UI_BTN_DROP") + "]"), std::string::npos)
+  EXPECT_NE(screen.find("[E] " + w.Text("CODE_INVENTORY_UNEQUIP") + " [D] " + w.Text("UI_BTN_DROP")), std::string::npos)
       << screen;
 }
 
