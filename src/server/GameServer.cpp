@@ -6,7 +6,7 @@
 
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
-#include "server/SqliteStorage.h"
+#include "server/pg/OpenStorage.h"
 #include "transport/Defines.h"
 #include "transport/LogText.h"
 
@@ -129,7 +129,7 @@ std::unique_ptr<IMatchEngine> DefaultEngine(const ServerSettings& settings) {
 
 GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_ptr<IMatchEngine> engine)
     : settings_(WithMatchOptions(std::move(settings))),
-      storage_(std::make_unique<SqliteStorage>(settings_.db)),
+      storage_(OpenStorage(settings_)),
       engine_(engine ? std::move(engine) : DefaultEngine(settings_)),
       link_(std::make_unique<Link>()),
       host_(std::make_unique<PostingHost>(*this)) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "server/Text.h"
+#include "server/pg/PgStorage.h"
+#include "support/ServiceProcess.h"
 #include "support/TempDir.h"
 
 using namespace RedzoneServer;
@@ -11,16 +15,54 @@ using GameStruct::GameMode;
 
 namespace {
 
-class StorageTest : public ::testing::Test {
+class SqliteStorageTest : public ::testing::Test {
  protected:
   TempDir dir;
   std::filesystem::path file = dir.path() / "sub" / "redzone.db";
 };
 
+// One PostgreSQL server for the process; each test gets its own database.
+TestServices::PostgresServer& Postgres() {
+  static auto* server = new TestServices::PostgresServer();
+  return *server;
+}
+
+// Stops the shared server when the process ends.
+class PostgresEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { stop(); }
+  static inline void (*stop)() = [] {};
+};
+[[maybe_unused]] auto* const kPostgresEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+
+// The same behaviour from every store.
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() != "postgres") return;
+    if (const auto why = TestServices::PostgresMissing(); !why.empty()) GTEST_SKIP() << why;
+    PostgresEnvironment::stop = [] { delete &Postgres(); };
+    url = Postgres().Url(Postgres().NewDatabase());
+  }
+  std::unique_ptr<IStorage> Open() {
+    if (GetParam() == "sqlite") return std::make_unique<SqliteStorage>(file);
+    return std::make_unique<PgStorage>(PgOptions{url, 2, std::chrono::milliseconds(0)});
+  }
+
+  TempDir dir;
+  std::filesystem::path file = dir.path() / "sub" / "redzone.db";
+  std::string url;
+};
+
 }  // namespace
 
-TEST_F(StorageTest, AccountsKeepNamesUniqueAndIdsStable) {
-  SqliteStorage db(file);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(StoreTest, AccountsKeepNamesUniqueAndIdsStable) {
+  auto store = Open();
+  auto& db = *store;
   const auto kim = db.CreateAccount("h1", "Kim", "kim");
   ASSERT_TRUE(kim);
   EXPECT_GT(kim->id, 0);
@@ -39,18 +81,20 @@ TEST_F(StorageTest, AccountsKeepNamesUniqueAndIdsStable) {
   EXPECT_EQ(db.FindAccountById(kim->id)->name, "KIM");
 }
 
-TEST_F(StorageTest, HostileTextIsOnlyData) {
-  SqliteStorage db(file);
+TEST_P(StoreTest, HostileTextIsOnlyData) {
+  auto store = Open();
+  auto& db = *store;
   const std::string evil = "x'); DROP TABLE accounts; --";
   ASSERT_TRUE(db.CreateAccount(evil, evil, evil));
   EXPECT_EQ(db.FindAccountByGuidHash(evil)->name, evil);
   EXPECT_TRUE(db.CreateAccount("h2", "ok", "ok"));
 }
 
-TEST_F(StorageTest, MatchResultsDriveRankings) {
+TEST_P(StoreTest, MatchResultsDriveRankings) {
   int32_t a, b, c;
   {
-    SqliteStorage db(file);
+    auto store = Open();
+  auto& db = *store;
     a = db.CreateAccount("ha", "A", "a")->id;
     b = db.CreateAccount("hb", "B", "b")->id;
     c = db.CreateAccount("hc", "C", "c")->id;
@@ -60,7 +104,8 @@ TEST_F(StorageTest, MatchResultsDriveRankings) {
     db.RecordMatch({{b, GameMode::SURVIVAL, true, 0, 60}, {a, GameMode::SURVIVAL, false, -4, -1000}});
   }
   // A second process opening the same file sees everything.
-  SqliteStorage db(file);
+  auto store = Open();
+  auto& db = *store;
   const auto survival = db.TopByMode(GameMode::SURVIVAL, 50);
   ASSERT_EQ(survival.size(), 2u);
   EXPECT_EQ(survival[0].name, "B");  // 1 win, 5 kills beats 1 win, 3 kills
@@ -78,16 +123,18 @@ TEST_F(StorageTest, MatchResultsDriveRankings) {
   EXPECT_EQ(db.FindAccountById(a)->exp, 0) << "experience never goes below 0";
 }
 
-TEST_F(StorageTest, ExperienceSaturates) {
-  SqliteStorage db(file);
+TEST_P(StoreTest, ExperienceSaturates) {
+  auto store = Open();
+  auto& db = *store;
   const auto a = db.CreateAccount("ha", "A", "a")->id;
   db.RecordMatch({{a, GameMode::ZOMBIE, true, 1, 2000000000}});
   db.RecordMatch({{a, GameMode::ZOMBIE, true, 1, 2000000000}});
   EXPECT_EQ(db.FindAccountById(a)->exp, 2147483647);
 }
 
-TEST_F(StorageTest, ReportsAreStoredOncePerReporter) {
-  SqliteStorage db(file);
+TEST_P(StoreTest, ReportsAreStoredOncePerReporter) {
+  auto store = Open();
+  auto& db = *store;
   const auto a = db.CreateAccount("ha", "A", "a")->id;
   const auto b = db.CreateAccount("hb", "B", "b")->id;
   EXPECT_TRUE(db.AddReport({a, "Troll", "troll", 1}));
@@ -96,7 +143,7 @@ TEST_F(StorageTest, ReportsAreStoredOncePerReporter) {
   EXPECT_EQ(db.CountReports("troll"), 2);
 }
 
-TEST_F(StorageTest, RefusesNewerSchemaAndGarbage) {
+TEST_F(SqliteStorageTest, RefusesNewerSchemaAndGarbage) {
   { SqliteStorage db(file); }
   {
     sqlite3* raw = nullptr;
@@ -115,7 +162,7 @@ TEST_F(StorageTest, RefusesNewerSchemaAndGarbage) {
   EXPECT_THROW(SqliteStorage{junk}, StorageError);
 }
 
-TEST_F(StorageTest, OlderFileGetsNewNameKeysAndKeepsItsTwins) {
+TEST_F(SqliteStorageTest, OlderFileGetsNewNameKeysAndKeepsItsTwins) {
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::copy_file(REDZONE_FIXTURES_DIR "/server/accounts_v1.db", file);
   {
