@@ -5,6 +5,7 @@
 #include <future>
 
 #include "server/ServerMatchEngine.h"
+#include "server/bus/RedisBus.h"
 #include "server/ServerTables.h"
 #include "server/pg/OpenStorage.h"
 #include "transport/Defines.h"
@@ -166,18 +167,55 @@ void GameServer::Start() {
                                                    : settings_.bind;
   answers.port = gamePort_;
   answers.testPort = settings_.testPort.value_or(gamePort_);
+  if (!settings_.bus.empty()) {
+    auto options = ParseBusAddress(settings_.bus);
+    options.address = answers.address;
+    options.gamePort = gamePort_;
+    options.nodeId = !settings_.nodeId.empty()
+                         ? settings_.nodeId
+                         : (answers.address.empty() ? std::string("node") : answers.address) + ":" +
+                               std::to_string(gamePort_);
+    BusHandlers handlers;
+    handlers.post = [this](std::function<void(Lobby&)> work) { Post(std::move(work)); };
+    handlers.load = [this, address = answers.address] {
+      NodeLoad n;
+      n.address = address;
+      n.port = gamePort_;
+      n.sessions = static_cast<int64_t>(SessionCount());
+      n.matches = matchPlayers_.load();
+      return n;
+    };
+    bus_ = std::make_unique<RedisBus>(std::move(options), std::move(handlers));
+    lobby_->SetBus(bus_.get());
+  }
   lookup_ = std::make_unique<LookupService>(*io_, settings_.bind, settings_.lookupPort, answers,
                                             std::chrono::milliseconds(settings_.lookupTimeoutMs));
+  if (bus_)
+    lookup_->SetPicker([bus = bus_.get()]() -> std::optional<std::pair<std::string, uint16_t>> {
+      if (auto n = bus->PickNode()) return std::make_pair(n->address, n->port);
+      return std::nullopt;
+    });
   lookup_->Start();
 
   running_ = true;
   logic_ = std::thread([this] { Run(); });
+  if (bus_) bus_->Start();
   spdlog::info("redzone-server {} listening on {}: game port {}, lookup port {}", kServerVersion,
                settings_.bind, gamePort_, lookup_->Port());
 }
 
-void GameServer::Stop() {
+void GameServer::Stop() { StopServer(true); }
+
+void GameServer::StopWithoutGoodbye() { StopServer(false); }
+
+void GameServer::StopServer(bool goodbye) {
   if (!running_.exchange(false)) return;
+  if (bus_) {
+    if (goodbye)
+      bus_->Leave();
+    else
+      bus_->Stop();
+  }
   network_->stop_listening();
   {
     std::promise<void> done;
@@ -197,6 +235,10 @@ void GameServer::Stop() {
   queue->get_packets().clear();
   lookup_.reset();
   link_->Clear();
+  if (bus_) {
+    lobby_->SetBus(nullptr);
+    bus_.reset();
+  }
   spdlog::info("redzone-server stopped");
 }
 
@@ -255,6 +297,7 @@ void GameServer::Run() {
     const auto now = Clock::now();
     if (now >= nextTick) {
       lobby_->Tick(now);
+      matchPlayers_ = static_cast<int64_t>(lobby_->MatchPlayerCount());
       nextTick = now + tickEvery;
     }
     if (now >= nextSilenceCheck) {

@@ -21,6 +21,8 @@
 
 namespace RedzoneServer {
 
+class RedisBus;
+
 class GameServer {
  public:
   // engine may be null: the match engine is built over the tables found by
@@ -36,6 +38,9 @@ class GameServer {
   // port cannot be bound.
   void Start();
   void Stop();
+  // Stops the way a killed process looks to its fleet: no goodbye on the
+  // bus, so its registry entry simply expires.
+  void StopWithoutGoodbye();
 
   uint16_t GamePort() const { return gamePort_; }
   uint16_t LookupPort() const { return lookup_ ? lookup_->Port() : 0; }
@@ -47,12 +52,15 @@ class GameServer {
   // The lobby side for an engine that runs on other threads.
   IMatchHost& Host();
   std::size_t SessionCount() const { return network_ ? network_->usermanager.count() : 0; }
+  // The fleet's bus; null when alone.
+  RedisBus* Bus() { return bus_.get(); }
 
  private:
   class Link;
   class PostingHost;
   void Run();
   void RunTasks();
+  void StopServer(bool goodbye);
 
   ServerSettings settings_;
   std::unique_ptr<IStorage> storage_;
@@ -64,6 +72,8 @@ class GameServer {
   std::shared_ptr<asio::io_context> io_;  // outlives the lookup service's sockets
   std::unique_ptr<Kestrel::CNetworkService> network_;
   std::unique_ptr<LookupService> lookup_;
+  std::unique_ptr<RedisBus> bus_;
+  std::atomic<int64_t> matchPlayers_{0};
   uint16_t gamePort_ = 0;
 
   std::thread logic_;

@@ -87,7 +87,15 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
       return Close();
     }
     if (taken == 0) return Read();
-    const auto answer = Answer(shared_->answers, std::string_view(pending_).substr(0, static_cast<std::size_t>(taken)), local_);
+    if (!answers_) {
+      answers_ = shared_->answers;
+      if (shared_->pick)
+        if (auto node = shared_->pick()) {
+          answers_->address = answers_->testAddress = node->first;
+          answers_->port = answers_->testPort = node->second;
+        }
+    }
+    const auto answer = Answer(*answers_, std::string_view(pending_).substr(0, static_cast<std::size_t>(taken)), local_);
     pending_.erase(0, static_cast<std::size_t>(taken));
     out_ = answer.value_or("");
     asio::async_write(socket_, asio::buffer(out_),
@@ -112,6 +120,7 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   std::array<char, 128> buffer_{};
   std::string pending_;
   std::string out_;
+  std::optional<LookupAnswers> answers_;
 };
 
 LookupService::LookupService(asio::io_context& io, const std::string& bindAddress, uint16_t port,

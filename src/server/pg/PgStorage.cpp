@@ -176,8 +176,13 @@ class PgStorage::Lease {
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
   pqxx::connection& operator*() { return c_->c; }
+  // A lost database takes every connection with it: the idle ones are
+  // replaced too rather than failing one request each when it is back.
   void Broken() {
     if (c_) c_->c.disconnect();
+    std::lock_guard lock(s_.mutex_);
+    s_.broken_ += static_cast<int>(s_.idle_.size());
+    s_.idle_.clear();
   }
 
  private:
