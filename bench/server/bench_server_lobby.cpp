@@ -76,6 +76,9 @@ void BM_LoginAndChat(benchmark::State& state) {
     settings.lookupPort = 0;
     settings.db = dir / "redzone.db";
     settings.heartbeatSeconds = 60;
+    // Every client comes from loopback.
+    settings.connectionsPerAddress = 0;
+    settings.lobby.accountsPerAddressPerMinute = 0;
     auto server = std::make_unique<RedzoneServer::GameServer>(settings, RedzoneServer::LobbyTables{});
     server->Start();
 

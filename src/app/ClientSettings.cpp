@@ -90,6 +90,12 @@ const std::map<std::string, Setter>& Keys() {
          if (!n.is_integer() || !v || *v < 1 || *v > 100) Bad(k, "expected an integer from 1 to 100");
          s.matchSize = static_cast<int>(*v);
        }},
+      {"match_files",
+       [](const toml::node& n, ClientSettings& s, const std::string& k) {
+         const auto v = n.value<int64_t>();
+         if (!n.is_integer() || !v || *v < 0 || *v > 100000) Bad(k, "expected an integer from 0 to 100000");
+         s.matchFiles = static_cast<int>(*v);
+       }},
       {"bot_wait",
        [](const toml::node& n, ClientSettings& s, const std::string& k) {
          const auto v = n.value<int64_t>();

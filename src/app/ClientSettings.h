@@ -36,6 +36,9 @@ struct ClientSettings {
   std::string accountName;
   std::filesystem::path accountSlots;
 
+  // Match records kept in saveDir/matches; 0 writes none.
+  int matchFiles = 50;
+
   bool mouse = true;
   bool bellForVibration = false;
 

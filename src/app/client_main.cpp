@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "app/ClientSettings.h"
 #include "app/EmbeddedServer.h"
@@ -17,6 +18,7 @@
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "data/KeyValueStoreLanguage.h"
+#include "data/PrivateFiles.h"
 #include "engine/Painter.h"
 #include "engine/Stage.h"
 #include "engine/Surface.h"
@@ -52,9 +54,10 @@ class RunLanguage final : public Data::ILanguageStore {
 void OpenLog() {
   std::shared_ptr<spdlog::logger> logger;
   try {
-    const auto dir = App::DefaultLogDir();
-    std::filesystem::create_directories(dir);
-    logger = spdlog::basic_logger_mt("redzone", (dir / "redzone.log").string());
+    // Owner-only: the log names the players met and the servers used.
+    const auto file = App::DefaultLogDir() / "redzone.log";
+    if (!Data::CreatePrivateFile(file)) throw std::runtime_error("no log file");
+    logger = spdlog::basic_logger_mt("redzone", file.string());
     logger->flush_on(spdlog::level::info);
   } catch (const std::exception&) {
     // No log is better than writing over the game's screen.
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
     auto game = std::make_shared<Data::DataGame>(dataDir, settings.testMode);
     const double tablesMs = MillisSince(tablesStart);
 
-    std::filesystem::create_directories(settings.saveDir);
+    // A broken, read-only or full save folder never stops the game: the
+    // store and the embedded server fall back to memory for this run.
     Data::KeyValueStore store(settings.saveDir / "save.db");
     RunLanguage language(store, settings.lang);
     const auto textsStart = Clock::now();
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
 
     UI::MainSceneConfig config;
     config.store = &store;
+    config.filesInMemory = !store.IsPersistent() || (embedded && embedded->InMemory());
     config.game = game.get();
     config.network.NODEJS_IP = lookupHost;
     config.network.NODEJS_PORT = lookupPort;
@@ -125,6 +130,8 @@ int main(int argc, char** argv) {
       if (!App::OpenWithSystem(address)) UI::Popup::Show(address);
     };
     config.analyticsFile = settings.saveDir / "analytics.jsonl";
+    config.matchRecordDir = settings.saveDir / "matches";
+    config.matchRecordKeep = settings.matchFiles;
     config.account.id = settings.accountId;
     config.account.name = settings.accountName;
     config.account.slotDirectory = settings.accountSlots;

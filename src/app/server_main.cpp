@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "data/PrivateFiles.h"
 #include "server/GameServer.h"
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<spdlog::logger> logger;
     if (settings.log.empty())
       logger = spdlog::stderr_logger_mt("redzone-server");
+    else if (!Data::CreatePrivateFile(settings.log))
+      throw spdlog::spdlog_ex("cannot create " + settings.log.string());
     else
       logger = spdlog::basic_logger_mt("redzone-server", settings.log.string());
     logger->flush_on(spdlog::level::info);

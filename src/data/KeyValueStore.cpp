@@ -1,9 +1,6 @@
 #include "data/KeyValueStore.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "data/PrivateFiles.h"
 #include "data/Record.h"
 
 namespace Data {
@@ -40,30 +38,11 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string Now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-}
-
 // Result codes that say the file itself is not a store of ours; anything
 // else (busy, permissions, I/O) must not get a good file moved away.
 bool MeansNotAStore(int code) {
   const int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_SCHEMA;
-}
-
-// The store holds the account id the client logs in with: owner-only, like
-// any credential file. SQLite gives its -wal and -shm files the same mode.
-void RestrictToOwner(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::fchmod(fd, 0600);
-    ::close(fd);
-  }
-  for (const char* extra : {"-wal", "-shm"}) ::chmod((file.string() + extra).c_str(), 0600);
 }
 
 }  // namespace
@@ -88,8 +67,7 @@ std::filesystem::path KeyValueStore::DefaultPath() {
 }
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : path_(std::move(file)) {
-  std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  if (path_.has_parent_path()) CreatePrivateDirectories(path_.parent_path());
   if (Open(path_)) return;
   OpenInMemory();
 }
@@ -105,7 +83,9 @@ void KeyValueStore::Close() {
 // a store. False when no usable file could be had at all.
 bool KeyValueStore::Open(const std::filesystem::path& file) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    RestrictToOwner(file);
+    // The store holds the account id the client logs in with: owner-only,
+    // like any credential file.
+    CreatePrivateDatabase(file);
     int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string why;
     if (code == SQLITE_OK) {
@@ -150,6 +130,11 @@ bool KeyValueStore::Open(const std::filesystem::path& file) {
     } else {
       why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     }
+    if (code == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) {
+      // A read-only folder or file system: every save would fail.
+      code = SQLITE_READONLY;
+      why = "the file can only be read";
+    }
     if (code == SQLITE_OK) {
       persistent_ = true;
       return true;
@@ -166,23 +151,15 @@ bool KeyValueStore::Open(const std::filesystem::path& file) {
 }
 
 void KeyValueStore::MoveAside(const std::string& why) {
-  const std::string suffix = ".broken-" + Now();
   std::error_code ec;
-  const auto aside = path_.string() + suffix;
-  std::filesystem::rename(path_, aside, ec);
-  if (ec) {
+  const auto aside = MoveAsideBroken(path_, &ec);
+  if (!aside) {
     spdlog::error("save store: {} is not a usable store ({}) and could not be moved aside: {}",
                   path_.string(), why, ec.message());
     return;
   }
-  // Journal files belong to the moved file; keep them with it.
-  for (const char* extra : {"-wal", "-shm"}) {
-    std::error_code ignored;
-    if (std::filesystem::exists(path_.string() + extra, ignored))
-      std::filesystem::rename(path_.string() + extra, aside + extra, ignored);
-  }
   spdlog::warn("save store: {} is not a usable store ({}); moved it to {} and started a fresh profile",
-               path_.string(), why, aside);
+               path_.string(), why, aside->string());
 }
 
 void KeyValueStore::OpenInMemory() {
@@ -192,7 +169,46 @@ void KeyValueStore::OpenInMemory() {
                    nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail("cannot create an in-memory store");
   }
-  spdlog::error("save store: keeping the profile in memory only; it will not survive this run");
+  const bool copied = CopyReadableFile();
+  spdlog::error("save store: keeping the profile in memory only ({}); it will not survive this run",
+                copied ? "starting from the saved one" : "starting fresh");
+}
+
+// A store that can still be read (a read-only folder, say) gives the run its
+// saved profile; nothing is ever written back.
+bool KeyValueStore::CopyReadableFile() {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path_, ec)) return false;
+  std::string uri = "file:";
+  for (unsigned char c : path_.string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f)
+      uri += fmt::format("%{:02X}", c);
+    else
+      uri += static_cast<char>(c);
+  }
+  // Immutable: no -shm needs creating beside a file we cannot write to.
+  uri += "?immutable=1";
+  sqlite3* source = nullptr;
+  bool copied = false;
+  if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    Statement shape(source, "SELECT key, kind, value FROM kv LIMIT 0");
+    if (shape) {
+      Statement copy(db_, "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)");
+      Statement rows(source, "SELECT key, kind, value FROM kv");
+      copied = copy && rows;
+      int code = SQLITE_DONE;
+      while (copied && (code = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        for (int i = 0; i < 3; ++i) sqlite3_bind_value(copy.get(), i + 1, sqlite3_column_value(rows.get(), i));
+        copied = sqlite3_step(copy.get()) == SQLITE_DONE;
+        sqlite3_reset(copy.get());
+      }
+      // A file that breaks off part way gives nothing rather than half a profile.
+      copied = copied && code == SQLITE_DONE;
+    }
+  }
+  sqlite3_close_v2(source);
+  if (!copied) Exec("DELETE FROM kv");
+  return copied;
 }
 
 void KeyValueStore::Fail(const char* what) const {

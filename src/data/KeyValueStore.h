@@ -33,7 +33,9 @@ class KeyValueStore {
   // Opens (creating folders and file as needed) the store at `file`. A file
   // that is not a usable store is renamed aside with a ".broken-<time>"
   // suffix, a warning says so, and a fresh store starts in its place. If even
-  // that fails the store lives in memory for this run (an error says so).
+  // that fails (a read-only or full folder) the store lives in memory for
+  // this run, starting from the file's values when it can still be read (an
+  // error says so).
   explicit KeyValueStore(std::filesystem::path file);
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
@@ -91,6 +93,7 @@ class KeyValueStore {
   void Close();
   void MoveAside(const std::string& why);
   void OpenInMemory();
+  bool CopyReadableFile();
   void Exec(const char* sql);
   std::optional<Raw> Read(std::string_view key, Kind kind) const;
   void WriteInt(std::string_view key, Kind kind, int64_t value);

@@ -1,6 +1,6 @@
 # The static tables; the server links this too, so it needs only the model and pugixml.
 redzone_library(datagame
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DataGame.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DataGame.cpp ${CMAKE_CURRENT_SOURCE_DIR}/PrivateFiles.cpp
   DEPS redzone_model pugixml::pugixml)
 # Development builds also look in the source tree; an installed or packaged
 # build finds its tables only relative to itself or through a setting.

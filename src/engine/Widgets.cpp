@@ -563,10 +563,32 @@ void Particles::Update(float dt) {
 void Particles::OnPaint(PaintContext& ctx) {
   if (color.invisible()) return;
   std::uint32_t fg = PaintContext::Rgb(color);
+  const CellRect area = ctx.clip.Intersect(ctx.surface.bounds());
+  auto blank = [&](int x, int y) {
+    if (x < area.x || x >= area.right()) return true;  // past the edge: nothing to keep
+    const Cell& c = ctx.surface.at(x, y);
+    return c.ch == U' ' && c.width == 1;
+  };
   for (const P& p : particles_) {
     int w = CharWidth(p.glyph);
     if (w == 0) continue;
-    ctx.Put(ctx.rect.x + static_cast<int>(p.pos.x), ctx.rect.y + static_cast<int>(p.pos.y), p.glyph, w, fg);
+    const int x = ctx.rect.x + static_cast<int>(p.pos.x), y = ctx.rect.y + static_cast<int>(p.pos.y);
+    if (!keepText) {
+      ctx.Put(x, y, p.glyph, w, fg);
+      continue;
+    }
+    if (!area.Contains(x, y)) continue;
+    bool free = blank(x - 1, y) && blank(x + w, y);
+    for (int i = 0; i < w && free; ++i) free = x + i < area.right() && blank(x + i, y);
+    if (free) {
+      ctx.Put(x, y, p.glyph, w, fg);
+      continue;
+    }
+    // The right half of a wide character belongs to the cell before it.
+    int cx = x;
+    if (ctx.surface.at(cx, y).width == 0 && cx > area.x) --cx;
+    Cell& c = ctx.surface.at(cx, y);
+    if (c.ch != U' ') c.fg = fg;
   }
 }
 

@@ -295,6 +295,10 @@ class Particles : public Graphic {
   int maxParticles = 400;
   bool spawnAnywhere = false;
   unsigned seed = 1;
+  // Over what is already drawn: a particle on a character recolours it
+  // instead of replacing it, and takes a blank cell only when the cells on
+  // both sides are blank too, so the gaps between words stay gaps.
+  bool keepText = false;
 
   void Play();
   void Stop(bool clear = false);

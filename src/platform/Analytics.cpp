@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "data/KeyValueStore.h"
+#include "data/PrivateFiles.h"
 
 namespace Platform {
 
@@ -35,8 +36,8 @@ void AnalyticsService::Log(const std::string& name, const AnalyticsParams& param
 }
 
 bool AnalyticsService::CheckDependencies() {
-  std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  // The events name the players reported: owner-only.
+  Data::CreatePrivateFile(path_);
   std::ofstream out(path_, std::ios::app | std::ios::binary);
   available_ = static_cast<bool>(out);
   if (!available_ && !warned_) {
@@ -58,6 +59,7 @@ void AnalyticsService::LogEvent(const std::string& name, const AnalyticsParams& 
   // Invalid UTF-8 in a parameter is replaced, never a thrown error.
   std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text += '\n';
+  Data::CreatePrivateFile(path_);
   std::ofstream out(path_, std::ios::app | std::ios::binary);
   if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (out) out.flush();

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "data/KeyValueStore.h"
+#include "data/PrivateFiles.h"
 
 namespace Platform {
 
@@ -115,8 +116,7 @@ bool SavedGames::EnsureReachable(std::string* error) const {
     return false;
   };
   if (directory_.empty()) return fail("no slot folder is set");
-  std::error_code ec;
-  fs::create_directories(directory_, ec);
+  std::error_code ec = Data::CreatePrivateDirectories(directory_);
   if (ec) return fail(directory_.string() + ": " + ec.message());
   if (!fs::is_directory(directory_, ec)) return fail(directory_.string() + " is not a folder");
   if (::access(directory_.c_str(), W_OK | X_OK) != 0) return fail(directory_.string() + ": " + std::strerror(errno));
@@ -287,7 +287,7 @@ SlotStatus SavedGames::Commit(const SlotMetadata& slot, const SlotChange& change
   const fs::path temp = directory_ / TempName(fileName);
   const fs::path target = directory_ / fileName;
 
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     spdlog::warn("slots: cannot create {}: {}", temp.string(), std::strerror(errno));
     return errno == ENOENT ? SlotStatus::NotReachable : SlotStatus::IoError;

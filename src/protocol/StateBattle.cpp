@@ -1,5 +1,6 @@
 #include "protocol/StateBattle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -162,11 +163,16 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
       health = false;
       break;
   }
-  if (!key.empty()) Log(text.GetTextValue(key, {defender, weaponName, std::to_string(damage)}), 0, color);
+  // The lines show the server's figures within sense (no negative damage or
+  // health, the local player's health within its range); the damage itself
+  // is applied as sent.
+  if (!key.empty())
+    Log(text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0, color);
 
   const bool localDefender = play.player && defenderId == play.player->ID;
   if (health) {
-    const long shown = std::lround(defenderHealth);
+    const float high = localDefender ? std::max(100.f, play.player->MaxHealth) : 1e9f;
+    const long shown = defenderHealth > 0 ? std::lround(std::min(defenderHealth, high)) : 0;
     Log(text.GetTextValue("CODE_BATTLE_HEALTH", {defender, std::to_string(shown)}), 0,
         localDefender ? colors.healthOwn : colors.healthOther);
   }

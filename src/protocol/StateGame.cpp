@@ -499,7 +499,7 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
       text.GetTextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(play.playTime)),
                                               std::to_string(play.tempMaxKill), cause});
   if (auto* canvas = Canvas()) {
-    canvas->ShowResultPopup(detail, true);
+    canvas->ShowResultPopup(detail, true, cause);
     canvas->ShowEffect(EffectType::DEATH, true);
   }
   Platform::Vibration::Vibrate(1000);

@@ -72,6 +72,15 @@ class GameServer::Link final : public ILobbyLink {
                  Kestrel::log_text(reason));
     it->second->close();
   }
+  std::string AddressOf(ClientId client) const override {
+    auto it = sessions_.find(client);
+    return it == sessions_.end() ? std::string() : it->second->remote_address();
+  }
+  std::optional<ClientId> Find(const std::shared_ptr<CUserToken>& session) const {
+    auto it = ids_.find(session.get());
+    if (it == ids_.end()) return std::nullopt;
+    return it->second;
+  }
   void Clear() {
     ids_.clear();
     sessions_.clear();
@@ -153,6 +162,8 @@ void GameServer::Start() {
   network_ = std::make_unique<Kestrel::CNetworkService>(
       /*use_logicthread=*/true, static_cast<std::size_t>(std::max(1, settings_.ioThreads)));
   io_ = network_->io();
+  network_->max_sessions_per_address = static_cast<std::size_t>(settings_.connectionsPerAddress);
+  network_->send_queue_limit = static_cast<std::size_t>(settings_.sendQueueBytes);
   const auto heartbeat = static_cast<std::uint8_t>(settings_.heartbeatSeconds);
   network_->session_created_callback = [heartbeat](const std::shared_ptr<CUserToken>& session) {
     session->set_peer(std::make_shared<SessionPeer>(session));
@@ -195,6 +206,7 @@ void GameServer::Start() {
       if (auto n = bus->PickNode()) return std::make_pair(n->address, n->port);
       return std::nullopt;
     });
+  lookup_->SetConnectionsPerAddress(static_cast<std::size_t>(settings_.connectionsPerAddress));
   lookup_->Start();
 
   running_ = true;
@@ -275,6 +287,26 @@ void GameServer::RunTasks() {
   }
 }
 
+void GameServer::CloseLateLogins() {
+  const Kestrel::Ticks deadline = Kestrel::Ticks{settings_.loginDeadlineSeconds} * Kestrel::TICKS_PER_SECOND;
+  std::size_t closed = 0;
+  for (const auto& session : network_->usermanager.snapshot()) {
+    if (session->is_closed() || session->now() - session->created_time() <= deadline) continue;
+    const auto id = link_->Find(session);
+    if (id && lobby_->LoggedIn(*id)) continue;
+    if (closed == 0 && lateLogins_ == 0)
+      spdlog::warn("closing sessions that do not log in within {} s (first: {})", settings_.loginDeadlineSeconds,
+                   session->endpoint_text());
+    session->close();
+    ++closed;
+  }
+  lateLogins_ += closed;
+  if (closed == 0 && lateLogins_ > 0) {
+    spdlog::info("{} sessions closed for not logging in", lateLogins_);
+    lateLogins_ = 0;
+  }
+}
+
 void GameServer::Run() {
   auto queue = network_->logic_queue();
   const auto tickEvery = std::chrono::milliseconds(100);
@@ -303,6 +335,7 @@ void GameServer::Run() {
     if (now >= nextSilenceCheck) {
       if (const auto n = network_->usermanager.close_silent_sessions(silenceLimit))
         spdlog::info("closed {} silent sessions", n);
+      CloseLateLogins();
       nextSilenceCheck = now + std::chrono::seconds(1);
     }
   }

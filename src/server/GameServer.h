@@ -61,6 +61,8 @@ class GameServer {
   void Run();
   void RunTasks();
   void StopServer(bool goodbye);
+  // Closes sessions that have not logged in by the deadline; on the lobby's thread.
+  void CloseLateLogins();
 
   ServerSettings settings_;
   std::unique_ptr<IStorage> storage_;
@@ -80,6 +82,7 @@ class GameServer {
   std::atomic<bool> running_{false};
   std::mutex tasksMutex_;
   std::vector<std::function<void(Lobby&)>> tasks_;
+  std::size_t lateLogins_ = 0;  // closed in the current episode
 };
 
 }  // namespace RedzoneServer

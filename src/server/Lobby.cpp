@@ -97,6 +97,11 @@ std::size_t Lobby::QueueLength(GameMode mode) const {
   return it == queues_.end() ? 0 : it->second.size();
 }
 
+bool Lobby::LoggedIn(ClientId client) const {
+  auto it = clients_.find(client);
+  return it != clients_.end() && it->second.account.has_value();
+}
+
 void Lobby::OnConnected(ClientId client) { clients_[client].id = client; }
 
 void Lobby::OnDisconnected(ClientId client) {
@@ -200,12 +205,15 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
       }
       account = existing;
     } else {
+      const std::string address = link_.AddressOf(c.id);
+      if (!AccountCreationAllowed(address)) return SendConnectResult(c, shownName, 0, guid, 0);
       accountGuid = NewGuid();
       account = storage_.CreateAccount(Sha256Hex(accountGuid), check.name, NameKey(check.name));
       if (!account) {
         spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(check.name));
         return SendConnectResult(c, shownName, 0, guid, 0);
       }
+      CountAccountCreation(address);
       spdlog::info("account {} created for '{}' ({})", account->id, Kestrel::log_text(account->name),
                    GuidForLog(accountGuid));
     }
@@ -237,6 +245,34 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
                Kestrel::log_text(account->name), GuidForLog(accountGuid), c.channel);
   SendConnectResult(c, account->name, account->id, accountGuid, account->exp);
   if (bus_) bus_->PublishLogin(account->id, c.loginMs);
+}
+
+bool Lobby::AccountCreationAllowed(const std::string& address) {
+  const int limit = settings_.accountsPerAddressPerMinute;
+  if (limit <= 0 || address.empty()) return true;
+  // Old entries go first, everywhere, so the table holds only the last minute.
+  const auto since = now_ - std::chrono::minutes(1);
+  for (auto it = creations_.begin(); it != creations_.end();) {
+    auto& times = it->second.times;
+    while (!times.empty() && times.front() <= since) times.pop_front();
+    if (times.size() < static_cast<std::size_t>(limit) && it->second.refusing) {
+      spdlog::info("account creation from {} allowed again", it->first);
+      it->second.refusing = false;
+    }
+    if (times.empty() && !it->second.refusing) it = creations_.erase(it);
+    else ++it;
+  }
+  auto it = creations_.find(address);
+  if (it == creations_.end() || it->second.times.size() < static_cast<std::size_t>(limit)) return true;
+  if (!it->second.refusing)
+    spdlog::warn("account creation from {}: {} in the last minute, the most allowed; refusing more", address, limit);
+  it->second.refusing = true;
+  return false;
+}
+
+void Lobby::CountAccountCreation(const std::string& address) {
+  if (settings_.accountsPerAddressPerMinute <= 0 || address.empty()) return;
+  creations_[address].times.push_back(now_);
 }
 
 void Lobby::Logout(Client& c) {

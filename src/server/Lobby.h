@@ -37,6 +37,8 @@ class ILobbyLink {
   virtual void Send(ClientId client, Kestrel::CPacket packet) = 0;
   // Ends the client's session; reason is a diagnostic line.
   virtual void Drop(ClientId client, const std::string& reason) = 0;
+  // The remote address of the client's connection; empty when unknown.
+  virtual std::string AddressOf(ClientId) const { return {}; }
 };
 
 // What the lobby tells the other nodes of a fleet. Calls come from the
@@ -106,6 +108,7 @@ class Lobby final : public IMatchHost {
   std::size_t QueueLength(GameStruct::GameMode mode) const;
   std::size_t RoomCount() const { return rooms_.size(); }
   std::optional<ClientId> ClientOfAccount(int32_t accountId) const;
+  bool LoggedIn(ClientId client) const;
 
  private:
   enum class Place { Lobby, Queue, Room, Match };
@@ -163,6 +166,9 @@ class Lobby final : public IMatchHost {
   void SendConnectResult(Client& c, const std::string& name, int32_t id, const std::string& guid,
                          int32_t exp);
   void Logout(Client& c);
+  // Whether address may create another account this minute; logs the first refusal.
+  bool AccountCreationAllowed(const std::string& address);
+  void CountAccountCreation(const std::string& address);
   int32_t PickChannel() const;
   void AppendChatEntry(Kestrel::CPacket& p, const ChatLine& line, const Client& to) const;
 
@@ -203,6 +209,12 @@ class Lobby final : public IMatchHost {
   std::map<int32_t, std::deque<ChatLine>> chat_;
   std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
   std::map<int32_t, Room> rooms_;
+  // Account creations of the last minute by address.
+  struct Creations {
+    std::deque<Clock::time_point> times;
+    bool refusing = false;  // logged once per episode
+  };
+  std::unordered_map<std::string, Creations> creations_;
   IMatchHost* engineHost_ = this;
   ILobbyBus* bus_ = nullptr;
   std::deque<std::vector<MatchRecord>> unsaved_;

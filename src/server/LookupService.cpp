@@ -46,16 +46,27 @@ std::optional<std::string> LookupService::Answer(const LookupAnswers& answers_,
   return std::nullopt;
 }
 
+// One client. The socket and the idle timer share the connection's strand,
+// so a time-out and a read completion never run at once, and whichever comes
+// second finds the connection closed and does nothing.
 class LookupService::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(std::shared_ptr<Shared> shared, asio::ip::tcp::socket socket)
-      : shared_(std::move(shared)), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
+  using Socket = asio::basic_stream_socket<asio::ip::tcp, asio::strand<asio::io_context::executor_type>>;
+
+  Connection(std::shared_ptr<Shared> shared, Socket socket, std::string address)
+      : shared_(std::move(shared)),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        address_(std::move(address)) {}
+  ~Connection() { shared_->perAddress.remove(address_); }
 
   void Start() {
-    asio::error_code ec;
-    local_ = socket_.local_endpoint(ec).address();
-    ArmTimer();
-    Read();
+    asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+      asio::error_code ec;
+      self->local_ = self->socket_.local_endpoint(ec).address();
+      self->ArmTimer();
+      self->Read();
+    });
   }
 
  private:
@@ -67,8 +78,10 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   }
 
   void Read() {
+    if (closed_) return;
     socket_.async_read_some(asio::buffer(buffer_),
                             [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                              if (self->closed_) return;
                               if (ec) return self->Close();
                               self->pending_.append(self->buffer_.data(), n);
                               self->Process();
@@ -76,6 +89,7 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   }
 
   void Process() {
+    if (closed_) return;
     if (!shared_->alive) return Close();
     std::size_t skip = 0;
     while (skip < pending_.size() && IsFiller(pending_[skip])) ++skip;
@@ -100,6 +114,7 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
     out_ = answer.value_or("");
     asio::async_write(socket_, asio::buffer(out_),
                       [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                        if (self->closed_) return;
                         if (ec) return self->Close();
                         self->ArmTimer();
                         self->Process();
@@ -107,6 +122,8 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   }
 
   void Close() {
+    if (closed_) return;
+    closed_ = true;
     asio::error_code ignored;
     timer_.cancel();
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -114,57 +131,105 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   }
 
   std::shared_ptr<Shared> shared_;
-  asio::ip::tcp::socket socket_;
+  Socket socket_;
   asio::steady_timer timer_;
+  std::string address_;
   asio::ip::address local_;
   std::array<char, 128> buffer_{};
   std::string pending_;
   std::string out_;
   std::optional<LookupAnswers> answers_;
+  bool closed_ = false;
+};
+
+// The acceptor and its back-off timer, on their own strand; kept alive by
+// their handlers after the service is gone.
+class LookupService::Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(asio::io_context& io, std::shared_ptr<Shared> shared)
+      : io_(io), strand_(asio::make_strand(io)), acceptor_(strand_), timer_(strand_), shared_(std::move(shared)) {}
+
+  uint16_t Bind(const std::string& bindAddress, uint16_t port) {
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(bindAddress), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    return acceptor_.local_endpoint().port();
+  }
+
+  void Start() {
+    asio::post(strand_, [self = shared_from_this()] { self->Accept(); });
+  }
+
+  void Stop() {
+    asio::post(strand_, [self = shared_from_this()] {
+      asio::error_code ignored;
+      self->acceptor_.close(ignored);
+      self->timer_.cancel();
+    });
+  }
+
+ private:
+  void Accept() {
+    if (!shared_->alive || !acceptor_.is_open()) return;
+    acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](const asio::error_code& ec,
+                                                                             Connection::Socket socket) {
+      if (!self->shared_->alive || ec == asio::error::operation_aborted) return;
+      if (ec && Kestrel::AcceptBackoff::is_exhaustion(ec)) {
+        self->timer_.expires_after(self->backoff_.on_failure(ec));
+        self->timer_.async_wait([self](const asio::error_code& waitEc) {
+          if (!waitEc) self->Accept();
+        });
+        return;
+      }
+      if (ec) {
+        spdlog::debug("lookup: accept failed: {}", ec.message());
+      } else {
+        self->backoff_.on_success();
+        self->Admit(std::move(socket));
+      }
+      self->Accept();
+    });
+  }
+
+  void Admit(Connection::Socket socket) {
+    asio::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec) return;
+    std::string address = remote.address().to_string();
+    if (!shared_->perAddress.try_add(address)) return;  // the socket closes here
+    std::make_shared<Connection>(shared_, std::move(socket), std::move(address))->Start();
+  }
+
+  asio::io_context& io_;
+  asio::strand<asio::io_context::executor_type> strand_;
+  asio::basic_socket_acceptor<asio::ip::tcp, asio::strand<asio::io_context::executor_type>> acceptor_;
+  asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
+                             asio::strand<asio::io_context::executor_type>>
+      timer_;
+  std::shared_ptr<Shared> shared_;
+  Kestrel::AcceptBackoff backoff_{"lookup port"};
 };
 
 LookupService::LookupService(asio::io_context& io, const std::string& bindAddress, uint16_t port,
                              LookupAnswers answers, std::chrono::milliseconds idleTimeout)
-    : io_(io),
-      acceptor_(io),
-      shared_(std::make_shared<Shared>()) {
+    : shared_(std::make_shared<Shared>()) {
   shared_->answers = std::move(answers);
   shared_->idleTimeout = idleTimeout;
-  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(bindAddress), port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen();
-  port_ = acceptor_.local_endpoint().port();
+  listener_ = std::make_shared<Listener>(io, shared_);
+  port_ = listener_->Bind(bindAddress, port);
 }
 
 LookupService::~LookupService() { Stop(); }
 
-void LookupService::Start() { Accept(); }
+void LookupService::SetConnectionsPerAddress(std::size_t limit) { shared_->perAddress.set_limit(limit); }
+
+void LookupService::Start() { listener_->Start(); }
 
 void LookupService::Stop() {
   shared_->alive = false;
-  asio::error_code ignored;
-  acceptor_.close(ignored);
-}
-
-void LookupService::Accept() {
-  acceptor_.async_accept([this, shared = shared_](const asio::error_code& ec,
-                                                 asio::ip::tcp::socket socket) {
-    if (!shared->alive) return;
-    if (ec) {
-      if (ec == asio::error::operation_aborted) return;
-      spdlog::warn("lookup: accept failed: {}", ec.message());
-      // Out of descriptors and the like: try again shortly instead of spinning.
-      auto timer = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(100));
-      timer->async_wait([this, shared, timer](const asio::error_code&) {
-        if (shared->alive) Accept();
-      });
-      return;
-    }
-    std::make_shared<Connection>(shared, std::move(socket))->Start();
-    Accept();
-  });
+  listener_->Stop();
 }
 
 }  // namespace RedzoneServer

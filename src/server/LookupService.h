@@ -7,6 +7,8 @@
 
 #include <asio.hpp>
 
+#include "transport/AcceptGuard.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -41,7 +43,11 @@ class LookupService {
   void SetPicker(NodePicker pick) { shared_->pick = std::move(pick); }
   void Start();
   // Stops accepting; open connections end at their next step or time-out.
+  // Safe from any thread.
   void Stop();
+  // Connections one remote address may hold open at a time; 0: no limit.
+  // Set before Start.
+  void SetConnectionsPerAddress(std::size_t limit);
   uint16_t Port() const { return port_; }
 
   // The answer to one query, or nullopt when text is no query. local is the
@@ -56,7 +62,7 @@ class LookupService {
 
  private:
   class Connection;
-  void Accept();
+  class Listener;
 
   // What connections still need after the service is gone.
   struct Shared {
@@ -64,12 +70,12 @@ class LookupService {
     NodePicker pick;
     std::chrono::milliseconds idleTimeout;
     std::atomic<bool> alive{true};
+    Kestrel::AddressLimit perAddress{"lookup port"};
   };
 
-  asio::io_context& io_;
-  asio::ip::tcp::acceptor acceptor_;
   uint16_t port_ = 0;
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Listener> listener_;
 };
 
 }  // namespace RedzoneServer

@@ -79,6 +79,9 @@ const std::map<std::string, Setter>& Keys() {
       {"io_threads", IntField(&ServerSettings::ioThreads, 1, 64)},
       {"heartbeat_seconds", IntField(&ServerSettings::heartbeatSeconds, 1, 255)},
       {"lookup_timeout_ms", IntField(&ServerSettings::lookupTimeoutMs, 50, 600000)},
+      {"login_deadline_seconds", IntField(&ServerSettings::loginDeadlineSeconds, 1, 3600)},
+      {"send_queue_bytes", IntField(&ServerSettings::sendQueueBytes, 65536, 1 << 30)},
+      {"connections_per_address", IntField(&ServerSettings::connectionsPerAddress, 0, 1000000)},
       {"lobby.chat_history", LobbyField(&LobbySettings::chatHistory, 1, 1000)},
       {"lobby.chat_max_length", LobbyField(&LobbySettings::chatMaxLength, 1, 1000)},
       {"lobby.chat_channel_size", LobbyField(&LobbySettings::chatChannelSize, 1, 100000)},
@@ -88,6 +91,7 @@ const std::map<std::string, Setter>& Keys() {
       {"lobby.match_size_team", LobbyField(&LobbySettings::matchSizeTeam, 2, 100)},
       {"lobby.match_size_zombie", LobbyField(&LobbySettings::matchSizeZombie, 1, 100)},
       {"lobby.room_start_seconds", LobbyField(&LobbySettings::roomStartSeconds, 1, 600)},
+      {"lobby.accounts_per_address_per_minute", LobbyField(&LobbySettings::accountsPerAddressPerMinute, 0, 100000)},
       {"match.fast",
        [](const toml::node& n, ServerSettings& s, const std::string& k) {
          const auto v = n.value<bool>();

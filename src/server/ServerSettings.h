@@ -22,6 +22,7 @@ struct LobbySettings {
   int matchSizeTeam = 20;
   int matchSizeZombie = 12;
   int roomStartSeconds = 10;      // members of a started room have this long to answer
+  int accountsPerAddressPerMinute = 10;  // new accounts from one address; 0: no limit
 };
 
 // How matches run: the timing profile, the match size, the seed.
@@ -48,6 +49,9 @@ struct ServerSettings {
   int ioThreads = 2;
   int heartbeatSeconds = 5;            // a client silent for three intervals is dropped
   int lookupTimeoutMs = 3000;          // a lookup connection idle this long is dropped
+  int loginDeadlineSeconds = 60;       // a session not logged in this long after connecting is closed
+  int sendQueueBytes = 1 << 20;        // a session with more queued for it is closed
+  int connectionsPerAddress = 64;      // open at once on each port; 0: no limit
   LobbySettings lobby;
   MatchOptions match;
 };

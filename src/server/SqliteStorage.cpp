@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "data/PrivateFiles.h"
 #include "server/Text.h"
 
 namespace RedzoneServer {
@@ -148,10 +149,11 @@ static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
   if (file.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::error_code ec = Data::CreatePrivateDirectories(file.parent_path());
     if (ec) throw StorageError("cannot create " + file.parent_path().string() + ": " + ec.message());
   }
+  // Accounts and reports (who reported whom): owner-only, whatever the umask.
+  if (file != ":memory:") Data::CreatePrivateDatabase(file);
   const int rc = sqlite3_open_v2(file.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);

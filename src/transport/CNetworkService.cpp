@@ -53,7 +53,8 @@ CNetworkService::~CNetworkService() {
 
 std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t port, int backlog) {
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(host), port);
-  auto a = std::make_unique<asio::ip::tcp::acceptor>(*io_context);
+  auto strand = asio::make_strand(*io_context);
+  auto a = std::make_shared<asio::ip::tcp::acceptor>(strand);
   a->open(endpoint.protocol());
   a->set_option(asio::socket_base::reuse_address(true));
   a->bind(endpoint);
@@ -62,45 +63,84 @@ std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t por
   {
     std::lock_guard lock(cs_service);
     if (acceptor) throw std::logic_error("CNetworkService is already listening");
+    accept_strand.emplace(strand);
     acceptor = std::move(a);
+    accept_timer = std::make_shared<asio::steady_timer>(strand);
   }
+  address_limit.set_limit(max_sessions_per_address);
   spdlog::info("listening on {}:{}", host, bound);
-  do_accept();
+  asio::post(strand, [this] { do_accept(); });
   return bound;
 }
 
 void CNetworkService::stop_listening() {
   std::lock_guard lock(cs_service);
   if (!acceptor) return;
-  // The acceptor belongs to the I/O threads; close it there.
-  asio::post(*io_context, [a = std::shared_ptr<asio::ip::tcp::acceptor>(std::move(acceptor))] {
+  // The acceptor belongs to its strand; close it there.
+  asio::post(*accept_strand, [a = std::move(acceptor), t = std::move(accept_timer)] {
     std::error_code ec;
     a->close(ec);
+    t->cancel();
   });
 }
 
+// Runs on the accept strand.
 void CNetworkService::do_accept() {
-  std::lock_guard lock(cs_service);
-  if (!acceptor) return;
-  acceptor->async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
-    if (ec == asio::error::operation_aborted) return;
-    if (!ec) {
-      if (is_stopping()) return;
-      try {
-        std::error_code opt;
-        socket.set_option(asio::ip::tcp::no_delay(true), opt);
-        auto token = CUserToken::create(logic_entry, true);
-        on_connect_completed(std::move(socket), token);
-        if (session_created_callback) session_created_callback(token);
-        begin_receive(token);
-      } catch (const std::exception& e) {
-        spdlog::warn("accept failed: {}", e.what());
+  std::shared_ptr<asio::ip::tcp::acceptor> a;
+  {
+    std::lock_guard lock(cs_service);
+    a = acceptor;
+  }
+  if (!a || !a->is_open()) return;
+  a->async_accept(*io_context, [this, a](const std::error_code& ec, asio::ip::tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !a->is_open()) return;
+    if (ec && AcceptBackoff::is_exhaustion(ec)) {
+      // Retrying at once would fail again at once: wait, with the pause growing.
+      std::shared_ptr<asio::steady_timer> timer;
+      {
+        std::lock_guard lock(cs_service);
+        timer = accept_timer;
       }
-    } else {
+      if (!timer) return;
+      timer->expires_after(accept_backoff.on_failure(ec));
+      timer->async_wait([this](const std::error_code& wait_ec) {
+        if (!wait_ec) do_accept();
+      });
+      return;
+    }
+    if (ec) {
       spdlog::warn("accept error: {}", ec.message());
+    } else {
+      accept_backoff.on_success();
+      on_accepted(std::move(socket));
     }
     do_accept();
   });
+}
+
+void CNetworkService::on_accepted(asio::ip::tcp::socket socket) {
+  if (is_stopping()) return;
+  std::error_code opt;
+  const auto remote = socket.remote_endpoint(opt);
+  if (opt) return;  // gone already
+  const std::string address = remote.address().to_string();
+  if (!address_limit.try_add(address)) {
+    socket.close(opt);
+    return;
+  }
+  socket.set_option(asio::ip::tcp::no_delay(true), opt);
+  auto token = CUserToken::create(logic_entry, true);
+  token->set_send_queue_limit(send_queue_limit);
+  // The address is counted until the session closes, however far it got.
+  token->add_on_session_closed([this, address](const std::shared_ptr<CUserToken>&) { address_limit.remove(address); });
+  try {
+    on_connect_completed(std::move(socket), token);
+    if (session_created_callback) session_created_callback(token);
+    begin_receive(token);
+  } catch (const std::exception& e) {
+    spdlog::warn("accept failed: {}", e.what());
+    token->close();
+  }
 }
 
 void CNetworkService::on_connect_completed(asio::ip::tcp::socket socket, const std::shared_ptr<CUserToken>& token) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "transport/AcceptGuard.h"
 #include "transport/CLogicMessageEntry.h"
 #include "transport/CServerUserManager.h"
 #include "transport/CUserToken.h"
@@ -53,6 +54,12 @@ class CNetworkService {
   void stop_listening();
   SessionHandler session_created_callback;
 
+  // Limits of accepted sessions; set before listen(). A connection from an
+  // address that already holds max_sessions_per_address sessions is closed at
+  // once (0: no limit); every session gets send_queue_limit (0: no limit).
+  std::size_t max_sessions_per_address = 0;
+  std::size_t send_queue_limit = 0;
+
   // Wires a connected socket to its session: close callback, user manager,
   // operation objects, socket. begin_receive then starts the receive loop.
   void on_connect_completed(asio::ip::tcp::socket socket, const std::shared_ptr<CUserToken>& token);
@@ -72,6 +79,7 @@ class CNetworkService {
                        const std::error_code& error, std::size_t transferred);
   void start_receive(const std::shared_ptr<CUserToken>& token, const std::shared_ptr<SocketAsyncEventArgs>& args);
   void do_accept();
+  void on_accepted(asio::ip::tcp::socket socket);
   void track(const std::shared_ptr<CConnector>& connector);
   void release_receive_args(const std::shared_ptr<SocketAsyncEventArgs>& args);
   bool is_stopping();
@@ -82,7 +90,13 @@ class CNetworkService {
   std::shared_ptr<CDoubleBufferingQueue> queue;
 
   std::mutex cs_service;  // acceptor and connectors
-  std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+  // The acceptor and its back-off timer live on one strand: accept
+  // completions, retries and the close never run at the same time.
+  std::optional<asio::strand<asio::io_context::executor_type>> accept_strand;
+  std::shared_ptr<asio::ip::tcp::acceptor> acceptor;
+  std::shared_ptr<asio::steady_timer> accept_timer;
+  AcceptBackoff accept_backoff{"game port"};
+  AddressLimit address_limit{"game port"};
   std::vector<std::weak_ptr<CConnector>> connectors;
   bool stopping = false;
 };

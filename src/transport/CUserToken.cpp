@@ -81,6 +81,7 @@ CUserToken::CUserToken(std::shared_ptr<IMessageDispatcher> dispatcher_, bool ser
     : dispatcher(std::move(dispatcher_)), server_side(serverSide_), continuous_send(serverSide_), clock(&now_ticks) {
   const Ticks t = clock();
   latest_heartbeat_time_.store(t);
+  created_time_.store(t);
   prevTicks = t;
 }
 
@@ -90,13 +91,15 @@ void CUserToken::set_clock(Clock c) {
   clock = std::move(c);
   const Ticks t = clock();
   latest_heartbeat_time_.store(t);
+  created_time_.store(t);
   prevTicks = t;
 }
 
 void CUserToken::set_socket(asio::ip::tcp::socket s, std::shared_ptr<asio::io_context> io) {
   std::error_code ec;
   const auto remote = s.remote_endpoint(ec);
-  endpoint = ec ? std::string("unconnected") : remote.address().to_string() + ":" + std::to_string(remote.port());
+  address = ec ? std::string() : remote.address().to_string();
+  endpoint = ec ? std::string("unconnected") : address + ":" + std::to_string(remote.port());
   io_keepalive = std::move(io);
   strand.emplace(asio::make_strand(io_keepalive->get_executor()));
   socket.emplace(std::move(s));
@@ -299,20 +302,44 @@ void CUserToken::send(CPacket msg) {
   send_with_start(ByteSegment{msg.shared_buffer(), 0, static_cast<std::size_t>(msg.position)});
 }
 
-void CUserToken::send(ByteSegment segment) {
-  std::lock_guard lock(cs_sending_queue);
-  if (current_state() != State::Idle) return;  // never sent after disconnect or close
+bool CUserToken::queue_locked(ByteSegment& segment, bool& over_limit) {
+  over_limit = false;
+  if (current_state() != State::Idle) return false;  // never sent after disconnect or close
+  const std::size_t limit = send_queue_limit.load();
+  if (limit != 0 && queued_bytes_ + segment.count > limit) {
+    over_limit = true;
+    return false;
+  }
+  queued_bytes_ += segment.count;
   sending_list.push_back(std::move(segment));
+  return true;
+}
+
+void CUserToken::close_for_queue() {
+  // The session closes, so this is said once per session.
+  spdlog::warn("CUserToken {} does not read: more than {} bytes queued for it; closing", endpoint,
+               send_queue_limit.load());
+  close();
+}
+
+void CUserToken::send(ByteSegment segment) {
+  bool over = false;
+  {
+    std::lock_guard lock(cs_sending_queue);
+    queue_locked(segment, over);
+  }
+  if (over) close_for_queue();
 }
 
 void CUserToken::send_with_start(ByteSegment segment) {
   bool start = false;
+  bool over = false;
   {
     std::lock_guard lock(cs_sending_queue);
-    if (current_state() != State::Idle) return;
-    sending_list.push_back(std::move(segment));
-    start = sending_list.size() <= 1;
+    if (!queue_locked(segment, over) && !over) return;
+    start = !over && sending_list.size() <= 1;
   }
+  if (over) return close_for_queue();
   if (start) start_send();
 }
 
@@ -358,6 +385,7 @@ void CUserToken::process_send(const std::error_code& error, std::size_t transfer
   {
     std::lock_guard lock(cs_sending_queue);
     send_in_flight = false;
+    for (const auto& segment : sending_out_list) queued_bytes_ -= segment.count;
     sending_out_list.clear();
     // A failed send is left to the receive side, which sees the broken stream.
     if (error || transferred == 0) return;
@@ -392,6 +420,7 @@ void CUserToken::disconnect() {
   bool now = false;
   {
     std::lock_guard lock(cs_sending_queue);
+    for (const auto& segment : sending_list) queued_bytes_ -= segment.count;
     sending_list.clear();
     // What is already in flight goes out before the sending direction shuts.
     if (send_in_flight)
@@ -411,6 +440,7 @@ void CUserToken::close() {
     if (auto hb = heartbeat_sender_.load()) hb->stop();
     {
       std::lock_guard lock(cs_sending_queue);
+      for (const auto& segment : sending_list) queued_bytes_ -= segment.count;
       sending_list.clear();
       // The service takes the operation objects back in on_session_closed.
       if (receive_event_args_) receive_event_args_->user_token.reset();

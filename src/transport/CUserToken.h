@@ -117,6 +117,14 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   void send(ByteSegment segment);
   // Queues and starts a send when the queue was empty.
   void send_with_start(ByteSegment segment);
+  // The most bytes a session may hold queued for sending (waiting or in
+  // flight); a send past it closes the session instead of queueing, so a
+  // remote that does not read costs at most this much. 0: no limit.
+  void set_send_queue_limit(std::size_t bytes) { send_queue_limit.store(bytes); }
+  std::size_t queued_bytes() const {
+    std::lock_guard lock(cs_sending_queue);
+    return queued_bytes_;
+  }
   void start_send();
 
   // Graceful: shuts the sending direction down once everything in flight has
@@ -149,6 +157,10 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   // Tests drive time with their own clock; set before traffic starts.
   void set_clock(Clock c);
   const std::string& endpoint_text() const { return endpoint; }
+  // The remote address without the port; empty before set_socket.
+  const std::string& remote_address() const { return address; }
+  // When the session was made, by its clock.
+  Ticks created_time() const { return created_time_.load(); }
 
  private:
   CUserToken(std::shared_ptr<IMessageDispatcher> dispatcher, bool serverSide);
@@ -159,11 +171,16 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   void post_to_socket(std::function<void()> work);
   void process_send(const std::error_code& error, std::size_t transferred);
   void shutdown_send();
+  // Adds segment to sending_list unless the session is going or the limit is
+  // passed; true when the segment was queued. Called with the queue locked.
+  bool queue_locked(ByteSegment& segment, bool& over_limit);
+  void close_for_queue();
 
   std::shared_ptr<asio::io_context> io_keepalive;  // destroyed last
   std::optional<asio::strand<asio::io_context::executor_type>> strand;
   std::optional<asio::ip::tcp::socket> socket;
   std::string endpoint = "none";
+  std::string address;
 
   std::shared_ptr<SocketAsyncEventArgs> receive_event_args_;
   std::shared_ptr<SocketAsyncEventArgs> send_event_args_;
@@ -177,6 +194,8 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   std::vector<ByteSegment> sending_out_list;
   bool send_in_flight = false;
   bool shutdown_pending = false;
+  std::size_t queued_bytes_ = 0;  // of both lists
+  std::atomic<std::size_t> send_queue_limit{0};
 
   std::atomic<State> current_state_{State::Idle};
   std::atomic<int> is_closed_{0};
@@ -187,6 +206,7 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   std::atomic<std::shared_ptr<CHeartbeatSender>> heartbeat_sender_;
   std::atomic<bool> auto_heartbeat{false};
   std::atomic<Ticks> latest_heartbeat_time_{0};
+  std::atomic<Ticks> created_time_{0};
 
   const bool server_side;
   std::atomic<bool> continuous_send;

@@ -43,7 +43,7 @@ TEST(ClientSettings, FileThenCommandLine) {
   const auto config = dir.path() / "redzone" / "redzone.toml";
   std::filesystem::create_directories(config.parent_path());
   std::ofstream(config) << "server = \"10.1.2.3:16500\"\nlang = \"kor\"\nstore_url = \"https://s.example\"\n"
-                           "bell = true\naccount_id = \"acct\"\naccount_slots = \"/srv/slots\"\n";
+                           "bell = true\naccount_id = \"acct\"\naccount_slots = \"/srv/slots\"\nmatch_files = 7\n";
   setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
   const char* args[] = {"redzone", "--lang", "eng", "--test-mode", "--save-dir", "/tmp/x"};
   auto parsed = App::ParseClientArgs(6, args);
@@ -59,11 +59,15 @@ TEST(ClientSettings, FileThenCommandLine) {
   EXPECT_EQ(s.accountId, "acct");
   EXPECT_EQ(s.accountName, "") << "the login name, later";
   EXPECT_EQ(s.accountSlots, "/srv/slots");
+  EXPECT_EQ(s.matchFiles, 7);
 
-  std::ofstream(config) << "sever = \"typo\"\n";
-  auto bad = App::ParseClientArgs(1, args);
-  ASSERT_TRUE(std::holds_alternative<App::ExitNow>(bad));
-  EXPECT_NE(std::get<App::ExitNow>(bad).output.find("sever"), std::string::npos);
+  for (const char* wrong : {"sever = \"typo\"\n", "match_files = -1\n"}) {
+    std::ofstream(config) << wrong;
+    auto bad = App::ParseClientArgs(1, args);
+    ASSERT_TRUE(std::holds_alternative<App::ExitNow>(bad)) << wrong;
+    const std::string key(wrong, std::string_view(wrong).find(' '));
+    EXPECT_NE(std::get<App::ExitNow>(bad).output.find(key), std::string::npos) << wrong;
+  }
   unsetenv("XDG_CONFIG_HOME");
 
   const char* badLang[] = {"redzone", "--lang", "xx"};

@@ -10,3 +10,6 @@ redzone_test(profile_dataplay_test
 redzone_test(profile_crash_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_crash_test.cpp
   DEPS redzone_data redzone_engine)
+redzone_test(match_record_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/match_record_test.cpp
+  DEPS redzone_data)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,22 @@ TEST(SavedGames, RoundTripAndNamesThatStayInTheFolder) {
     EXPECT_EQ(ReadSlot(slots, c.slot), c.slot);
   }
   EXPECT_EQ(slots.Open("", meta), SlotStatus::InvalidName);
+}
+
+TEST(SavedGames, SlotsAreOwnerOnlyUnderAnOpenUmask) {
+  TempDir dir;
+  const mode_t old = ::umask(022);
+  SavedGames slots(dir.path() / "slots" / "cloud");
+  Save(slots, "p1_RECORD", "record", 1ms);
+  Save(slots, "p1_RECORD", "newer record", 2ms);
+  ::umask(old);
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  };
+  EXPECT_EQ(mode(dir.path() / "slots"), 0700);
+  EXPECT_EQ(mode(dir.path() / "slots" / "cloud"), 0700);
+  EXPECT_EQ(mode(slots.directory() / "p1_RECORD"), 0600);
 }
 
 TEST(SavedGames, ConflictingCopiesKeepTheLongestPlayedTime) {

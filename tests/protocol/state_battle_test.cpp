@@ -2,6 +2,8 @@
 // end by result and the escapes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "MatchSupport.h"
 #include "protocol/StateBattle.h"
 
@@ -65,6 +67,36 @@ TEST_F(BattleTest, ACriticalOnTheLocalPlayerIsTruncatedColouredAndApplied) {
     ASSERT_TRUE(e[2].color);
     EXPECT_TRUE(Same(*e[2].color, engine::Color::RGB(78, 145, 252))) << "blue: the local player defends";
     EXPECT_FLOAT_EQ(c.player().Health, 70) << "12 applied, not 12.7";
+  }
+}
+
+TEST_F(BattleTest, FiguresOutOfRangeAreShownWithinItAndAppliedAsSent) {
+  struct Case {
+    float damage, health;
+    int32_t defender;
+    const char* damageShown;
+    const char* healthShown;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {-12, 228796, kMe, "0", "100"},
+      {5, -40, kMe, "5", "0"},
+      {5, nan, 99, "5", "0"},
+      {5, 3e38f, 99, "5", "1000000000"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.damage) + " " + std::to_string(k.health));
+    c.Forget();
+    c.player().Health = 50;
+    c.Deliver(Info(1, k.damage, "UI_NPC_STRAY_DOG_NAME", 0, k.defender == kMe ? "Alpha" : "Bravo", k.health, k.defender));
+    const auto& e = c.Entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_NE(e[1].text.find(k.damageShown), std::string::npos) << e[1].text;
+    EXPECT_EQ(e[1].text.find('-'), std::string::npos) << e[1].text;
+    EXPECT_EQ(e[2].text, c.TextValue("CODE_BATTLE_HEALTH", {k.defender == kMe ? "Alpha" : "Bravo", k.healthShown}));
+    if (k.defender == kMe && k.damage > 0) {
+      EXPECT_FLOAT_EQ(c.player().Health, 50 - k.damage) << "applied as sent";
+    }
   }
 }
 

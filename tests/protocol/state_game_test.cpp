@@ -344,6 +344,57 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
             c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)), "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
 }
 
+TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
+  const auto folder = c.dir.path() / "matches";
+  canvas().matchRecordDir = folder;
+  // The notice line puts its notices up as it does on screen.
+  c.notice->notifyText = c.world.h().root().AddChild("Notice Text")->AddComponent<engine::Text>();
+  c.notice->elapse = 0;
+  c.world.Add(ItemType::WEAPON, 80, 52);
+  c.player().Inventory->WeaponIdx = 80;
+  c.world.Add(ItemType::CONSUMABLE, 81, 0, 3, 0, ConsumableType::BANDAGE);
+  c.play().tempMaxKill = 2;
+  c.play().playTime = 75.6f;
+
+  c.Deliver({Msg(PROTOCOL::RAIN_DROP_NOTIFY).bytes(), Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(12.f).bytes()});
+  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
+  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::USER)).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  EXPECT_TRUE(canvas().lastMatchRecord.empty()) << "written once the result shows";
+  c.world.log().node().SetActive(true);
+  c.world.DrainLog();
+  c.world.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
+  ASSERT_TRUE(canvas().resultDeath->activeInHierarchy());
+
+  const auto file = canvas().lastMatchRecord;
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.parent_path(), folder);
+  EXPECT_TRUE(file.filename().string().ends_with("_SURVIVAL_Seoul.txt")) << file;
+  std::ifstream in(file);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  for (const std::string& want :
+       {"Result: " + c.Text("UI_RESULT_DEATH_TITLE") + "\n", "Cause of death: " + c.Text("UI_NPC_STRAY_DOG_NAME") + "\n",
+        std::string("Kills: 2\n"), "  " + c.Text("UI_GAME_WEAPON") + ": " + c.Text("UI_WEAPON_SVD"),
+        "  " + c.Text("UI_CONSUM_BANDAGE") + " x3\n", "] " + c.Text("CODE_RAIN_DROP") + "\n",
+        "\n" + c.TextValue("CODE_AERIAL_DAMAGE", {"12"}) + "\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\nin:\n" << text;
+  EXPECT_NE(canvas().resultDeathRecord->text().find(file.string()), std::string::npos);
+  // The time of the death, not of the result that waited for the log.
+  const auto at = text.find("Survival time: 01:1");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_TRUE(text[at + 19] == '5' || text[at + 19] == '6') << text.substr(at, 22);
+
+  // Leaving a match writes its record at once.
+  const auto left = canvas().RecordLeftMatch();
+  ASSERT_FALSE(left.empty());
+  EXPECT_NE(left, file);
+  std::ifstream leftIn(left);
+  std::stringstream leftText;
+  leftText << leftIn.rdbuf();
+  EXPECT_NE(leftText.str().find("Result: " + c.Text("UI_RESULT_LEFT") + "\n"), std::string::npos);
+}
+
 TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
   auto& record = c.play().record;
   record.ModeMaxKill[GameMode::ZOMBIE] = 5;

@@ -313,6 +313,40 @@ TEST(ServerSession, SendsFromManyThreadsKeepEachThreadsOrder) {
   }
 }
 
+TEST(ServerSession, ARemoteThatDoesNotReadIsClosedAtTheQueueLimit) {
+  Server server;
+  constexpr std::size_t LIMIT = 256 * 1024;
+  server.service.send_queue_limit = LIMIT;
+  // A small receive window, so the kernel takes little of what is sent.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(server.port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  RawSocket stuck(fd);
+  auto [session, peer] = server.at(0);
+
+  const auto bytes = std::make_shared<const Bytes>(frame(ECHO_ID, Bytes(60000, 7)));
+  std::size_t most = 0;
+  for (int i = 0; i < 5000 && !session->is_closed(); ++i) {
+    session->send_with_start(ByteSegment{bytes, 0, bytes->size()});
+    most = std::max(most, session->queued_bytes());
+  }
+  EXPECT_TRUE(session->is_closed()) << "closed once the queue passed the limit";
+  EXPECT_LE(most, LIMIT) << "never held more than the limit";
+  EXPECT_TRUE(wait_until([&] { return session->queued_bytes() == 0; })) << "what was queued is let go";
+
+  // Others are served all along.
+  RawSocket other = RawSocket::connect_to(server.port);
+  other.send_all(frame(ECHO_ID));
+  auto echo = other.read_frame();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(CPacket(std::move(*echo), nullptr).protocol_id, ECHO_ID);
+}
+
 TEST(SocketAsyncEventArgsPool, RefusesNullAndDuplicates) {
   SocketAsyncEventArgsPool pool;
   try {

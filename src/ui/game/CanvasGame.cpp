@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
@@ -163,6 +164,12 @@ void CanvasGame::OnEnable() {
   }
   consumCooltime = false;
   if (scroll) scroll->Clear();
+  matchLog_.clear();
+  seenNotices_.clear();
+  noticeElapse_ = -1;
+  listTitle_.clear();
+  endTime_ = -1;
+  lastMatchRecord.clear();
   MinimapReset();
   const bool tutorial = haveProfile && DataPlay::Instance().isTutorial;
   if (tutorialPanel) tutorialPanel->SetActive(tutorial);
@@ -290,7 +297,7 @@ void CanvasGame::UIUpdate() {
     dps = T::F0(weapon->DPS());
     auto bullet = inv->GetBullet(weapon->BulletID);
     if (bullet) {
-      ammo = std::to_string(bullet->Count);
+      ammo = T::Count(bullet->Count);
       const auto* b = game.FindBullet(weapon->BulletID);
       ammoIcon = GameIcon("Icon/" + (b ? b->Icon : std::string()), "Icon/icon_bullet");
     } else {
@@ -315,7 +322,7 @@ void CanvasGame::UIUpdate() {
     slotIcon[k] = openBox ? GameIcon("Icon/item14", "Icon/icon_consumable")
                           : GameIcon("Icon/" + (slotRecord[k] ? slotRecord[k]->Icon : std::string()),
                                      "Icon/icon_consumable");
-    slotCount[k] = "x" + std::to_string(slot[k]->Count);
+    slotCount[k] = "x" + T::Count(slot[k]->Count);
     if (slotRecord[k]) slotName[k] = T::Get(slotRecord[k]->NameAlias);
   }
 
@@ -330,13 +337,15 @@ void CanvasGame::UIUpdate() {
 
   engine::Node* status = statusForm.get();
   // 7. Weight.
-  const float weight = inv ? inv->GetWeight() : 0.f;
+  const double weight = T::Within(inv ? inv->GetWeight() : 0.f, 0, std::numeric_limits<double>::infinity());
   const float maxWeight = inv ? inv->GetMaxWeight() : GameStruct::Inventory::BaseMaxWeight;
   SetText(status, "Weight/Bar", T::F1(weight) + " / " + T::F1(maxWeight));
-  SetFill(status, "Weight/Bar/Image", maxWeight > 0 ? weight / maxWeight : 0.f);
-  // 8. Health, against a fixed maximum of 100.
-  SetText(status, "Health/Bar", T::F0(player.Health) + " / " + T::F0(100));
-  SetFill(status, "Health/Bar/Image", player.Health / 100.f);
+  SetFill(status, "Weight/Bar/Image", maxWeight > 0 ? static_cast<float>(weight / maxWeight) : 0.f);
+  // 8. Health, against a fixed maximum of 100 (shown up to the player's own
+  // maximum where that is higher).
+  const double health = T::Within(player.Health, 0, std::max(100.f, player.MaxHealth));
+  SetText(status, "Health/Bar", T::F0(health) + " / " + T::F0(100));
+  SetFill(status, "Health/Bar/Image", static_cast<float>(health / 100));
   // 9. Vest line.
   SetText(status, "Health/Equip", vestName + " " + vestValue);
 
@@ -346,9 +355,10 @@ void CanvasGame::UIUpdate() {
   auto vehicleItem = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   const GameStruct::Vehicle* vehicle = vehicleItem ? game.FindVehicle(vehicleItem->ID) : nullptr;
   if (vehicle) {
-    SetText(status, "Vehicle/Value", T::F0(vehicleItem->Durability) + " / " + std::to_string(vehicle->Durability));
-    SetFill(status, "Vehicle/Bar/Image",
-            vehicle->Durability > 0 ? vehicleItem->Durability / static_cast<float>(vehicle->Durability) : 0.f);
+    const double full = vehicle->Durability;
+    const double durability = T::Within(vehicleItem->Durability, 0, full);
+    SetText(status, "Vehicle/Value", T::F0(durability) + " / " + std::to_string(vehicle->Durability));
+    SetFill(status, "Vehicle/Bar/Image", full > 0 ? static_cast<float>(durability / full) : 0.f);
     vehicleName = T::Get(vehicle->NameAlias);
     vehicleIcon = GameIcon("Icon/" + vehicle->Icon, "Icon/icon_vehicle");
   } else {
@@ -363,8 +373,10 @@ void CanvasGame::UIUpdate() {
   auto armorItem = inv ? inv->ArmorItem() : nullptr;
   const GameStruct::Armor* armor = armorItem ? game.FindArmor(armorItem->ID) : nullptr;
   if (armor) {
-    SetText(status, "Armor/Value", T::F0(armorItem->Durability) + " / " + T::F0(armor->Durability));
-    SetFill(status, "Armor/Bar/Image", armor->Durability > 0 ? armorItem->Durability / armor->Durability : 0.f);
+    const double full = armor->Durability;
+    const double durability = T::Within(armorItem->Durability, 0, full);
+    SetText(status, "Armor/Value", T::F0(durability) + " / " + T::F0(full));
+    SetFill(status, "Armor/Bar/Image", full > 0 ? static_cast<float>(durability / full) : 0.f);
     armorName = T::Get(armor->NameAlias);
   } else {
     SetText(status, "Armor/Value", "0 / 0");
@@ -394,7 +406,7 @@ void CanvasGame::UIUpdate() {
   // 15. Escape button.
   if (btnEscape) {
     btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !play.isTutorial;
-    SetText(&btnEscape->node(), "Count", "x" + std::to_string(player.EscapeCount));
+    SetText(&btnEscape->node(), "Count", "x" + T::Count(player.EscapeCount));
   }
 
   // 16. Button looks.
@@ -409,16 +421,14 @@ void CanvasGame::UIUpdate() {
   const std::string name = engine::EscapeRichText(player.Name);
   if (player.Mode == GameMode::TEAM) {
     if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {std::to_string(play.tempBlueRemain),
-                                                          std::to_string(play.tempRedRemain),
-                                                          std::to_string(play.tempMaxKill)}));
+      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(play.tempBlueRemain), T::Count(play.tempRedRemain),
+                                                          T::Count(play.tempMaxKill)}));
     const char* team = player.TeamType == GameStruct::TeamType::RED ? "Red " : "White ";
     if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
   } else {
     if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {std::to_string(play.tempOrder),
-                                                                std::to_string(play.tempStartUser),
-                                                                std::to_string(play.tempMaxKill)}));
+      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(play.tempOrder), T::Count(play.tempStartUser),
+                                                                T::Count(play.tempMaxKill)}));
     if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
   }
 }
@@ -545,7 +555,9 @@ void CanvasGame::Update(float dt) {
       }
     }
   }
-  // 3. Back key.
+  // 3. What the notice line shows goes to the match record.
+  if (!matchNotices) WatchNotices();
+  // 4. Back key.
   const bool tutorial = DataPlay::HasInstance() && DataPlay::Instance().isTutorial;
   if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape)) BackFlag::PressTopmost(stage().root());
 }

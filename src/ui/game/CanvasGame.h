@@ -5,11 +5,13 @@
 // state beyond its own fields: everything it shows is read from the profile
 // holder and the tables, and every request goes out through `requests`.
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/MatchRecord.h"
 #include "engine/Layout.h"
 #include "engine/Widgets.h"
 #include "model/Enums.h"
@@ -21,6 +23,7 @@
 namespace UI {
 
 class ScrollCtrl;
+struct ScrollData;
 class ButtonCtrl;
 
 enum class UIMode : int { ZONE = 0, BATTLE = 1, PROGRESS = 2, LOBBY = 3, SMOKE = 4 };
@@ -110,6 +113,7 @@ class CanvasGame : public engine::Behaviour {
   NodeRef sniperPanel, sniperList;
   NodeRef resultPanel, resultDeath, resultWin;
   TextRef resultDeathText, resultWinDetail, resultWinContent;
+  TextRef resultDeathRecord, resultWinRecord;  // where the match record went
   NodeRef npcInfoPanel;
   TextRef npcInfoText;
   NodeRef npcWarningPanel;
@@ -162,8 +166,27 @@ class CanvasGame : public engine::Behaviour {
   void ShowTargetList(const std::vector<GameStruct::SniperTarget>& list);
   void ShowNPCInfo(const GameStruct::NPC& npc);
   void ShowNPCWarning(int32_t id);
-  void ShowResultPopup(const std::string& detail, bool death);
+  // cause: what killed the player, for the match record.
+  void ShowResultPopup(const std::string& detail, bool death, const std::string& cause = {});
   void ToLobby(float time);
+  // Stops and hides every effect: nothing of them outlives the match.
+  void EndEffects();
+
+  // --- The match record ---
+  // Where the record of each finished match is written (empty: nowhere), and
+  // how many of those files are kept.
+  std::filesystem::path matchRecordDir;
+  int matchRecordKeep = 50;
+  // The match's notices with their times; unset, the ones the notice line showed.
+  std::function<std::vector<Data::MatchNotice>()> matchNotices;
+  // The file the last record went to; empty when none was written.
+  std::filesystem::path lastMatchRecord;
+  // Leaving a match before its end writes its record at once.
+  std::filesystem::path RecordLeftMatch();
+  // The game log's hook: every entry it puts on screen.
+  void NoteLogEntry(const ScrollData& entry);
+  // The record of the match so far, worded with `result` and `cause`.
+  Data::MatchRecord BuildMatchRecord(const std::string& result, const std::string& cause) const;
 
   // The info colour of the log: light grey in the dark theme, dark grey otherwise.
   static engine::Color InfoColor();
@@ -193,10 +216,18 @@ class CanvasGame : public engine::Behaviour {
   engine::Node* ZoneCell(int32_t zoneId) const;
   engine::Routine TimedMarker(NodeRef marker, float seconds);
   engine::Routine HideLater(bool rain);
-  engine::Routine ResultRoutine(std::string detail, bool death);
+  engine::Routine ResultRoutine(std::string detail, bool death, std::string cause);
+  std::filesystem::path WriteRecord(const std::string& result, const std::string& cause);
+  void WatchNotices();
   engine::Routine LobbyRoutine(float time);
 
   engine::Coroutine radialHide_, rainHide_;
+  // What the match record gathers while the match runs.
+  std::vector<std::string> matchLog_;
+  std::vector<Data::MatchNotice> seenNotices_;
+  float noticeElapse_ = -1;
+  std::string listTitle_;  // of a list whose entries have not come yet
+  float endTime_ = -1;     // the play time when the match ended
 };
 
 }  // namespace UI

@@ -81,8 +81,25 @@ void CanvasGame::FlickOverlay(engine::Node* overlay) {
   if (auto* anim = overlay->GetComponent<engine::Animation>()) anim->Play("AlphaFlick");
 }
 
+void CanvasGame::EndEffects() {
+  for (engine::Coroutine* pending : {&rainHide_, &radialHide_}) {
+    if (*pending) StopCoroutine(*pending);
+    *pending = {};
+  }
+  for (const NodeRef* e : {&radioEffect, &rainEffect, &grenadeEffect, &fireEffect, &smokeEffect}) {
+    ToggleParticles(e->get(), false, true);
+    Hide(*e);
+  }
+  for (const NodeRef* e : {&redEffect, &flashEffect, &deathEffect}) {
+    if (auto* anim = e->get() ? (*e)->GetComponent<engine::Animation>() : nullptr) anim->Stop();
+    Hide(*e);
+  }
+}
+
 void CanvasGame::ShowEffect(EffectType type, bool active) {
   if (type != EffectType::DEATH && DataPlay::HasInstance() && DataPlay::Instance().player->Health <= 0) return;
+  // A match that has ended shows no more weather or blasts.
+  if (type != EffectType::DEATH && Ended()) return;
   switch (type) {
     case EffectType::DEATH:
       if (deathEffect) deathEffect->SetActive(active);
@@ -214,15 +231,23 @@ void CanvasGame::ShowNPCWarning(int32_t id) {
   npcTryButton->Select();
 }
 
-void CanvasGame::ShowResultPopup(const std::string& detail, bool death) {
-  StartCoroutine(ResultRoutine(detail, death));
+void CanvasGame::ShowResultPopup(const std::string& detail, bool death, const std::string& cause) {
+  if (DataPlay::HasInstance()) endTime_ = DataPlay::Instance().playTime;
+  StartCoroutine(ResultRoutine(detail, death, cause));
 }
 
-engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death) {
+engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::string cause) {
   AllPopupClose();
   co_await engine::WaitForSeconds{RESULT_STEP};
   while (scroll && scroll->Remaining() > 0) co_await engine::WaitForSeconds{RESULT_STEP};
   AllPopupClose();
+  // The result stands alone: no weather or overlay over it.
+  EndEffects();
+  // The log has typed everything by now: the record holds all of it.
+  const auto file = WriteRecord(T::Get(death ? "UI_RESULT_DEATH_TITLE" : "UI_RESULT_WIN_TITLE"), death ? cause : "");
+  const std::string where = file.empty() ? std::string() : T::Value("UI_RESULT_RECORD", {file.string()});
+  for (const TextRef* t : {&resultDeathRecord, &resultWinRecord})
+    if (*t) (*t)->SetText(where);
   if (resultPanel) resultPanel->SetActive(true);
   if (death) {
     Hide(resultWin);
@@ -242,6 +267,7 @@ void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};
   if (DataPlay::HasInstance()) DataPlay::Instance().player->State = PlayerState::LOBBY;
+  EndEffects();
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
   if (canvasLobby) canvasLobby->SetActive(true);

@@ -1,5 +1,8 @@
 // The inventory panel: one category of the carried items at a time, with the
 // equip, unequip, quick slot and drop buttons.
+#include <algorithm>
+#include <limits>
+
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
@@ -39,8 +42,9 @@ void Bind(engine::Button* b, bool enabled, std::function<void()> action) {
 }
 // A worn item's durability in red.
 std::string Durability(float current, float full) {
-  std::string v = T::F0(current);
-  return current < full ? "<color=red>" + v + "</color>" : v;
+  const double shown = T::Within(current, 0, full);
+  std::string v = T::F0(shown);
+  return shown < full ? "<color=red>" + v + "</color>" : v;
 }
 
 }  // namespace
@@ -143,7 +147,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
       } else if (auto ammo = inv.GetBullet(w->BulletID)) {
         explain = T::Value("CODE_INV_WEAPON", {T::F1(w->Weight), std::to_string(w->MinDamage),
                                                std::to_string(w->MaxDamage), T::F0(w->Accuracy), T::F0(w->Critical),
-                                               "", bulletName, "(" + std::to_string(ammo->Count) + ")"});
+                                               "", bulletName, "(" + T::Count(ammo->Count) + ")"});
       } else {
         name = "<color=red>" + name + "</color>";
         explain = T::Value("CODE_INV_WEAPON", {T::F1(w->Weight), std::to_string(w->NonMinDamage),
@@ -169,9 +173,10 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
       const auto* b = game.FindBullet(item->ID);
       if (!b) return;
       templ = BULLET_ENTRY;
-      name = T::Get(b->NameAlias) + " x " + std::to_string(item->Count);
-      explain = T::Value("CODE_INV_AMMO", {T::F2(b->Weight), std::to_string(item->Count),
-                                           "<color=blue>" + T::F1(b->Weight * static_cast<float>(item->Count)) + "</color>"});
+      const int32_t count = std::max(item->Count, 0);
+      name = T::Get(b->NameAlias) + " x " + T::Count(count);
+      explain = T::Value("CODE_INV_AMMO", {T::F2(b->Weight), T::Count(count),
+                                           "<color=blue>" + T::F1(b->Weight * static_cast<float>(count)) + "</color>"});
       icon = "Icon/" + b->Icon;
       fallback = "Icon/icon_bullet";
       break;
@@ -182,7 +187,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
       templ = VEHICLE_ENTRY;
       name = T::Get(v->NameAlias);
       explain = T::Value("CODE_INV_VEHICLE",
-                         {T::F1(inv.GetWeight()), T::F0(v->Capacity),
+                         {T::F1(T::Within(inv.GetWeight(), 0, std::numeric_limits<double>::infinity())), T::F0(v->Capacity),
                           Durability(item->Durability, static_cast<float>(v->Durability)), T::F0(v->Durability),
                           T::F1(v->Mobility), T::F0(v->Dodge)});
       icon = "Icon/" + v->Icon;
@@ -193,7 +198,7 @@ void CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& it
       auto it = game.consumData.find(item->ConsumType);
       if (it == game.consumData.end()) return;
       templ = CONSUM_ENTRY;
-      name = T::Get(it->second.NameAlias) + " x " + std::to_string(item->Count);
+      name = T::Get(it->second.NameAlias) + " x " + T::Count(item->Count);
       icon = "Icon/" + it->second.Icon;
       fallback = "Icon/icon_consumable";
       break;

@@ -513,6 +513,7 @@ engine::Particles* AddParticles(Node& n, const char32_t* glyphs, Color color, en
   p->emissionRate = rate;
   p->lifetime = lifetime;
   p->spawnAnywhere = anywhere;
+  p->keepText = true;
   return p;
 }
 
@@ -535,6 +536,9 @@ void AttachGameLog(CanvasGame& canvas, ScrollCtrl* log) {
   canvas.scrollContent = &log->node();
   engine::Handle<CanvasGame> self(&canvas);
   log->inventoryPos = [self] { return self ? self->GetInventoryPos() : engine::Vector2{}; };
+  log->onPop = [self](const ScrollData& entry) {
+    if (self) self->NoteLogEntry(entry);
+  };
 }
 
 CanvasGame* BuildGameScreen(engine::Node& parent) {
@@ -815,10 +819,12 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     Node* death = part("Death", "UI_RESULT_DEATH_TITLE", Color::RGB(230, 60, 60));
     canvas->resultDeath = death;
     canvas->resultDeathText = body(*death, "Text");
+    canvas->resultDeathRecord = body(*death, "Record");
     Node* win = part("Win", "UI_RESULT_WIN_TITLE", Color::RGB(255, 210, 60));
     canvas->resultWin = win;
     canvas->resultWinContent = body(*win, "Content");
     canvas->resultWinDetail = body(*win, "Detail");
+    canvas->resultWinRecord = body(*win, "Record");
     result->SetActive(false);
   }
   canvas->resultPanel = result;
@@ -892,7 +898,8 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     });
   }
 
-  // Effects over the log.
+  // Effects over the log: they recolour what they fall on and draw only in
+  // empty space, so every character stays readable.
   Node* smoke = Effect(*panels, "Smoke", 5.f);
   {
     AddParticles(*smoke, U"░▒", Color::Grey(0.6f), {1.5f, -0.5f}, 12, 3, true);
@@ -909,8 +916,9 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     AddParticles(*radio, U"·˙", Color::RGB(220, 200, 40), {0, -1.5f}, 6, 3, true);
     auto* tint = radio->AddComponent<ScreenTint>();
     tint->color = Color::RGB(184, 160, 0);
+    // On the rule beside the log, where it hides no text.
     Node* mark = radio->AddChild("Mark");
-    mark->rectTransform().Anchor({1, 0}, 2, 1, {-1, 0});
+    mark->rectTransform().Anchor({1, 0}, 1, 1, {1, 0});
     mark->AddComponent<Image>()->sprite = SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
   }
   canvas->radioEffect = radio;

@@ -33,4 +33,12 @@ std::string F0(double v) { return Fixed(v, 0); }
 std::string F1(double v) { return Fixed(v, 1); }
 std::string F2(double v) { return Fixed(v, 2); }
 
+double Within(double v, double low, double high) {
+  if (std::isnan(v)) return low;
+  if (high < low) high = low;
+  return v < low ? low : (v > high ? high : v);
+}
+
+std::string Count(int64_t n) { return std::to_string(n < 0 ? 0 : n); }
+
 }  // namespace UI::GameText

@@ -1,5 +1,6 @@
 #pragma once
 // Texts and number formats of the game screen.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,5 +17,11 @@ std::string Value(std::string_view key, const std::vector<std::string>& values);
 std::string F0(double v);
 std::string F1(double v);
 std::string F2(double v);
+
+// What the screen shows of a figure a server sent. The values themselves are
+// applied as sent; only their display stays within the range the game gives
+// them (a bar between empty and full, a count not below zero).
+double Within(double v, double low, double high);  // not a number: low
+std::string Count(int64_t n);                      // "0" for anything below
 
 }  // namespace UI::GameText

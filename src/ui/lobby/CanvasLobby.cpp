@@ -18,6 +18,7 @@
 #include "protocol/StateLobby.h"
 #include "protocol/StateTutorial.h"
 #include "ui/game/CanvasGame.h"
+#include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/Popup.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
@@ -247,7 +248,7 @@ void CanvasLobby::UpdateProfile() {
   }
   if (nameText) nameText->SetText(play.player->Name);
   if (levelText) levelText->SetText("Lv" + std::to_string(level));
-  if (expText) expText->SetText(std::to_string(exp) + " / " + std::to_string(next));
+  if (expText) expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
   if (expBar) expBar->fillAmount = progress;
 }
 

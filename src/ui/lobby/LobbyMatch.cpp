@@ -152,7 +152,7 @@ void CanvasLobby::ShowWaitPopup() {
 void CanvasLobby::ShowWaitPopupCount(int32_t count) {
   if (waitText)
     waitText->SetText(
-        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {DataPlay::Instance().GetModeName(), std::to_string(count)}));
+        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {DataPlay::Instance().GetModeName(), CountText(count)}));
 }
 
 void CanvasLobby::ToGame() {
@@ -256,7 +256,7 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
   auto& play = DataPlay::Instance();
   if (roomUserText)
     roomUserText->SetText(
-        LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), std::to_string(maxUser)}));
+        LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), CountText(maxUser)}));
   if (roomIdText) roomIdText->SetText(LocalizeValue("CODE_ROOM_ID", {std::to_string(lobbyId)}));
   if (roomNationText) roomNationText->SetText(Localize(RoomCityText(mode)));
   if (roomNationImage) roomNationImage->sprite = At(roomNationSpr, ModeIndex(mode));

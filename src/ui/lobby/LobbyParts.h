@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the lobby's page files.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ inline void SetShown(const engine::Handle<engine::Node>& node, bool shown) {
 inline bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
+
+// A count or score from the server as shown: never below zero (the value
+// itself is kept as sent).
+inline std::string CountText(int64_t n) { return std::to_string(n < 0 ? 0 : n); }
 
 // The localized text of `key` with its values.
 inline std::string LocalizeValue(std::string_view key, const std::vector<std::string>& values) {

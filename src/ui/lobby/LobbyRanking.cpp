@@ -87,9 +87,9 @@ void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& li
     SetRank(row, i);
     if (auto* name = TextAt(row, "Name")) name->SetText(list[i].Name);
     if (auto* wins = TextAt(row, "Wins"))
-      wins->SetText(LocalizeValue("CODE_RANKING_TIME", {std::to_string(list[i].WinCount)}));
+      wins->SetText(LocalizeValue("CODE_RANKING_TIME", {CountText(list[i].WinCount)}));
     if (auto* kills = TextAt(row, "Kills"))
-      kills->SetText(LocalizeValue("CODE_RANKING_TIME", {std::to_string(list[i].KillCount)}));
+      kills->SetText(LocalizeValue("CODE_RANKING_TIME", {CountText(list[i].KillCount)}));
   }
 }
 
@@ -104,7 +104,7 @@ void CanvasLobby::ShowTotalRankingList(const std::vector<GameStruct::TotalRankin
     row->SetAsLastSibling();
     SetRank(row, i);
     if (auto* name = TextAt(row, "Name")) name->SetText(list[i].Name);
-    if (auto* level = TextAt(row, "Level")) level->SetText(std::to_string(list[i].Level));
+    if (auto* level = TextAt(row, "Level")) level->SetText(CountText(list[i].Level));
   }
 }
 

@@ -220,6 +220,11 @@ void RegisterLogListTemplates(engine::ResourceStore& store) {
   for (const auto& t : kTemplates) store.AddTemplate(t.path, t.build);
 }
 
+// The server's figures as shown: within their range (0 to full), counts not
+// below zero; the values themselves stay as sent.
+static float Shown(float value, float full) { return std::isnan(value) ? 0.f : std::clamp(value, 0.f, std::max(full, 0.f)); }
+static std::string ShownCount(int64_t n) { return std::to_string(std::max<int64_t>(n, 0)); }
+
 std::string FloatText(float value) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -237,7 +242,8 @@ std::string ItemEntryLabel(const GameStruct::Item& item) {
       break;
     case ItemType::VEHICLE:
       if (const auto* v = game.FindVehicle(item.ID))
-        return Localize(v->NameAlias) + " [" + FloatText(item.Durability) + "/" + std::to_string(v->Durability) + "]";
+        return Localize(v->NameAlias) + " [" + FloatText(Shown(item.Durability, static_cast<float>(v->Durability))) +
+               "/" + std::to_string(v->Durability) + "]";
       break;
     case ItemType::WEAPON:
       if (const auto* w = game.FindWeapon(item.ID)) {
@@ -248,11 +254,11 @@ std::string ItemEntryLabel(const GameStruct::Item& item) {
       }
       break;
     case ItemType::BULLET:
-      if (const auto* b = game.FindBullet(item.ID)) return Localize(b->NameAlias) + " X " + std::to_string(item.Count);
+      if (const auto* b = game.FindBullet(item.ID)) return Localize(b->NameAlias) + " X " + ShownCount(item.Count);
       break;
     case ItemType::CONSUMABLE: {
       auto it = game.consumData.find(item.ConsumType);
-      if (it != game.consumData.end()) return Localize(it->second.NameAlias) + " X " + std::to_string(item.Count);
+      if (it != game.consumData.end()) return Localize(it->second.NameAlias) + " X " + ShownCount(item.Count);
       break;
     }
     default: break;
@@ -404,10 +410,10 @@ void ScrollCtrl::BuildZombieCard(const ScrollData& entry) {
   Type(row, "Info/P2", entry.targetName);
   Type(row, "Damage/P1", std::to_string(myDamage));
   Type(row, "Damage/P2", std::to_string(theirs ? AverageDamage(*theirs) : 0));
-  Type(row, "Health/P1", std::to_string(std::lround(player.Health)));
-  Type(row, "Health/P2", std::to_string(entry.health));
+  Type(row, "Health/P1", std::to_string(std::lround(Shown(player.Health, std::max(100.f, player.MaxHealth)))));
+  Type(row, "Health/P2", ShownCount(entry.health));
   Type(row, "Dodge/P1", myDodge);
-  Type(row, "Dodge/P2", std::to_string(entry.dodge));
+  Type(row, "Dodge/P2", ShownCount(entry.dodge));
 }
 
 void ScrollCtrl::BuildItemList(bool force) {

@@ -301,6 +301,7 @@ std::string ScrollCtrl::WithTag(const ScrollData& entry) const {
 }
 
 void ScrollCtrl::Pop(const ScrollData& entry) {
+  if (onPop) onPop(entry);
   const PlayerState state = CurrentState();
   switch (entry.type) {
     case ScrollType::TEXT: AddTextRow(entry); break;

@@ -156,6 +156,8 @@ class ScrollCtrl : public engine::Behaviour {
   std::function<void(int32_t npcId)> onNPCBattle;
   std::function<void(int32_t npcId)> onNPCWarning;
   std::function<void(const GameStruct::NPC& npc)> onNPCInfo;
+  // Every entry as it leaves the queue for the screen (the match record).
+  std::function<void(const ScrollData& entry)> onPop;
   // Where picked-up icons fly, over the log; by default the scroll view's parent.
   engine::Handle<engine::Node> iconLayer;
   // The key that asks for fast typing (FastWrite); PageUp and PageDown

@@ -174,7 +174,7 @@ constexpr const char* kTitleArt[] = {
     "▀ ▀ ▀▀▀ ▀▀  ▀▀▀ ▀▀▀ ▀  ▀ ▀▀▀",
 };
 
-void BuildTitle(Node& pages, CanvasLobby& lobby) {
+void BuildTitle(Node& pages, CanvasLobby& lobby, bool filesInMemory) {
   Node* page = pages.AddChild("Touch");
   page->AddComponent<engine::Image>()->color = Color::clear;
   auto* touch = page->AddComponent<engine::Button>();
@@ -188,6 +188,11 @@ void BuildTitle(Node& pages, CanvasLobby& lobby) {
   Node* press = LabelRow(*page, "Press", Localize("UI_TITLE_PRESS_KEY"));
   press->rectTransform().Anchor({0.5f, 0.7f}, 60, 1);
   press->GetComponent<engine::Text>()->alignment = engine::TextAnchor::MiddleCenter;
+  if (filesInMemory) {
+    Node* notice = LabelRow(*page, "Notice", Localize("UI_TITLE_MEMORY_ONLY"), Role::Accent);
+    notice->rectTransform().Anchor({0.5f, 0.8f}, 76, 2);
+    notice->GetComponent<engine::Text>()->alignment = engine::TextAnchor::MiddleCenter;
+  }
   Node* foot = page->AddChild("Foot");
   foot->rectTransform().Anchor({1, 1}, 24, 1, {-1, 0});
   Flag(KeyButton(*foot, "Quit", "Esc", "UI_MENU_QUIT", std::nullopt, [&lobby] { lobby.MenuQuit(); }), 0);
@@ -1028,7 +1033,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
 
   Node* pages = lobbyNode->AddChild("Pages");
   pages->rectTransform().SetStretch(0, 1, 0, 1);
-  BuildTitle(*pages, *lobby);
+  BuildTitle(*pages, *lobby, config.filesInMemory || !config.store->IsPersistent());
   BuildNewGame(*pages, *lobby);
   BuildMenu(*pages, *lobby);
   BuildPages(*pages, *lobby);
@@ -1048,6 +1053,8 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);
   gameCanvas->canvasLobby = lobbyNode;
+  gameCanvas->matchRecordDir = config.matchRecordDir;
+  gameCanvas->matchRecordKeep = config.matchRecordKeep;
   lobby->gameCanvas = game;
   gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };

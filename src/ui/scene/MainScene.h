@@ -33,6 +33,13 @@ struct MainSceneConfig {
   // Where the analytics events are written (JSON lines); empty: no analytics
   // service, the events are dropped.
   std::filesystem::path analyticsFile;
+  // The save folder could not be used: the title page says that nothing of
+  // this run is kept.
+  bool filesInMemory = false;
+  // Where the record of every finished match is written and how many stay;
+  // empty: no records.
+  std::filesystem::path matchRecordDir;
+  int matchRecordKeep = 50;
   // The open popups, kept across reloads of the scene.
   std::shared_ptr<OverlayState> overlay = std::make_shared<OverlayState>();
   // Called at the end of every build (the client paints its first frame).

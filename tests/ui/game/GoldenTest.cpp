@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "GameWorld.h"
 
@@ -23,8 +24,9 @@ struct Shot {
 };
 
 // A sniper in the middle of a Seoul match: gear, two quick slots, a few log
-// lines typed out, markers on the minimap.
-std::string Paint(const Shot& shot) {
+// lines typed out, markers on the minimap; with `weather`, rain and the red
+// zone's radiation on while the log types.
+std::string Paint(const Shot& shot, bool weather = false) {
   GameWorld w(shot.lang, shot.width, shot.height);
   auto& p = w.player();
   p.Health = 82;
@@ -59,8 +61,37 @@ std::string Paint(const Shot& shot) {
   pad.SetButton(GameStruct::Direction::RIGHT, [] {});
   w.log().AddText(w.Text(zone.DescAlias.c_str()), 0);
   w.log().AddText(w.Text("CODE_SKILL_READY"), 1);
+  if (weather) {
+    w.canvas().ShowEffect(UI::EffectType::RAIN, true);
+    w.canvas().ShowEffect(UI::EffectType::RADIO, true);
+  }
   w.DrainLog();
   return w.h().Screen();
+}
+
+std::string GoldenPath(const std::string& file) { return std::string(REDZONE_SOURCE_DIR) + "/tests/ui/game/golden/" + file; }
+
+std::string ReadGolden(const std::string& file) {
+  std::ifstream in(GoldenPath(file), std::ios::binary);
+  std::stringstream want;
+  want << in.rdbuf();
+  return want.str();
+}
+
+std::vector<std::u32string> Rows(const std::string& screen) {
+  std::vector<std::u32string> rows(1);
+  for (std::size_t i = 0; i < screen.size();) {
+    const auto b = static_cast<unsigned char>(screen[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(screen[i + static_cast<std::size_t>(k)]) & 0x3F);
+    i += static_cast<std::size_t>(n);
+    if (c == U'\n')
+      rows.emplace_back();
+    else
+      rows.back() += c;
+  }
+  return rows;
 }
 
 class GoldenTest : public testing::TestWithParam<Shot> {};
@@ -81,6 +112,55 @@ TEST_P(GoldenTest, ScreenMatchesItsGoldenText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GoldenTest,
+                         testing::Values(Shot{Language::ENGLISH, 80, 24, "game_en_80x24.txt"},
+                                         Shot{Language::ENGLISH, 120, 40, "game_en_120x40.txt"},
+                                         Shot{Language::KOREAN, 80, 24, "game_ko_80x24.txt"},
+                                         Shot{Language::KOREAN, 120, 40, "game_ko_120x40.txt"}),
+                         [](const testing::TestParamInfo<Shot>& info) {
+                           std::string n = info.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// Rain and radiation over the same screen: every character of the plain
+// screen is still there; the weather only took cells that were blank (and
+// the radiation mark a cell of the rule).
+class WeatherTest : public testing::TestWithParam<Shot> {};
+
+TEST_P(WeatherTest, RainAndRadiationKeepEveryCharacter) {
+  const Shot& shot = GetParam();
+  const std::string screen = Paint(shot, true);
+  const std::string plain = ReadGolden(shot.file);
+  ASSERT_FALSE(plain.empty()) << "no golden text " << shot.file;
+  const auto before = Rows(plain), after = Rows(screen + '\n');
+  ASSERT_EQ(before.size(), after.size());
+  const std::u32string weatherGlyphs = U"╷│·˙☢";
+  int drawn = 0;
+  for (std::size_t y = 0; y < before.size(); ++y) {
+    const std::u32string& b = before[y];
+    const std::u32string& a = after[y];
+    for (std::size_t x = 0; x < std::max(a.size(), b.size()); ++x) {
+      const char32_t was = x < b.size() ? b[x] : U' ';
+      const char32_t now = x < a.size() ? a[x] : U' ';
+      if (was == now) continue;
+      // The radiation mark sits on the rule beside the log, a border and no text.
+      if (was == U'│' && now == U'☢') continue;
+      EXPECT_EQ(was, U' ') << "row " << y << " column " << x << " lost a character:\n" << screen;
+      EXPECT_NE(weatherGlyphs.find(now), std::u32string::npos) << "row " << y << " column " << x;
+      ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 0) << "the weather shows nowhere:\n" << screen;
+  EXPECT_NE(screen.find("☢"), std::string::npos) << screen;
+
+  const std::string file = std::string(shot.file).insert(std::string(shot.file).find('.'), "_weather");
+  if (const char* update = std::getenv("REDZONE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(GoldenPath(file), std::ios::binary) << screen << '\n';
+    GTEST_SKIP() << "wrote " << file;
+  }
+  EXPECT_EQ(screen + '\n', ReadGolden(file)) << "painted:\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WeatherTest,
                          testing::Values(Shot{Language::ENGLISH, 80, 24, "game_en_80x24.txt"},
                                          Shot{Language::ENGLISH, 120, 40, "game_en_120x40.txt"},
                                          Shot{Language::KOREAN, 80, 24, "game_ko_80x24.txt"},

@@ -2,6 +2,9 @@
 // the mode table, the per-frame work and the background.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "GameWorld.h"
 #include "ui/game/GameText.h"
 #include "ui/toolkit/ButtonCtrl.h"
@@ -328,6 +331,71 @@ TEST_F(HudTest, ShowingTheScreenStartsAMatchAfresh) {
   EXPECT_TRUE(radial(3 + 15 * 2));
   EXPECT_FALSE(radial(3 + 15 * 3));  // the closed zone at (0, 0) is cell 48
   EXPECT_FALSE(radial(7 + 15 * 7));
+}
+
+// Whatever a server sends, the painted screen keeps each figure within its
+// range: bars between empty and full, counts not below zero. The values
+// themselves stay as sent.
+TEST(HudFigures, OutOfRangeValuesArePaintedWithinTheirRanges) {
+  struct Items {
+    std::shared_ptr<GameStruct::Item> bullet, armor, vehicle, bandage;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(GameWorld&, Items&)> set;
+    std::vector<std::string> painted;
+    std::vector<std::string> absent;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"health far above full", [](GameWorld& w, Items&) { w.player().Health = 228796; }, {"100 / 100"}, {"228796"}},
+      {"negative health", [](GameWorld& w, Items&) { w.player().Health = -40; }, {"0 / 100"}, {"-40"}},
+      {"health not a number", [nan](GameWorld& w, Items&) { w.player().Health = nan; }, {"0 / 100"}, {"nan"}},
+      {"alive below zero",
+       [](GameWorld& w, Items&) {
+         w.play().tempOrder = -1;
+         w.play().tempStartUser = 1;
+         w.play().tempMaxKill = -7;
+       },
+       {"Alive 0/1 · Kills 0"},
+       {"-1", "-7"}},
+      {"team counts below zero",
+       [](GameWorld& w, Items&) {
+         w.player().Mode = GameMode::TEAM;
+         w.play().tempBlueRemain = -3;
+         w.play().tempRedRemain = -2;
+         w.play().tempMaxKill = -1;
+       },
+       {"White 0 : Red 0 · Kills 0"},
+       {"-3", "-2"}},
+      {"vehicle beyond its durability", [](GameWorld&, Items& i) { i.vehicle->Durability = 9999; }, {"45 / 45"},
+       {"9999"}},
+      {"armour below zero", [](GameWorld&, Items& i) { i.armor->Durability = -12; }, {"0 / 75"}, {"-12"}},
+      {"ammunition below zero", [](GameWorld&, Items& i) { i.bullet->Count = -5; }, {"Ammo 0"}, {"-5"}},
+      {"quick slot below zero", [](GameWorld&, Items& i) { i.bandage->Count = -4; }, {"x0"}, {"-4"}},
+      {"escapes below zero", [](GameWorld& w, Items&) { w.player().EscapeCount = -2; }, {"Escape x0"}, {"x-2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameWorld w(GameStruct::Language::ENGLISH, 120, 40);
+    Items items;
+    w.Add(ItemType::WEAPON, 1, 52);
+    items.bullet = w.Add(ItemType::BULLET, 2, 4, 45);
+    items.armor = w.Add(ItemType::ARMOR, 3, 6, 1, 60);
+    items.vehicle = w.Add(ItemType::VEHICLE, 4, 4, 1, 40);
+    items.bandage = w.Add(ItemType::CONSUMABLE, 6, 0, 3, 0, ConsumableType::BANDAGE);
+    w.inv().WeaponIdx = 1;
+    w.inv().ArmorIdx = 3;
+    w.inv().VehicleIdx = 4;
+    w.inv().ConsumeIdx = {6, 0};
+    w.play().tempOrder = 12;
+    w.play().tempStartUser = 20;
+    c.set(w, items);
+    w.Show();
+    const std::string screen = w.h().Screen();
+    for (const std::string& want : c.painted) EXPECT_NE(screen.find(want), std::string::npos) << want << "\n" << screen;
+    for (const std::string& gone : c.absent) EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // creature panels and the end of a match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "GameWorld.h"
@@ -389,6 +390,56 @@ TEST_F(PanelTest, WinResultShowsTheWinText) {
   EXPECT_FALSE(c.resultDeath->activeSelf());
   EXPECT_EQ(c.resultWinDetail->text(), "20 players");
   EXPECT_EQ(c.resultWinContent->text(), w_.Text("CODE_GAME_WIN"));
+}
+
+}  // namespace
+
+namespace {
+
+// Cells drawn by the weather: its glyphs, or text recoloured by it.
+int WeatherCells(const engine::Surface& s) {
+  const std::uint32_t colours[] = {engine::Color::RGB(110, 150, 255).ToRgb24(), engine::Color::RGB(220, 200, 40).ToRgb24(),
+                                   engine::Color::RGB(184, 160, 0).ToRgb24()};
+  int n = 0;
+  for (const engine::Cell& cell : s.cells())
+    if (std::find(std::begin(colours), std::end(colours), cell.fg) != std::end(colours) || cell.ch == U'╷' ||
+        cell.ch == U'˙' || cell.ch == U'☢')
+      ++n;
+  return n;
+}
+
+TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
+  auto& c = w_.canvas();
+  w_.lobby().rectTransform().SetStretch(0, 0, 0, 0);
+  w_.lobby().AddComponent<engine::Text>("Lobby\nRankings\nMessenger");
+  w_.lobby().SetActive(false);
+  w_.log().AddText("The rain falls on the square.");
+  c.ShowEffect(EffectType::RAIN, true);
+  c.ShowEffect(EffectType::RADIO, true);
+  w_.h().StepSeconds(2);
+  ASSERT_GT(WeatherCells(w_.h().Paint()), 0) << w_.h().Screen();
+
+  // Won with the rain on; the server goes on reporting weather after the end.
+  w_.play().isEnd = true;
+  c.ShowResultPopup("20 players", false);
+  w_.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
+  ASSERT_TRUE(c.resultPanel->activeSelf());
+  c.ShowEffect(EffectType::RAIN, true);
+  c.ShowEffect(EffectType::SMOKE, true);
+  w_.h().StepSeconds(1);
+  EXPECT_EQ(WeatherCells(w_.h().Paint()), 0) << w_.h().Screen();
+  EXPECT_NE(w_.h().Screen().find("20 players"), std::string::npos);
+
+  w_.h().StepSeconds(UI::CanvasGame::LOBBY_DELAY);
+  ASSERT_TRUE(w_.lobby().activeSelf());
+  EXPECT_EQ(WeatherCells(w_.h().Paint()), 0) << w_.h().Screen();
+  EXPECT_EQ(w_.h().Screen().substr(0, 24), "Lobby\nRankings\nMessenger");
+
+  // The next match starts clear and shows rain again.
+  w_.Show();
+  EXPECT_FALSE(c.rainEffect->activeSelf());
+  c.ShowEffect(EffectType::RAIN, true);
+  EXPECT_TRUE(c.rainEffect->activeSelf());
 }
 
 }  // namespace

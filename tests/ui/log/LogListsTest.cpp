@@ -109,6 +109,10 @@ TEST_F(ListFixture, ItemLabelsNameTheKindWithItsSuffix) {
     if (w.BulletID > 0 && gun < 0) gun = id;
   ASSERT_GT(gun, 0);
   const auto weapon = game().GetWeapon(gun);
+  auto worn = Item(ItemType::VEHICLE, 7, 4);
+  worn->Durability = -3;
+  auto overhauled = Item(ItemType::VEHICLE, 8, 4);
+  overhauled->Durability = 9999;
   auto consum = Item(ItemType::CONSUMABLE, 3, 0, 2);
   consum->ConsumType = GameStruct::ConsumableType::BANDAGE;
   struct Case {
@@ -125,6 +129,10 @@ TEST_F(ListFixture, ItemLabelsNameTheKindWithItsSuffix) {
       {consum, T(game().GetConsumable(GameStruct::ConsumableType::BANDAGE).NameAlias.c_str()) + " X 2"},
       {Item(ItemType::SUPPLY, 5, 1), ""},
       {Item(ItemType::WEAPON, 6, 99999), ""},
+      // A server's figures beyond their range are shown within it.
+      {worn, T("UI_VEHICLE_MOTORCYCLE") + " [0/45]"},
+      {overhauled, T("UI_VEHICLE_MOTORCYCLE") + " [45/45]"},
+      {Item(ItemType::BULLET, 4, 1, -30), T(game().GetBullet(1).NameAlias.c_str()) + " X 0"},
   };
   for (const auto& k : cases) EXPECT_EQ(UI::ItemEntryLabel(*k.item), k.want) << static_cast<int>(k.item->Type);
 }
@@ -225,6 +233,15 @@ TEST_F(ListFixture, CardsShowBothSidesAndListsNeedTheZoneState) {
   Drain();
   EXPECT_EQ(Shown()[1], "Battle Zombie:Alpha|Zombie|" + std::to_string((hands.MinDamage + hands.MaxDamage) / 2) + "|" +
                             std::to_string((theirs.MinDamage + theirs.MaxDamage) / 2) + "|82|55|0|7|");
+}
+
+TEST_F(ListFixture, AZombieCardShowsTheServersFiguresWithinTheirRanges) {
+  me().Health = 5000;
+  log_->ShowZombieBattleStatus("Zombie", 0, -55, -7);
+  Drain();
+  const std::string card = Shown().back();
+  EXPECT_NE(card.find("|100|0|0|0|"), std::string::npos) << card;
+  EXPECT_EQ(me().Health, 5000) << "only the display is clamped";
 }
 
 TEST_F(ListFixture, AZombieCardWithoutAmmunitionUsesTheUnloadedDamage) {
