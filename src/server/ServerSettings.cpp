@@ -1,5 +1,7 @@
 #include "server/ServerSettings.h"
 
+#include "server/bus/RedisBus.h"
+
 #include <CLI/CLI.hpp>
 #include <toml++/toml.h>
 
@@ -73,7 +75,15 @@ const std::map<std::string, Setter>& Keys() {
       {"log", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.log = Text(n, k); }},
       {"db_pool", IntField(&ServerSettings::dbPool, 1, 256)},
       {"ranking_cache_ms", IntField(&ServerSettings::rankingCacheMs, 0, 600000)},
-      {"bus", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.bus = Text(n, k); }},
+      {"bus",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.bus = Text(n, k);
+         try {
+           ParseBusAddress(s.bus);
+         } catch (const std::invalid_argument& e) {
+           Bad(k, e.what());
+         }
+       }},
       {"node_id", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.nodeId = Text(n, k); }},
       {"data", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.data = Text(n, k); }},
       {"io_threads", IntField(&ServerSettings::ioThreads, 1, 64)},
@@ -208,7 +218,14 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
   if (optTest->count()) s.testPort = static_cast<uint16_t>(testPort);
   if (optDb->count()) s.db = db;
   if (optLog->count()) s.log = log;
-  if (optBus->count()) s.bus = bus;
+  if (optBus->count()) {
+    try {
+      ParseBusAddress(bus);
+    } catch (const std::invalid_argument& e) {
+      return ExitNow{2, std::string("redzone-server: --bus: ") + e.what() + "\n"};
+    }
+    s.bus = bus;
+  }
   if (optNode->count()) s.nodeId = nodeId;
   if (optPool->count()) s.dbPool = dbPool;
   if (optData->count()) s.data = data;
