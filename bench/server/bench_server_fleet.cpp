@@ -305,6 +305,8 @@ BENCHMARK(BM_Chat)
     ->ArgNames({"nodes", "per_node"})
     ->Args({3, 2000})
     ->Args({1, 6000})
+    ->Args({3, 100})
+    ->Args({1, 300})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
