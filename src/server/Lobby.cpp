@@ -337,6 +337,8 @@ void Lobby::OnChat(Client& c, CPacket& p) {
   ChatLine line{c.account->id, c.account->name, std::move(text)};
   history.push_back(line);
   while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
+  // Out to the other nodes first: they need not wait for this one's members.
+  if (bus_) bus_->PublishChat(c.channel, line.senderId, line.senderName, line.message);
   for (auto& [id, other] : clients_) {
     if (!other.account || other.channel != c.channel || other.dropped) continue;
     auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
@@ -344,7 +346,6 @@ void Lobby::OnChat(Client& c, CPacket& p) {
     AppendChatEntry(out, line, other);
     Send(id, std::move(out));
   }
-  if (bus_) bus_->PublishChat(c.channel, line.senderId, line.senderName, line.message);
 }
 
 void Lobby::OnFleetChat(int32_t channel, int32_t senderId, std::string senderName, std::string message) {

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <poll.h>
+
 #include <limits>
 #include <pqxx/pqxx>
 
@@ -150,6 +152,19 @@ int PgStorage::HealthyConnections() const {
   return options_.poolSize - broken_;
 }
 
+namespace {
+
+// An idle connection has nothing to read; a readable or hung-up socket means
+// the server has said goodbye or is gone.
+bool Closed(PgConnection& c) {
+  const int fd = c.c.sock();
+  if (fd < 0) return true;
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) != 0;
+}
+
+}  // namespace
+
 // One pooled connection for one call; a broken one goes to the background
 // thread instead of back to the pool.
 class PgStorage::Lease {
@@ -159,9 +174,17 @@ class PgStorage::Lease {
     // Only wait while a healthy connection is busy elsewhere.
     s.changed_.wait_for(lock, std::chrono::seconds(5),
                         [&] { return !s.idle_.empty() || s.broken_ == s.options_.poolSize; });
-    if (s.idle_.empty()) throw StorageError("database unavailable");
-    c_ = std::move(s.idle_.back());
-    s.idle_.pop_back();
+    while (!s.idle_.empty()) {
+      c_ = std::move(s.idle_.back());
+      s.idle_.pop_back();
+      if (!Closed(*c_)) return;
+      // The server ended it (a restart, a shutdown): replace it without
+      // spending a request on finding out.
+      c_.reset();
+      ++s.broken_;
+      s.changed_.notify_all();
+    }
+    throw StorageError("database unavailable");
   }
   ~Lease() {
     {
