@@ -180,7 +180,10 @@ void AccountService::OnLoad(SlotStatus status, const SlotMetadata& metadata) {
     std::string bytes;
     const SlotStatus read = slots_.Read(metadata, bytes);
     bool taken = false;
-    if (read == SlotStatus::Success) {
+    if (read == SlotStatus::Success && bytes.empty()) {
+      // Nothing was ever saved there: an empty text would clear the record.
+      spdlog::warn("account: {} is empty; nothing to load", metadata.name);
+    } else if (read == SlotStatus::Success) {
       const std::string text = engine::ToUtf8(engine::ToU32(bytes));
       taken = !loadCallback || loadCallback(text);
       if (!taken) spdlog::warn("account: the text of {} was refused", metadata.name);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "data/DataPlay.h"
+
 namespace Platform {
 
 namespace {
@@ -26,7 +28,11 @@ void Notification::Notify(const std::string& text) {
   if (g_instance) g_instance->AddNotify(text);
 }
 
-void Notification::AddNotify(const std::string& text) { textQueue.push_back(text); }
+void Notification::AddNotify(const std::string& text) {
+  const float time = Data::DataPlay::HasInstance() ? Data::DataPlay::Instance().playTime : 0.f;
+  history_.push_back({time, text});
+  textQueue.push_back(text);
+}
 
 void Notification::Clear() { textQueue.clear(); }
 

@@ -3,6 +3,7 @@
 // shown one after another, at least SHOW_TIME apart.
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/Widgets.h"
 
@@ -27,10 +28,20 @@ class Notification : public engine::Behaviour {
   // Queues on the running scene's notice line; nothing without one.
   static void Notify(const std::string& text);
 
-  // Queues a finished (already localized) text.
+  // Queues a finished (already localized) text; the history keeps it too.
   void AddNotify(const std::string& text);
   // Drops the waiting notices; the one on screen finishes its animation.
+  // The history stays.
   void Clear();
+
+  // Every notice since the history was last cleared, as it was queued, with
+  // the match time then (the profile's play time; 0 without a profile).
+  struct Notice {
+    float time = 0;
+    std::string text;
+  };
+  const std::vector<Notice>& History() const { return history_; }
+  void ClearHistory() { history_.clear(); }
 
   // The show-and-fade clip: the line at full strength, then faded towards
   // grey, then hidden.
@@ -46,6 +57,9 @@ class Notification : public engine::Behaviour {
   void Awake() override;
   void Update(float dt) override;
   bool NeedsFrames() const override { return !textQueue.empty(); }
+
+ private:
+  std::vector<Notice> history_;
 };
 
 }  // namespace Platform

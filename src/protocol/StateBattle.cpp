@@ -1,5 +1,7 @@
 #include "protocol/StateBattle.h"
 
+#include "engine/RichText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -85,7 +87,7 @@ std::string StateBattle::DisplayName(const std::string& name, int32_t id) {
   if (id == 0) return text.GetText(name);
   auto& play = DataPlay::Instance();
   if (play.isTutorial && (!play.player || id != play.player->ID)) return text.GetText("CODE_TUTORIAL_BOT");
-  return name;
+  return engine::EscapeRichText(name);
 }
 
 void StateBattle::on_recv(Kestrel::CPacket& msg) {

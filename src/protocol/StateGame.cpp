@@ -11,6 +11,7 @@
 #include "data/DataPlay.h"
 #include "data/DataText.h"
 #include "data/RecordTime.h"
+#include "engine/RichText.h"
 #include "model/Protocol.h"
 #include "nrbf/Codecs.h"
 #include "platform/Analytics.h"
@@ -65,7 +66,9 @@ void Effect(EffectType type, bool on) {
 bool IsLocal(int32_t id) { return Play().player && id == Play().player->ID; }
 
 // Names with id 0 are text keys; others are shown as sent.
-std::string Localized(const std::string& name, int32_t id) { return id == 0 ? Text().GetText(name) : name; }
+// A player's name goes into rich text as plain text; id 0 names a creature by its text key.
+std::string Who(const std::string& name) { return engine::EscapeRichText(name); }
+std::string Localized(const std::string& name, int32_t id) { return id == 0 ? Text().GetText(name) : Who(name); }
 
 std::string TextOf(const std::string& key) { return key.empty() ? std::string() : Text().GetText(key); }
 
@@ -218,7 +221,7 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   const int32_t kind = msg.pop_int32();
   const int32_t type = msg.pop_int32();
-  const std::string userName = msg.pop_string();
+  const std::string userName = Who(msg.pop_string());
   const int32_t userId = msg.pop_int32();
 
   auto& play = Play();
@@ -279,7 +282,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       }
       case ConsumableType::LARGE_BOX: {
         const int32_t state = msg.pop_int32();
-        const std::string userName = msg.pop_string();
+        const std::string userName = Who(msg.pop_string());
         auto& active = play.player->ActiveItem;
         if (state == 1) {
           Info(text.GetTextValue("CODE_ITEM_END", {userName, itemName}));
@@ -317,7 +320,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       }
       case ConsumableType::WELDER: {
         const int32_t state = msg.pop_int32();
-        const std::string userName = msg.pop_string();
+        const std::string userName = Who(msg.pop_string());
         if (state == 0) {
           StartRepair(record.Value2);
         } else if (state == 1) {
@@ -351,7 +354,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
   const std::string skillName = TextOf(ClassKind(cls).SkillAlias);
   if (cls == PlayerClassType::MECHANIC) {
     msg.pop_int32();
-    const std::string userName = msg.pop_string();
+    const std::string userName = Who(msg.pop_string());
     const int32_t outcome = msg.pop_int32();
     if (outcome == 0) {
       StopRepair();
@@ -363,7 +366,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
     }
   } else if (cls == PlayerClassType::CAR_RACER) {
     msg.pop_int32();
-    const std::string userName = msg.pop_string();
+    const std::string userName = Who(msg.pop_string());
     Info(text.GetTextValue("CODE_ITEM_END", {userName, skillName}));
   }
 }
@@ -466,7 +469,7 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
     case DeathType::USER: {
       const int32_t killerIsPlayer = msg.pop_int32();
       const std::string killerName = msg.pop_string();
-      cause = killerIsPlayer == 0 ? text.GetText(killerName) : killerName;
+      cause = killerIsPlayer == 0 ? text.GetText(killerName) : Who(killerName);
       break;
     }
     case DeathType::RADIAL: cause = text.GetText("CODE_VICTIM_RADIAL"); break;
@@ -548,7 +551,13 @@ void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
 void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
   Notify(Text().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
-  Play().Damage(damage, true);
+  auto& play = Play();
+  play.Damage(damage, true);
+  // The notice line forgets; the log keeps what hurt.
+  if (damage > 0)
+    Log(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
+                            {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
+        1, kRed);
 }
 
 void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {

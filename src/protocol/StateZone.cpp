@@ -59,6 +59,16 @@ std::string TextValue(std::string_view key, const std::vector<std::string>& valu
 void LogText(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
   if (UI::ScrollCtrl* log = Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
+// What the player hears of others (presence, movement, fighting nearby).
+void LogAwareness(const std::string& text) {
+  UI::ScrollCtrl* log = Log();
+  if (!log || text.empty()) return;
+  UI::ScrollData d;
+  d.text = text;
+  d.space = 1;
+  d.awareness = true;
+  log->Enqueue(std::move(d));
+}
 void LogKey(std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
   LogText(Text(key), space, color);
 }
@@ -275,6 +285,9 @@ void StateZone::SendPlayerMove(int32_t zoneId) {
     log->AddProgress(Text("CODE_PROGRESS_MOVE"), time);
     log->ClearItemList();
     log->ClearNPCList();
+    // What is heard here would only be typed on arrival, about a zone left behind.
+    log->ClearAwareness();
+    log->awarenessMuted = true;
   }
   auto msg = Create(PROTOCOL::ZONE_PLAYER_MOVE_REQ);
   msg.push(zoneId);
@@ -327,6 +340,7 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
 
   UI::ScrollCtrl* log = Log();
   if (log && clearLog) log->Clear();
+  if (log) log->awarenessMuted = false;
   const std::string name = Text(play.currentZone.NameAlias);
   LogText(name, 0);
   LogKey(play.currentZone.DescAlias, 0);
@@ -352,7 +366,10 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
 
 void StateZone::OnPlayerMoveCancel(CPacket&) {
   if (!HasPlayer()) return;
-  if (UI::ScrollCtrl* log = Log()) log->StopProgress(Text("CODE_PROGRESS_MOVE"));
+  if (UI::ScrollCtrl* log = Log()) {
+    log->StopProgress(Text("CODE_PROGRESS_MOVE"));
+    log->awarenessMuted = false;
+  }
   LogKey("CODE_MOVE_FAIL", 1);
   SetMode(Me().State == PlayerState::BATTLE ? UIMode::BATTLE : UIMode::ZONE);
 }
@@ -370,7 +387,7 @@ void StateZone::OnPlayerExist(CPacket& msg) {
     const GameStruct::Zone* zone = ZoneOf(id);
     if (!zone) continue;
     if (id != Me().ZoneID && (zone->Coordinate - me).Length() <= 2) MarkOther(id);
-    LogText(GetDirectionString(zone->Coordinate, zone->Coordinate, ""), 1);
+    LogAwareness(GetDirectionString(zone->Coordinate, zone->Coordinate, ""));
   }
 }
 
@@ -391,7 +408,7 @@ void StateZone::OnPlayerEnter(CPacket& msg) {
   const GameStruct::Zone* to = ZoneOf(toZone);
   if (!from || !to) return;
   if ((to->Coordinate - MyCoordinate()).Length() <= 2) MarkOther(toZone);
-  LogText(GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)), 1);
+  LogAwareness(GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)));
 }
 
 void StateZone::OnZoneData(CPacket& msg) {
@@ -461,7 +478,7 @@ void StateZone::OnNearBattle(CPacket& msg) {
   const GameStruct::Zone* zone = ZoneOf(zoneId);
   if (!zone) return;
   const Point d = zone->Coordinate - MyCoordinate();
-  LogText(GetBattleNearString(d), 1);
+  LogAwareness(GetBattleNearString(d));
   if (d.Length() <= 2) MarkOther(zoneId);
 }
 

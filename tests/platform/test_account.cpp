@@ -312,7 +312,26 @@ TEST_F(AccountFixture, RecordSavedOnOneProfileIsRestoredOnAnother) {
   EXPECT_EQ(b.loading.back(), false);
 }
 
-TEST_F(AccountFixture, EmptySlotLoadsTheEmptyTextAndClosingTheSuccessKeepsRunning) {
+TEST_F(AccountFixture, AnEmptyOrMissingSlotIsRefusedAndTheRecordStays) {
+  PutCopy(slots_.path() / "p1_RECORD", "p1_RECORD", 1h, "");
+  for (const bool missing : {false, true}) {
+    if (missing) std::filesystem::remove(slots_.path() / "p1_RECORD");
+    Client c(slots_.path());
+    c.Settle();
+    bool called = false;
+    c.account->LoadFromCloud(AccountService::RECORD_TAG, [&](const std::string&) {
+      called = true;
+      return true;
+    });
+    c.Settle();
+    EXPECT_FALSE(called) << "missing=" << missing << ": the empty text never reaches the record";
+    EXPECT_EQ(c.Popups(), std::vector<std::string>{T("CODE_POPUP_FAIL_CLOUDLOAD")}) << "missing=" << missing;
+    EXPECT_EQ(c.loading.back(), false);
+  }
+}
+
+TEST_F(AccountFixture, ClosingTheLoadSuccessWithoutOkKeepsRunning) {
+  PutCopy(slots_.path() / "p1_RECORD", "p1_RECORD", 1h, "a saved text");
   Client c(slots_.path());
   c.Settle();
   std::optional<std::string> got;
@@ -321,7 +340,7 @@ TEST_F(AccountFixture, EmptySlotLoadsTheEmptyTextAndClosingTheSuccessKeepsRunnin
     return true;
   });
   c.Settle();
-  EXPECT_EQ(got, "");
+  EXPECT_EQ(got, "a saved text");
   ASSERT_EQ(c.Popups(), std::vector<std::string>{T("CODE_POPUP_SUCCESS_CLOUDLOAD")});
   c.Press(T("CODE_POPUP_SUCCESS_CLOUDLOAD"), UI::Popup::CLOSE);
   EXPECT_TRUE(c.Popups().empty());

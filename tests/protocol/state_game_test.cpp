@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "MatchSupport.h"
+#include "engine/RichText.h"
+#include "engine/Unicode.h"
 #include "protocol/StateGame.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/Util.h"
@@ -464,6 +466,9 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_REDZONE_DAMAGE", {"7"}));
   EXPECT_FLOAT_EQ(c.player().Health, 43) << "direct: past the armour";
   EXPECT_FLOAT_EQ(c.player().Inventory->ArmorItem()->Durability, 30);
+  // The log keeps it too, with what is left.
+  EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_REDZONE_DAMAGE_LOG", {"7", "43"}));
+  EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
   c.Deliver({reduce(0, 1)});
   EXPECT_FALSE(c.play().zoneData->RedZone);
@@ -533,6 +538,68 @@ TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
   EXPECT_EQ(lobbyLog->remainList[1].type, UI::ScrollType::TEXT_RIGHT_CHAT);
   EXPECT_EQ(lobbyLog->remainList[1].text, "Alpha : hi");
   EXPECT_TRUE(c.Entries().empty()) << "nothing in the game log";
+}
+
+}  // namespace
+
+namespace {
+
+// What a rich-text line shows: its characters with the tags taken as tags.
+std::string Shown(const std::string& text) {
+  std::u32string out;
+  for (const auto& g : engine::ParseRichText(text, true).glyphs) out += g.ch;
+  return engine::ToUtf8(out);
+}
+
+TEST_F(GameTest, APlayersNameIsShownAsTypedInEveryKindOfLine) {
+  using GameStruct::BattleResult;
+  using GameStruct::DeathType;
+  const int32_t other = 99;
+  for (const std::string name : {"<i>Eve</i>", "<color=red>Eve", "</noparse><b>Eve"}) {
+    SCOPED_TRACE(name);
+    auto battle = [&](BattleResult r) {
+      c.player().State = PlayerState::BATTLE;
+      return Msg(PROTOCOL::BATTLE_RESULT_NOTIFY).i16(I16(r)).str(name).i32(other);
+    };
+    auto effect = [&](ConsumableType type) { return Effect(type); };
+    const std::vector<std::pair<const char*, Msg>> lines = {
+        {"an exchange", [&] {
+           c.player().State = PlayerState::BATTLE;
+           return Msg(PROTOCOL::BATTLE_INFO_NOTIFY).i16(0).i32(0).f32(3).str(name).i32(other).i32(0).str(name).f32(
+               90).i32(other + 1);
+         }()},
+        {"a lost battle", battle(BattleResult::LOSE)},
+        {"an opponent gone", battle(BattleResult::EXIT)},
+        {"a class skill used", SkillUse(0, I32(PlayerClassType::SNIPER), name, other)},
+        {"an item's effect ending", effect(ConsumableType::PAINKILLER).i32(other).str(name)},
+        {"a heal", effect(ConsumableType::BANDAGE).i32(other).str(name)},
+        {"a grenade", effect(ConsumableType::GRENADE).i32(other).str(name).i32(12)},
+        {"a fire bomb", effect(ConsumableType::FIRE_BOMB).i32(other).str(name).i32(12)},
+        {"a failed weld", effect(ConsumableType::WELDER).i32(1).str(name)},
+        {"a large box left", effect(ConsumableType::LARGE_BOX).i32(1).str(name)},
+        {"a mechanic's repair", ClassEffect(PlayerClassType::MECHANIC, 1).i32(0).str(name).i32(0)},
+        {"a car racer's boost", ClassEffect(PlayerClassType::CAR_RACER, 1).i32(0).str(name)},
+        {"destroyed equipment", Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(0).i32(other).str(name)},
+        {"a death by a player", Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(other).str(name).i16(I16(DeathType::USER)).i32(1).str(
+                                    name)},
+        {"a death by bombing", Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(other).str(name).i16(I16(DeathType::AERIAL))},
+    };
+    for (const auto& [kind, msg] : lines) {
+      SCOPED_TRACE(kind);
+      c.Forget();
+      c.Deliver(msg);
+      std::vector<std::string> all = c.Texts();
+      all.insert(all.end(), c.Notices().begin(), c.Notices().end());
+      int named = 0;
+      for (const std::string& line : all) {
+        const std::string shown = Shown(line);
+        if (shown.find("Eve") == std::string::npos) continue;
+        ++named;
+        EXPECT_NE(shown.find(name), std::string::npos) << "shown as: " << shown;
+      }
+      EXPECT_GT(named, 0) << "no line names the player";
+    }
+  }
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ TEST_F(ZoneTest, TeamMatesMoveSilentlyAndTheTeamIsReadOnlyInTeamMode) {
   c.Deliver(Enter(east, kHome, "Foe", 13, I32(GameStruct::TeamType::RED)));
   ASSERT_EQ(c.Texts().size(), 1u);
   EXPECT_EQ(c.Texts()[0], c.TextValue("CODE_FROM_ENTER", {"Foe", c.Text("CODE_DIRECTION_EAST")}));
+  EXPECT_TRUE(c.Entries()[0].awareness);
 }
 
 TEST_F(ZoneTest, FightsNearbyAreNamedByDirectionWithinTwoZones) {
@@ -236,6 +237,7 @@ TEST_F(ZoneTest, FightsNearbyAreNamedByDirectionWithinTwoZones) {
   Msg far(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
   c.Deliver(far.i32(ZoneAt({2, 1})));
   EXPECT_EQ(c.Texts(), std::vector<std::string>{c.TextValue("CODE_BATTLE_NOTIFY", {c.Text("CODE_DIRECTION_SOUTH")})});
+  EXPECT_TRUE(c.Entries().back().awareness) << "what the player hears of others";
 }
 
 // --- moving ---
@@ -352,9 +354,22 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   EXPECT_FALSE(canvas().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
   c.Deliver(ZoneData(east, true, {}));
   EXPECT_EQ(c.Notices().size(), 1u);
+  // Without a clear the old lines stay, but what was heard before or on the
+  // way is not typed after arrival; once there, it is heard again.
+  log().Clear();
+  log().AddText("old line");
+  auto gunfire = [&] { c.Deliver(Msg(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY).i32(ZoneAt({1, 1}))); };
+  gunfire();
+  ASSERT_EQ(c.Texts().size(), 2u);
+  StateZone::SendPlayerMove(east);
+  gunfire();
   c.Deliver(MoveSuccess(east, {}, false, true));
   EXPECT_EQ(c.Notices().size(), 2u);
   EXPECT_EQ(c.vibrations, 3);
+  EXPECT_EQ(c.Texts(), (std::vector<std::string>{"old line", c.Text(zone.NameAlias.c_str()),
+                                                  c.Text(zone.DescAlias.c_str()), " "}));
+  gunfire();
+  EXPECT_EQ(c.Texts().size(), 5u);
 }
 
 TEST_F(ZoneTest, ACancelledMoveStopsTheBarAndReturnsToTheStatesMode) {

@@ -137,6 +137,11 @@ TEST_F(ServerLimits, ConnectionsPerAddressAreCappedOnBothPorts) {
 }
 
 TEST_F(ServerLimits, OutOfDescriptorsBothPortsWaitAndRecover) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers test memory through a pipe; with every descriptor taken
+  // they report good memory as bad. The plain build runs this test.
+  GTEST_SKIP() << "needs free descriptors for the sanitizers' own checks";
+#endif
   LogCapture log;
   StartServer();
   constexpr int kClients = 4;

@@ -7,6 +7,7 @@
 #include "engine/Unicode.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/game/NoticeHistory.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/ButtonCtrl.h"
 #include "ui/toolkit/Presentation.h"
@@ -798,6 +799,17 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   }
   canvas->sniperPanel = sniper;
 
+  Node* notices = Panel(*panels, "Notices", "UI_NOTICE_TITLE", kPanelBackIndex);
+  {
+    Node* list = nullptr;
+    Node* view = ListView(*notices, "List", &list);
+    auto* history = notice->AddComponent<NoticeHistory>();
+    history->key = GameKeys::NOTICES;
+    history->panel = notices;
+    history->body = LabelNode(*list, "Text", {}, true)->GetComponent<Text>();
+    history->scroll = view->GetComponent<engine::ScrollRect>();
+  }
+
   Node* result = Stretch(*panels, "Result");
   {
     result->AddComponent<Backdrop>()->color = Color::RGB(10, 10, 12);
@@ -883,7 +895,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
         {"N", "UI_HELP_SNIPER"},       {"X", "UI_HELP_ESCAPE"},       {"M", "UI_HELP_MAP"},
         {"S", "UI_HELP_SKILL"},        {"1 2", "UI_HELP_SLOT"},       {"W B R V C", "UI_HELP_INVENTORY"},
         {"F Space", "UI_HELP_FAST"},   {"Tab", "UI_HELP_FOCUS"},      {"Enter", "UI_HELP_PRESS"},
-        {"Esc", "UI_HELP_BACK"},       {"? F1", "UI_HELP_HELP"},
+        {"Esc", "UI_HELP_BACK"},       {"? F1", "UI_HELP_HELP"},      {"O", "UI_HELP_NOTICES"},
     };
     std::string s = "<b>" + T::Get("UI_HELP_KEYS") + "</b>\n";
     for (const Line& l : lines) {

@@ -30,6 +30,7 @@ inline constexpr char32_t ARMOR = U'r';
 inline constexpr char32_t VEHICLE = U'v';
 inline constexpr char32_t CONSUM = U'c';
 inline constexpr char32_t TRY = U'y';
+inline constexpr char32_t NOTICES = U'o';
 // The direction pad: the arrow keys and these.
 inline constexpr char32_t LEFT = U'h';
 inline constexpr char32_t DOWN = U'j';

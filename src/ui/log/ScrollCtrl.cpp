@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
@@ -34,6 +35,14 @@ PlayerState CurrentState() {
 }
 
 bool IsChat(ScrollType t) { return t == ScrollType::TEXT_LEFT_CHAT || t == ScrollType::TEXT_RIGHT_CHAT; }
+
+// Characters still to type (code points; tags count as text, a small overestimate).
+std::size_t CodePoints(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -76,6 +85,7 @@ void ScrollCtrl::AddTextRChat(const std::string& text, int space, ScrollTag tag,
 
 void ScrollCtrl::Enqueue(ScrollData entry) {
   if ((entry.type == ScrollType::TEXT || IsChat(entry.type)) && entry.text.empty()) return;
+  if (entry.awareness && awarenessMuted) return;
   remainList.push_back(std::move(entry));
 }
 
@@ -106,6 +116,49 @@ int ScrollCtrl::Remaining() const {
   return static_cast<int>(remainList.size()) + (TypingDone() ? 0 : 1);
 }
 
+float ScrollCtrl::Backlog() const {
+  const bool battle = CurrentState() == PlayerState::BATTLE;
+  float seconds = 0;
+  // With no row typing, the next one is as good as typing: its own length is
+  // its pace, not a backlog.
+  bool skipNext = TypingDone();
+  for (const ScrollData& d : remainList) {
+    if (battle && d.awareness) continue;  // these go out at once
+    if (std::exchange(skipNext, false)) continue;
+    // A text row's pop wait overlaps the typing before it; cards and lists
+    // take a pop each. Chat rows are the lobby's: a burst of them rides on
+    // the saved-up pop time.
+    if (d.type == ScrollType::TEXT)
+      seconds += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
+                 TypingText::STEP;
+    else if (!IsChat(d.type))
+      seconds += POP_INTERVAL;
+  }
+  return seconds;
+}
+
+void ScrollCtrl::UpdatePace() {
+  const float backlog = Backlog();
+  if (pace_ == 1 && backlog > CATCH_UP_START)
+    pace_ = CATCH_UP_MIN;
+  else if (pace_ > 1 && backlog < CATCH_UP_END)
+    pace_ = 1;
+  if (pace_ > 1) pace_ = std::max(CATCH_UP_MIN, backlog / CATCH_UP_WINDOW);
+  if (TypingText* t = Live(currentText)) t->pace = pace_;
+}
+
+void ScrollCtrl::FlushAwareness() {
+  if (CurrentState() != PlayerState::BATTLE) return;
+  while (!remainList.empty() && remainList.front().awareness && (TypingDone() || forceAdd) && !Live(progressText)) {
+    ScrollData entry = std::move(remainList.front());
+    remainList.pop_front();
+    ReportTyped();
+    if (!Pop(entry)) continue;
+    if (TypingText* t = Live(currentText)) t->Finish();
+    Shown(entry);
+  }
+}
+
 void ScrollCtrl::ForceAuto() {
   if (autoScroll) return;
   autoScroll = true;
@@ -117,6 +170,8 @@ void ScrollCtrl::Clear() {
   remainList.clear();
   currentText.reset();
   progressText.reset();
+  typing_.reset();
+  awarenessMuted = false;
   HideArrow();
 }
 
@@ -128,6 +183,10 @@ void ScrollCtrl::ClearButton() {
 void ScrollCtrl::ClearContain(const std::string& contain) {
   for (engine::Node* row : node().children())
     if (row->name.find(contain) != std::string::npos) engine::Destroy(row);
+}
+
+void ScrollCtrl::ClearAwareness() {
+  std::erase_if(remainList, [](const ScrollData& d) { return d.awareness; });
 }
 
 void ScrollCtrl::OnBeginDrag() {
@@ -240,7 +299,21 @@ void ScrollCtrl::MoveIcons() {
   }
 }
 
+void ScrollCtrl::Shown(const ScrollData& entry) {
+  if (onShown) onShown(entry);
+}
+
+void ScrollCtrl::ReportTyped() {
+  if (!typing_ || !TypingDone()) return;
+  // Typed to the end, or its row is gone (the line cap): either way off the line.
+  if (Live(currentText)) Shown(*typing_);
+  typing_.reset();
+}
+
 void ScrollCtrl::Update(float dt) {
+  for (ScrollData& d : remainList)
+    if (d.queuedAt < 0) d.queuedAt = clock;
+  clock += dt;
   // 1. Glide to the bottom.
   if (autoScroll) {
     float p = Position();
@@ -273,14 +346,37 @@ void ScrollCtrl::Update(float dt) {
   elapse += dt;
   // 7. A finished bar releases the queue.
   if (progressText && (!Live(progressText) || progressText->IsDone())) progressText.reset();
-  // 8, 9. Pop one entry.
-  popElapse += dt;
-  if ((TypingDone() || forceAdd) && !remainList.empty() && !Live(progressText) && popElapse >= POP_INTERVAL) {
+  // 8, 9. Pop one entry. While catching up, time runs faster for the log
+  // (but no more than one pop of it is saved up while a row types), and rows
+  // short enough for this frame's share of it go out whole, several in one
+  // frame.
+  FlushAwareness();
+  UpdatePace();
+  popElapse += dt * pace_;
+  if (pace_ > 1 && !TypingDone()) popElapse = std::min(popElapse, std::max(POP_INTERVAL, popElapse - dt * (pace_ - 1)));
+  float budget = dt * pace_;
+  while ((TypingDone() || forceAdd) && !remainList.empty() && !Live(progressText) && popElapse >= POP_INTERVAL) {
     popElapse -= POP_INTERVAL;
     ScrollData entry = std::move(remainList.front());
     remainList.pop_front();
-    Pop(entry);
+    ReportTyped();
+    if (Pop(entry)) {
+      TypingText* t = entry.type == ScrollType::TEXT ? Live(currentText) : nullptr;
+      if (t && !t->isDone) {
+        const float typing = static_cast<float>(CodePoints(t->remainingText)) * TypingText::STEP;
+        if (pace_ == 1 || typing > budget) {
+          typing_ = std::move(entry);
+          break;
+        }
+        budget -= typing;
+        t->Finish();
+      }
+      Shown(entry);
+    }
+    if (pace_ == 1) break;
   }
+  if (TypingText* t = Live(currentText)) t->pace = pace_;
+  ReportTyped();
   // 10. Fast typing until the queue is empty.
   if (remainList.empty()) {
     fastWrite = false;
@@ -300,34 +396,41 @@ std::string ScrollCtrl::WithTag(const ScrollData& entry) const {
   return entry.text;
 }
 
-void ScrollCtrl::Pop(const ScrollData& entry) {
+bool ScrollCtrl::Pop(const ScrollData& entry) {
   if (onPop) onPop(entry);
   const PlayerState state = CurrentState();
+  bool shown = true;
   switch (entry.type) {
     case ScrollType::TEXT: AddTextRow(entry); break;
     case ScrollType::TEXT_LEFT_CHAT:
     case ScrollType::TEXT_RIGHT_CHAT:
-      if (state == PlayerState::LOBBY) AddChatRow(entry, entry.type == ScrollType::TEXT_LEFT_CHAT);
+      shown = state == PlayerState::LOBBY;
+      if (shown) AddChatRow(entry, entry.type == ScrollType::TEXT_LEFT_CHAT);
       break;
     case ScrollType::BATTLE: BuildBattleCard(entry); break;
     case ScrollType::BATTLE_ZOMBIE: BuildZombieCard(entry); break;
     // Lists belong to a zone: anywhere else they are consumed without a trace.
     case ScrollType::ITEM:
-      if (state == PlayerState::ZONE) BuildItemList(entry.force);
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildItemList(entry.force);
       break;
     case ScrollType::ITEM_SAMPLE:
-      if (state == PlayerState::ZONE) BuildItemEntry(entry);
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildItemEntry(entry);
       break;
     case ScrollType::NPC:
-      if (state == PlayerState::ZONE) BuildNPCList();
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildNPCList();
       break;
     case ScrollType::NPC_SAMPLE:
-      if (state == PlayerState::ZONE) BuildNPCEntry(entry);
+      shown = state == PlayerState::ZONE;
+      if (shown) BuildNPCEntry(entry);
       break;
   }
   if (!autoScroll && Position() > BOTTOM_INTERVAL)
     if (engine::Node* a = scrollArrow.get()) a->SetActive(true);
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(&node());
+  return shown;
 }
 
 void ScrollCtrl::AddTextRow(const ScrollData& entry) {

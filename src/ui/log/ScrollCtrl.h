@@ -49,6 +49,10 @@ struct ScrollData {
   int vehicleId = 0;
   int health = 0;
   int dodge = 0;
+  // Who is near, who moves, fighting nearby: what the player hears of others.
+  bool awareness = false;
+  // The log's clock when the entry joined the queue (negative: not yet seen).
+  double queuedAt = -1;
 };
 
 struct Vector3 {
@@ -61,6 +65,14 @@ class ScrollCtrl : public engine::Behaviour {
   static constexpr float POP_INTERVAL = 0.35f;
   static constexpr int LINE_LIMIT = 40;
   static constexpr float LIMIT_INTERVAL = 5;
+  // Catching up: once more than CATCH_UP_START seconds of typing wait in the
+  // queue (at the base pace; a long row typing alone keeps its pace), rows
+  // type and pop CATCH_UP_MIN times faster or more, so that the backlog
+  // clears in about CATCH_UP_WINDOW, until less than CATCH_UP_END is left.
+  static constexpr float CATCH_UP_START = 1.0f;
+  static constexpr float CATCH_UP_END = 0.5f;
+  static constexpr float CATCH_UP_WINDOW = 0.5f;
+  static constexpr float CATCH_UP_MIN = 4.0f;
   static constexpr float AUTO_SCROLL_RATE = 0.1f;
   static constexpr float MOMENTUM_DECAY = 0.075f;
   // A flying icon this close (in cells) to the inventory button has arrived.
@@ -113,11 +125,23 @@ class ScrollCtrl : public engine::Behaviour {
   // Stops every bar whose label (the whole label, typed or not) contains name.
   void StopProgress(const std::string& name);
   int Remaining() const;
+  // Seconds of typing waiting behind the row that types (or the next one,
+  // when none does), at the base pace; cards and lists count one pop each,
+  // chat rows nothing.
+  float Backlog() const;
+  // The speed-up now in force (1: the base pace).
+  float Pace() const { return pace_; }
   void FastWrite() { fastWrite = true; }
   void ForceAuto();
   void Clear();
   void ClearButton();
   void ClearContain(const std::string& contain);
+  // Drops the queued awareness lines (the player stands elsewhere now).
+  void ClearAwareness();
+  // While set (the player is on the way to another zone), awareness lines
+  // are not queued: by the time they could be typed they would describe the
+  // zone left behind. Clear unsets it.
+  bool awarenessMuted = false;
 
   // Drag callbacks of the scroll view.
   void OnBeginDrag();
@@ -143,6 +167,12 @@ class ScrollCtrl : public engine::Behaviour {
   std::deque<ScrollData> remainList;
   engine::Handle<TypingText> currentText;
   engine::Handle<UIProgress> progressText;
+  // Seconds of frames this log has run.
+  double clock = 0;
+  // An entry is wholly on screen: a text row once its last character is
+  // typed, any other row when it is made. Entries dropped unshown are not
+  // reported.
+  std::function<void(const ScrollData& entry)> onShown;
 
   // Set by the screens: where flying icons go (the game screen's inventory
   // button) and what a left chat row's report button does (the lobby's
@@ -177,7 +207,10 @@ class ScrollCtrl : public engine::Behaviour {
   void HideArrow();
   void Limit();
   void MoveIcons();
-  void Pop(const ScrollData& entry);
+  // True when the entry made or filled a row.
+  bool Pop(const ScrollData& entry);
+  void Shown(const ScrollData& entry);
+  void ReportTyped();
   void AddTextRow(const ScrollData& entry);
   void AddChatRow(const ScrollData& entry, bool left);
   // LogLists.cpp
@@ -192,7 +225,14 @@ class ScrollCtrl : public engine::Behaviour {
   engine::Node* IconLayer();
   std::string WithTag(const ScrollData& entry) const;
   bool TypingDone() const;
+  void UpdatePace();
+  // In a battle, awareness lines at the head of the queue go out whole at
+  // once: the battle's lines never wait behind them.
+  void FlushAwareness();
   bool bound_ = false;
+  float pace_ = 1;
+  // The entry of currentText while it types.
+  std::optional<ScrollData> typing_;
 };
 
 }  // namespace UI

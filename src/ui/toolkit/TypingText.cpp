@@ -1,5 +1,7 @@
 #include "ui/toolkit/TypingText.h"
 
+#include <algorithm>
+
 #include "engine/Unicode.h"
 #include "ui/toolkit/Theme.h"
 
@@ -71,12 +73,29 @@ void TypingText::Write() {
   Show();
 }
 
+void TypingText::Finish() {
+  resultText += remainingText;
+  remainingText.clear();
+  Show();
+  isDone = true;
+}
+
 void TypingText::Update(float dt) {
-  const float interval = isFast ? FAST_STEP : STEP;
-  while (elapse >= interval) {
-    Write();
-    elapse -= interval;
+  const float interval = (isFast ? FAST_STEP : STEP) / std::max(1.f, pace);
+  if (elapse >= interval && !isDone) {
+    // Many steps in one frame while catching up: the text is set once.
+    while (elapse >= interval && !remainingText.empty()) {
+      TakeOne();
+      if (isFast && !remainingText.empty()) TakeOne();
+      elapse -= interval;
+    }
+    Show();
+    if (elapse >= interval) {
+      isDone = remainingText.empty();
+      elapse -= interval;
+    }
   }
+  while (elapse >= interval) elapse -= interval;
   elapse += dt;
 }
 

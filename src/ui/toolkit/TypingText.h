@@ -29,6 +29,11 @@ class TypingText : public engine::Behaviour {
   bool isDone = false;
   float elapse = 0;
   bool isFast = false;
+  // Speed-up over the pace above (the log sets it while it catches up).
+  float pace = 1;
+
+  // Shows what is left at once.
+  void Finish();
 
  protected:
   void Awake() override;

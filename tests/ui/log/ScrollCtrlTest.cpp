@@ -1,6 +1,7 @@
 // The text log's pacing, rows and scrolling, stepped at 64 frames a second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -226,6 +227,77 @@ TEST_F(LogFixture, FastWriteLastsUntilTheQueueIsEmpty) {
   log_->AddText("d");
   world_.h().PressChar(U' ');  // the screen's key for it
   EXPECT_TRUE(log_->fastWrite);
+}
+
+// A backlog far beyond a few seconds of typing: every row is shown, whole
+// and in order, within the bound, and then the base pace is back.
+TEST_F(LogFixture, AFullQueueCatchesUpWithinItsBoundThenTypesAtTheBasePace) {
+  std::vector<double> lags;
+  std::vector<std::string> shown;
+  log_->onShown = [&](const ScrollData& e) {
+    lags.push_back(log_->clock - e.queuedAt);
+    shown.push_back(e.text);
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i) + " " + std::string(50, 'a' + i % 26));
+  for (const auto& l : lines) log_->AddText(l, 1);
+  EXPECT_GT(log_->Backlog(), 60.f);  // a minute of typing at the base pace
+  for (int i = 0; i < 64 * 20 && log_->Remaining() > 0; ++i) world_.h().Step();
+  world_.h().Step();  // the last row's end is seen on the next frame
+  ASSERT_EQ(shown.size(), lines.size());
+  EXPECT_EQ(shown, lines);
+  EXPECT_LE(*std::max_element(lags.begin(), lags.end()), 6.0);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(RowText(i), "\n" + lines[static_cast<std::size_t>(i)]) << i;
+  EXPECT_EQ(log_->Pace(), 1.f);
+
+  // Caught up: a line types at its own pace again, and so does a short queue.
+  Idle(1);
+  log_->AddText(std::string(40, 'z'));
+  log_->AddText("next");
+  ASSERT_EQ(FramesToNextRow(), 1);
+  const double start = world_.stage().time();
+  ASSERT_GT(FramesToNextRow(), 0);
+  EXPECT_GE(world_.stage().time() - start, 40 * 0.03);
+  EXPECT_EQ(log_->Pace(), 1.f);
+}
+
+// A battle's lines never wait behind what the player heard before it; in a
+// zone the same lines keep their turn.
+TEST_F(LogFixture, AwarenessLinesQueuedBeforeABattleDoNotHoldItsLines) {
+  auto heard = [](const std::string& text) {
+    ScrollData d;
+    d.text = text;
+    d.space = 1;
+    d.awareness = true;
+    return d;
+  };
+  struct Case {
+    PlayerState state;
+    bool prompt;  // the fight line follows within a few frames
+  };
+  for (const Case& c : {Case{PlayerState::BATTLE, true}, Case{PlayerState::ZONE, false}}) {
+    log_->Clear();
+    world_.SetState(PlayerState::ZONE);
+    log_->AddText("The zone.", 0);
+    for (int i = 0; i < 6; ++i) log_->Enqueue(heard("Someone is right next door, to the south. " + std::to_string(i)));
+    world_.h().Step();
+    world_.SetState(c.state);
+    log_->AddText("A fight begins!", 1);
+    int frames = 0;
+    while (frames < 64 * 30 && Rows() < 8) {
+      world_.h().Step();
+      ++frames;
+    }
+    ASSERT_EQ(Rows(), 8);
+    EXPECT_EQ(RowText(7), "\nA fight begins!");
+    for (int i = 1; i <= 6; ++i)
+      EXPECT_EQ(RowText(i), "\nSomeone is right next door, to the south. " + std::to_string(i - 1));
+    // "The zone." types first either way (about 20 frames).
+    if (c.prompt)
+      EXPECT_LE(frames, 32) << "the fight line waited behind the older lines";
+    else
+      EXPECT_GT(frames, 64) << "in a zone the lines keep their turn";
+  }
 }
 
 class ScrollFixture : public LogFixture {
