@@ -47,11 +47,13 @@ void SendPacket(BenchClient& c, CPacket p) {
 }
 
 int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
 }
 
 template <class F>
-void Pump(std::vector<std::unique_ptr<BenchClient>>& clients, std::vector<pollfd>& fds, int timeoutMs, F onFrame) {
+void Pump(std::vector<std::unique_ptr<BenchClient>>& clients, std::vector<pollfd>& fds,
+          int timeoutMs, F onFrame) {
   if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
   for (std::size_t i = 0; i < fds.size(); ++i) {
     if (!(fds[i].revents & POLLIN)) continue;
@@ -124,7 +126,8 @@ struct Fleet {
   }
   void Start(int i) {
     if (nodes.size() <= static_cast<std::size_t>(i)) nodes.resize(static_cast<std::size_t>(i) + 1);
-    nodes[static_cast<std::size_t>(i)] = std::make_unique<GameServer>(Settings(i), RedzoneServer::LobbyTables{});
+    nodes[static_cast<std::size_t>(i)] =
+        std::make_unique<GameServer>(Settings(i), RedzoneServer::LobbyTables{});
     nodes[static_cast<std::size_t>(i)]->Start();
   }
   bool Joined() {
@@ -166,7 +169,8 @@ struct Clients {
       p.push_int16(1);
       SendPacket(*list[i], std::move(p));
     }
-    while (logged < static_cast<int>(list.size()) && Clock::now() - start < std::chrono::seconds(120)) {
+    while (logged < static_cast<int>(list.size()) &&
+           Clock::now() - start < std::chrono::seconds(120)) {
       Pump(list, fds, 100, [&](std::size_t i, CPacket& p) {
         if (p.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return;
         p.pop_string();
@@ -234,14 +238,16 @@ void BM_Chat(benchmark::State& state) {
           const auto space = text.find(' ');
           const auto sent = std::stoll(text.substr(0, space));
           const int from = std::stoi(text.substr(space + 1));
-          (from == clients.list[i]->node ? within : across).push_back(static_cast<double>(arrived - sent) / 1000.0);
+          (from == clients.list[i]->node ? within : across)
+              .push_back(static_cast<double>(arrived - sent) / 1000.0);
           ++got;
         });
       }
       lost += expected - got;
     }
     state.counters["clients"] = clients.logged;
-    state.counters["logins_per_s"] = clients.loginSeconds > 0 ? clients.logged / clients.loginSeconds : 0;
+    state.counters["logins_per_s"] =
+        clients.loginSeconds > 0 ? clients.logged / clients.loginSeconds : 0;
     state.counters["lost_lines"] = static_cast<double>(lost);
     state.counters["within_p50_us"] = Percentile(within, 0.50);
     state.counters["within_p99_us"] = Percentile(within, 0.99);
@@ -265,7 +271,8 @@ void BM_Logins(benchmark::State& state) {
     fleet.Start(0);
     Clients clients(fleet, count);
     state.counters["logins"] = clients.logged;
-    state.counters["logins_per_s"] = clients.loginSeconds > 0 ? clients.logged / clients.loginSeconds : 0;
+    state.counters["logins_per_s"] =
+        clients.loginSeconds > 0 ? clients.logged / clients.loginSeconds : 0;
     fleet.nodes.clear();
   }
 }

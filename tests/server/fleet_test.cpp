@@ -67,7 +67,8 @@ class FleetTest : public ::testing::Test {
   }
   void StartNode(int i) {
     auto s = Settings(i);
-    nodes[i] = std::make_unique<GameServer>(s, LobbyTables{}, std::make_unique<HoldingMatchEngine>(2));
+    nodes[i] =
+        std::make_unique<GameServer>(s, LobbyTables{}, std::make_unique<HoldingMatchEngine>(2));
     nodes[i]->Start();
   }
   // Every running node is on the bus and sees the others in the registry.
@@ -167,8 +168,8 @@ TEST_F(FleetTest, ChatAndWinNoticesReachEveryNodeOnceInOrder) {
   auto park = Player(2, "Park");
   for (int i = 0; i < 5; ++i) Chat(*kim, "line " + std::to_string(i));
   Chat(*lee, "hello");
-  const std::vector<std::string> fromKim = {"Kim: line 0", "Kim: line 1", "Kim: line 2", "Kim: line 3",
-                                            "Kim: line 4"};
+  const std::vector<std::string> fromKim = {"Kim: line 0", "Kim: line 1", "Kim: line 2",
+                                            "Kim: line 3", "Kim: line 4"};
   EXPECT_EQ(Lines(*kim, 5), fromKim) << "the sender's own node, once";
   for (auto* c : {lee.get(), park.get()}) {
     auto lines = Lines(*c, 6);
@@ -181,7 +182,8 @@ TEST_F(FleetTest, ChatAndWinNoticesReachEveryNodeOnceInOrder) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Lee: hello"), 1);
   }
   EXPECT_EQ(Lines(*kim, 1), std::vector<std::string>{"Lee: hello"});
-  for (auto* c : {kim.get(), lee.get(), park.get()}) EXPECT_TRUE(c->Quiet(300ms)) << "no line twice";
+  for (auto* c : {kim.get(), lee.get(), park.get()})
+    EXPECT_TRUE(c->Quiet(300ms)) << "no line twice";
 
   // Another node's lines are also in the channel's history.
   auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
@@ -255,7 +257,8 @@ TEST_F(FleetTest, LookupHandsOutTheLeastLoadedLiveNode) {
   nodes[2]->StopWithoutGoodbye();
   EXPECT_TRUE(d->ClosedWithin(5s));
   ASSERT_TRUE(WaitFor(
-      [&] { return nodes[0]->Bus()->Nodes().size() == 2 && nodes[1]->Bus()->Nodes().size() == 2; }, 15s));
+      [&] { return nodes[0]->Bus()->Nodes().size() == 2 && nodes[1]->Bus()->Nodes().size() == 2; },
+      15s));
   for (int i = 0; i < 5; ++i) {
     EXPECT_NE(LookupPort(*nodes[0]), dead);
     EXPECT_NE(LookupPort(*nodes[1]), dead);
@@ -270,7 +273,8 @@ TEST_F(FleetTest, WithoutRedisEachNodeGoesOnAloneAndRejoins) {
   auto lee = Player(0, "Lee");
   auto park = Player(1, "Park");
   redis->Stop();
-  ASSERT_TRUE(WaitFor([&] { return !nodes[0]->Bus()->Connected() && !nodes[1]->Bus()->Connected(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return !nodes[0]->Bus()->Connected() && !nodes[1]->Bus()->Connected(); }));
   Chat(*kim, "alone");
   EXPECT_EQ(Lines(*lee, 1), std::vector<std::string>{"Kim: alone"}) << "chat stays on the node";
   EXPECT_EQ(Lines(*kim, 1), std::vector<std::string>{"Kim: alone"});
@@ -303,15 +307,20 @@ TEST_F(FleetTest, APostgresRestartFailsLoginsCleanlyAndLosesNothing) {
 
   pg->Start();
   Login park;
-  ASSERT_TRUE(WaitFor([&] {
-    auto c = std::make_unique<ScriptedClient>(nodes[2]->GamePort());
-    park = SendLogin(*c, "Park");
-    return park.id > 0;
-  }, 60s));
-  ASSERT_TRUE(WaitFor([&] {
-    auto r = Ranking(*a, static_cast<int16_t>(GameMode::TEAM), 0);
-    return r.pop_int32() == 1 && (r.pop_int16(), r.pop_int32(), r.pop_int32()) == 2;
-  }, 30s)) << "both matches' results are stored";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto c = std::make_unique<ScriptedClient>(nodes[2]->GamePort());
+        park = SendLogin(*c, "Park");
+        return park.id > 0;
+      },
+      60s));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto r = Ranking(*a, static_cast<int16_t>(GameMode::TEAM), 0);
+        return r.pop_int32() == 1 && (r.pop_int16(), r.pop_int32(), r.pop_int32()) == 2;
+      },
+      30s))
+      << "both matches' results are stored";
   Login again;
   auto back = Player(2, "Kim", &again, kim.guid);
   EXPECT_EQ(again.id, kim.id);

@@ -1,9 +1,8 @@
-#include "server/pg/PgStorage.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "server/pg/PgStorage.h"
 #include "support/ServiceProcess.h"
 
 using namespace RedzoneServer;
@@ -95,8 +94,9 @@ TEST_F(PgStorageTest, ALostDatabaseFailsCallsAndComesBackByItself) {
   pg->Stop(/*immediate=*/true);
   // Every call fails, none waits for the database, none half-writes.
   EXPECT_THROW(db.CreateAccount("hp", "Park", "park"), StorageError);
-  EXPECT_THROW(db.RecordMatch({{kim, GameMode::TEAM, true, 1, 5}, {lee, GameMode::TEAM, false, 1, 5}}),
-               StorageError);
+  EXPECT_THROW(
+      db.RecordMatch({{kim, GameMode::TEAM, true, 1, 5}, {lee, GameMode::TEAM, false, 1, 5}}),
+      StorageError);
   EXPECT_THROW(db.FindAccountById(kim), StorageError);
   EXPECT_THROW(db.TopByExp(50), StorageError);
   EXPECT_EQ(db.HealthyConnections(), 0);

@@ -61,7 +61,8 @@ inline const char* kPgBin = "/usr/lib/postgresql/15/bin";
 inline std::string PostgresMissing() {
   if (!std::filesystem::exists(std::string(kPgBin) + "/postgres"))
     return std::string("PostgreSQL 15 is not installed (") + kPgBin + ")";
-  if (geteuid() == 0 && !getpwnam("postgres")) return "no postgres system user to run PostgreSQL as";
+  if (geteuid() == 0 && !getpwnam("postgres"))
+    return "no postgres system user to run PostgreSQL as";
   return {};
 }
 
@@ -80,12 +81,14 @@ class PostgresServer {
     std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
     if (geteuid() == 0) {
       const passwd* pw = getpwnam("postgres");
-      if (chown(root_.c_str(), pw->pw_uid, pw->pw_gid) != 0) throw std::runtime_error("chown failed");
+      if (chown(root_.c_str(), pw->pw_uid, pw->pw_gid) != 0)
+        throw std::runtime_error("chown failed");
       as_ = "runuser -u postgres -- ";
     }
     port_ = FreePort();
-    Shell(Bin("initdb") + " -D " + Quote(Data()) + " -A trust -U postgres --no-sync -E UTF8 --locale=C" +
-              " > " + Quote(Log("initdb")) + " 2>&1",
+    Shell(Bin("initdb") + " -D " + Quote(Data()) +
+              " -A trust -U postgres --no-sync -E UTF8 --locale=C" + " > " + Quote(Log("initdb")) +
+              " 2>&1",
           "initdb");
     Start();
     Shell(Bin("createdb") + " -h 127.0.0.1 -p " + std::to_string(port_) + " -U postgres redzone",
@@ -106,7 +109,8 @@ class PostgresServer {
   // A new empty database; its name.
   std::string NewDatabase() {
     const std::string name = "t" + std::to_string(++databases_);
-    Shell(Bin("createdb") + " -h 127.0.0.1 -p " + std::to_string(port_) + " -U postgres " + name, "createdb");
+    Shell(Bin("createdb") + " -h 127.0.0.1 -p " + std::to_string(port_) + " -U postgres " + name,
+          "createdb");
     return name;
   }
   // Runs SQL as the superuser.
@@ -129,8 +133,9 @@ class PostgresServer {
   void Stop(bool immediate = false) {
     if (!running_) return;
     running_ = false;
-    const std::string cmd = as_ + Bin("pg_ctl") + " stop -w -t 30 -m " + (immediate ? "immediate" : "fast") +
-                            " -D " + Quote(Data()) + " > /dev/null 2>&1";
+    const std::string cmd = as_ + Bin("pg_ctl") + " stop -w -t 30 -m " +
+                            (immediate ? "immediate" : "fast") + " -D " + Quote(Data()) +
+                            " > /dev/null 2>&1";
     (void)std::system(cmd.c_str());
   }
 
@@ -140,7 +145,8 @@ class PostgresServer {
   std::string Log(const std::string& name) const { return (root_ / (name + ".log")).string(); }
   void Shell(const std::string& cmd, const char* what) {
     const std::string full = as_ + cmd;
-    if (std::system(full.c_str()) != 0) throw std::runtime_error(std::string(what) + " failed: " + full);
+    if (std::system(full.c_str()) != 0)
+      throw std::runtime_error(std::string(what) + " failed: " + full);
   }
 
   std::filesystem::path root_;
@@ -154,7 +160,8 @@ class RedisServer {
  public:
   RedisServer() {
     if (auto why = RedisMissing(); !why.empty()) throw std::runtime_error(why);
-    std::string pattern = (std::filesystem::temp_directory_path() / "redzone-redis-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "redzone-redis-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     port_ = FreePort();
@@ -176,9 +183,10 @@ class RedisServer {
     const std::string port = std::to_string(port_);
     const std::string log = (root_ / "redis.log").string();
     // Built before the fork: the child only calls exec.
-    std::vector<const char*> argv = {"redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
-                                     "--save", "", "--appendonly", "no", "--dir", root_.c_str(),
-                                     "--daemonize", "no", "--logfile", log.c_str(), nullptr};
+    std::vector<const char*> argv = {
+        "redis-server", "--port", port.c_str(), "--bind",      "127.0.0.1",   "--save", "",
+        "--appendonly", "no",     "--dir",      root_.c_str(), "--daemonize", "no",     "--logfile",
+        log.c_str(),    nullptr};
     pid_ = fork();
     if (pid_ == 0) {
       execv("/usr/bin/redis-server", const_cast<char* const*>(argv.data()));
@@ -192,7 +200,8 @@ class RedisServer {
         pid_ = -1;
         throw std::runtime_error("redis-server exited at start; see " + log);
       }
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("redis-server did not start");
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("redis-server did not start");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }

@@ -46,11 +46,15 @@ std::string RandomPart() {
 }
 
 timeval ToTimeval(std::chrono::milliseconds ms) {
-  return {static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>((ms.count() % 1000) * 1000)};
+  return {static_cast<time_t>(ms.count() / 1000),
+          static_cast<suseconds_t>((ms.count() % 1000) * 1000)};
 }
 
 json LoadJson(const NodeLoad& n) {
-  return {{"node", n.node}, {"address", n.address}, {"port", n.port}, {"sessions", n.sessions},
+  return {{"node", n.node},
+          {"address", n.address},
+          {"port", n.port},
+          {"sessions", n.sessions},
           {"matches", n.matches}};
 }
 
@@ -64,7 +68,8 @@ bool LessLoaded(const NodeLoad& a, const NodeLoad& b) {
 
 BusOptions ParseBusAddress(const std::string& url) {
   const std::string scheme = "redis://";
-  if (url.rfind(scheme, 0) != 0) throw std::invalid_argument("bus address must start with redis://");
+  if (url.rfind(scheme, 0) != 0)
+    throw std::invalid_argument("bus address must start with redis://");
   std::string rest = url.substr(scheme.size());
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   BusOptions o;
@@ -89,10 +94,13 @@ BusOptions ParseBusAddress(const std::string& url) {
 
 RedisBus::RedisBus(BusOptions options, BusHandlers handlers)
     : options_(std::move(options)), handlers_(std::move(handlers)) {
-  instance_ = (options_.nodeId.empty() ? std::string("node") : options_.nodeId) + "/" + RandomPart();
+  instance_ =
+      (options_.nodeId.empty() ? std::string("node") : options_.nodeId) + "/" + RandomPart();
 }
 
-RedisBus::~RedisBus() { Stop(); }
+RedisBus::~RedisBus() {
+  Stop();
+}
 
 void RedisBus::Start() {
   if (publisher_.joinable()) return;
@@ -152,19 +160,22 @@ void RedisBus::PublishChat(int32_t channel, int32_t senderId, const std::string&
 }
 
 void RedisBus::PublishWinner(int16_t kind, const std::string& name) {
-  Publish(kWinChannel, json{{"node", instance_}, {"seq", ++seq_}, {"kind", kind}, {"name", name}}.dump(
-                           -1, ' ', false, json::error_handler_t::replace));
+  Publish(kWinChannel,
+          json{{"node", instance_}, {"seq", ++seq_}, {"kind", kind}, {"name", name}}.dump(
+              -1, ' ', false, json::error_handler_t::replace));
 }
 
 void RedisBus::PublishLogin(int32_t accountId, int64_t atMs) {
-  Publish(kLoginChannel, json{{"node", instance_}, {"seq", ++seq_}, {"account", accountId}, {"at", atMs}}.dump());
+  Publish(kLoginChannel,
+          json{{"node", instance_}, {"seq", ++seq_}, {"account", accountId}, {"at", atMs}}.dump());
 }
 
 bool RedisBus::Announce(redisContext* c) {
   NodeLoad self = handlers_.load();
   self.node = instance_;
   const auto ttl = std::to_string(options_.registryTtl.count());
-  if (Failed(c, Command(c, {"SET", kNodePrefix + instance_, LoadJson(self).dump(), "EX", ttl}))) return false;
+  if (Failed(c, Command(c, {"SET", kNodePrefix + instance_, LoadJson(self).dump(), "EX", ttl})))
+    return false;
 
   // Everyone's keys, this one included.
   std::vector<std::string> keys;
@@ -174,7 +185,8 @@ bool RedisBus::Announce(redisContext* c) {
     if (Failed(c, r) || r->type != REDIS_REPLY_ARRAY || r->elements != 2) return false;
     cursor.assign(r->element[0]->str, r->element[0]->len);
     const auto* list = r->element[1];
-    for (size_t i = 0; i < list->elements; ++i) keys.emplace_back(list->element[i]->str, list->element[i]->len);
+    for (size_t i = 0; i < list->elements; ++i)
+      keys.emplace_back(list->element[i]->str, list->element[i]->len);
   } while (cursor != "0");
 
   std::vector<NodeLoad> nodes;
@@ -196,11 +208,13 @@ bool RedisBus::Announce(redisContext* c) {
         n.matches = j.at("matches").get<int64_t>();
         nodes.push_back(std::move(n));
       } catch (const std::exception& ex) {
-        spdlog::warn("bus: unreadable registry entry {}: {}", Kestrel::log_text(keys[i]), ex.what());
+        spdlog::warn("bus: unreadable registry entry {}: {}", Kestrel::log_text(keys[i]),
+                     ex.what());
       }
     }
   }
-  if (std::none_of(nodes.begin(), nodes.end(), [&](const NodeLoad& n) { return n.node == instance_; }))
+  if (std::none_of(nodes.begin(), nodes.end(),
+                   [&](const NodeLoad& n) { return n.node == instance_; }))
     nodes.push_back(self);
   std::lock_guard lock(nodesMutex_);
   nodes_ = std::move(nodes);
@@ -289,7 +303,8 @@ void RedisBus::SubscribeLoop() {
       }
       if (raw) {
         Reply r(static_cast<redisReply*>(raw));
-        if (r->type == REDIS_REPLY_ARRAY && r->elements == 3 && r->element[0]->type == REDIS_REPLY_STRING &&
+        if (r->type == REDIS_REPLY_ARRAY && r->elements == 3 &&
+            r->element[0]->type == REDIS_REPLY_STRING &&
             std::string(r->element[0]->str, r->element[0]->len) == "message")
           Receive(std::string(r->element[1]->str, r->element[1]->len),
                   std::string(r->element[2]->str, r->element[2]->len));
@@ -346,7 +361,8 @@ void RedisBus::Receive(const std::string& channel, const std::string& payload) {
       handlers_.post([account, at](Lobby& l) { l.OnFleetLogin(account, at); });
     }
   } catch (const std::exception& e) {
-    spdlog::warn("bus: unreadable message on {} from {}: {}", channel, Kestrel::log_text(node), e.what());
+    spdlog::warn("bus: unreadable message on {} from {}: {}", channel, Kestrel::log_text(node),
+                 e.what());
   }
 }
 
@@ -354,7 +370,8 @@ std::optional<NodeLoad> RedisBus::PickNode() {
   std::lock_guard lock(nodesMutex_);
   NodeLoad* best = nullptr;
   for (auto& n : nodes_) {
-    if (n.node != instance_ && (n.address.empty() || n.port == 0)) continue;  // cannot be handed out
+    if (n.node != instance_ && (n.address.empty() || n.port == 0))
+      continue;  // cannot be handed out
     if (!best || LessLoaded(n, *best)) best = &n;
   }
   if (!best) return std::nullopt;

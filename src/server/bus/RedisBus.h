@@ -33,8 +33,8 @@ namespace RedzoneServer {
 struct BusOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 6379;
-  std::string nodeId;                                  // a name for logs and the registry
-  std::string address;                                 // where clients reach this node's game port
+  std::string nodeId;   // a name for logs and the registry
+  std::string address;  // where clients reach this node's game port
   uint16_t gamePort = 0;
   std::chrono::milliseconds announceEvery{1000};
   std::chrono::seconds registryTtl{3};
@@ -55,7 +55,7 @@ struct NodeLoad {
 // Whatever the bus hands back to the node, called on the bus's own threads.
 struct BusHandlers {
   std::function<void(std::function<void(Lobby&)>)> post;  // runs on the lobby's thread
-  std::function<NodeLoad()> load;                          // this node now (address, port filled in)
+  std::function<NodeLoad()> load;                         // this node now (address, port filled in)
 };
 
 class RedisBus final : public ILobbyBus {

@@ -1,8 +1,7 @@
 #include "server/pg/PgStorage.h"
 
-#include <spdlog/spdlog.h>
-
 #include <poll.h>
+#include <spdlog/spdlog.h>
 
 #include <limits>
 #include <pqxx/pqxx>
@@ -245,8 +244,8 @@ std::optional<Account> AccountOf(const pqxx::result& r) {
 std::optional<Account> PgStorage::FindAccountByGuidHash(std::string_view guidHash) {
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction w(c);
-    return AccountOf(
-        w.exec_params("SELECT id, name, exp FROM accounts WHERE guid_hash = $1", std::string(guidHash)));
+    return AccountOf(w.exec_params("SELECT id, name, exp FROM accounts WHERE guid_hash = $1",
+                                   std::string(guidHash)));
   });
 }
 
@@ -307,11 +306,14 @@ void PgStorage::RecordMatch(const std::vector<MatchRecord>& records) {
     pqxx::work w(c);
     for (const auto& r : records) {
       w.exec_params(
-          "UPDATE accounts SET exp = LEAST(GREATEST(exp::bigint + $1, 0), 2147483647) WHERE id = $2",
+          "UPDATE accounts SET exp = LEAST(GREATEST(exp::bigint + $1, 0), 2147483647) WHERE id = "
+          "$2",
           int64_t{r.exp}, r.accountId);
       w.exec_params(
-          "INSERT INTO mode_results(account_id, mode, plays, wins, kills) VALUES($1, $2, 1, $3, $4) "
-          "ON CONFLICT(account_id, mode) DO UPDATE SET plays = LEAST(mode_results.plays::bigint + 1, 2147483647), "
+          "INSERT INTO mode_results(account_id, mode, plays, wins, kills) VALUES($1, $2, 1, $3, "
+          "$4) "
+          "ON CONFLICT(account_id, mode) DO UPDATE SET plays = LEAST(mode_results.plays::bigint + "
+          "1, 2147483647), "
           "wins = LEAST(mode_results.wins::bigint + excluded.wins, 2147483647), "
           "kills = LEAST(mode_results.kills::bigint + excluded.kills, 2147483647)",
           r.accountId, static_cast<int32_t>(r.mode), r.win ? 1 : 0, r.kills > 0 ? r.kills : 0);
@@ -332,8 +334,8 @@ std::vector<ModeRankingRow> PgStorage::TopByMode(GameStruct::GameMode mode, int 
   const int key = static_cast<int>(mode);
   {
     std::lock_guard lock(cacheMutex_);
-    if (auto it = byMode_.find(key);
-        it != byMode_.end() && it->second.limit == limit && now - it->second.at < options_.rankingCache)
+    if (auto it = byMode_.find(key); it != byMode_.end() && it->second.limit == limit &&
+                                     now - it->second.at < options_.rankingCache)
       return it->second.rows;
   }
   auto rows = Run([&](pqxx::connection& c) {
@@ -359,13 +361,16 @@ std::vector<ExpRankingRow> PgStorage::TopByExp(int limit) {
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard lock(cacheMutex_);
-    if (byExp_ && byExp_->limit == limit && now - byExp_->at < options_.rankingCache) return byExp_->rows;
+    if (byExp_ && byExp_->limit == limit && now - byExp_->at < options_.rankingCache)
+      return byExp_->rows;
   }
   auto rows = Run([&](pqxx::connection& c) {
     pqxx::nontransaction w(c);
-    const auto r = w.exec_params("SELECT name, exp FROM accounts ORDER BY exp DESC, id LIMIT $1", limit);
+    const auto r =
+        w.exec_params("SELECT name, exp FROM accounts ORDER BY exp DESC, id LIMIT $1", limit);
     std::vector<ExpRankingRow> out;
-    for (const auto& row : r) out.push_back({row[0].as<std::string>(), ClampInt32(row[1].as<int64_t>())});
+    for (const auto& row : r)
+      out.push_back({row[0].as<std::string>(), ClampInt32(row[1].as<int64_t>())});
     return out;
   });
   if (options_.rankingCache.count() > 0) {
@@ -390,8 +395,9 @@ bool PgStorage::AddReport(const ChatReport& report) {
 int64_t PgStorage::CountReports(std::string_view reportedKey) {
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction w(c);
-    return w.exec_params("SELECT count(*) FROM chat_reports WHERE reported_key = $1",
-                         std::string(reportedKey))[0][0]
+    return w
+        .exec_params("SELECT count(*) FROM chat_reports WHERE reported_key = $1",
+                     std::string(reportedKey))[0][0]
         .as<int64_t>();
   });
 }

@@ -17,10 +17,10 @@ namespace RedzoneServer {
 struct PgConnection;
 
 struct PgOptions {
-  std::string url;                                     // postgresql://user@host:port/db
-  int poolSize = 4;                                    // connections kept open
-  std::chrono::milliseconds rankingCache{2000};        // 0: every ranking read from SQL
-  std::chrono::milliseconds reconnectEvery{500};       // a lost connection is retried this often
+  std::string url;                                // postgresql://user@host:port/db
+  int poolSize = 4;                               // connections kept open
+  std::chrono::milliseconds rankingCache{2000};   // 0: every ranking read from SQL
+  std::chrono::milliseconds reconnectEvery{500};  // a lost connection is retried this often
 };
 
 // IStorage on a PostgreSQL database shared by every node of a fleet. The
