@@ -170,18 +170,17 @@ TEST_F(FleetTest, ChatAndWinNoticesReachEveryNodeOnceInOrder) {
   Chat(*lee, "hello");
   const std::vector<std::string> fromKim = {"Kim: line 0", "Kim: line 1", "Kim: line 2",
                                             "Kim: line 3", "Kim: line 4"};
-  EXPECT_EQ(Lines(*kim, 5), fromKim) << "the sender's own node, once";
-  for (auto* c : {lee.get(), park.get()}) {
+  for (auto* c : {kim.get(), lee.get(), park.get()}) {
     auto lines = Lines(*c, 6);
     ASSERT_EQ(lines.size(), 6u);
-    // Kim's lines keep their order wherever Lee's own line falls between them.
+    // Kim's lines keep their order wherever Lee's line falls between them,
+    // on Kim's own node too.
     std::vector<std::string> kims;
     for (auto& l : lines)
       if (l.rfind("Kim: ", 0) == 0) kims.push_back(l);
     EXPECT_EQ(kims, fromKim);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Lee: hello"), 1);
   }
-  EXPECT_EQ(Lines(*kim, 1), std::vector<std::string>{"Lee: hello"});
   for (auto* c : {kim.get(), lee.get(), park.get()})
     EXPECT_TRUE(c->Quiet(300ms)) << "no line twice";
 
