@@ -133,7 +133,7 @@ class PostgresServer {
   void Stop(bool immediate = false) {
     if (!running_) return;
     running_ = false;
-    const std::string cmd = as_ + Bin("pg_ctl") + " stop -w -t 30 -m " +
+    const std::string cmd = "cd / && " + as_ + Bin("pg_ctl") + " stop -w -t 30 -m " +
                             (immediate ? "immediate" : "fast") + " -D " + Quote(Data()) +
                             " > /dev/null 2>&1";
     (void)std::system(cmd.c_str());
@@ -144,7 +144,8 @@ class PostgresServer {
   std::string Data() const { return (root_ / "data").string(); }
   std::string Log(const std::string& name) const { return (root_ / (name + ".log")).string(); }
   void Shell(const std::string& cmd, const char* what) {
-    const std::string full = as_ + cmd;
+    // From / : the postgres user may not enter the folder the tests run in.
+    const std::string full = "cd / && " + as_ + cmd;
     if (std::system(full.c_str()) != 0)
       throw std::runtime_error(std::string(what) + " failed: " + full);
   }
