@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev tmux locales
   dpkg-dev fakeroot groff-base python3 adduser
   postgresql libpqxx-dev redis-server libhiredis-dev
+  chromium prometheus fonts-noto-cjk
 )
 
 missing=()

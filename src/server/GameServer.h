@@ -15,6 +15,7 @@
 #include "server/Lobby.h"
 #include "server/LookupService.h"
 #include "server/MatchEngine.h"
+#include "server/ServerOps.h"
 #include "server/ServerSettings.h"
 #include "server/Storage.h"
 #include "transport/CNetworkService.h"
@@ -54,6 +55,9 @@ class GameServer {
   std::size_t SessionCount() const { return network_ ? network_->usermanager.count() : 0; }
   // The fleet's bus; null when alone.
   RedisBus* Bus() { return bus_.get(); }
+  // The HTTP port (health, metrics, rankings); 0 when it is off.
+  uint16_t HttpPort() const { return ops_->HttpPort(); }
+  Metrics& metrics() { return ops_->metrics(); }
 
  private:
   class Link;
@@ -69,6 +73,7 @@ class GameServer {
   std::unique_ptr<IMatchEngine> engine_;
   std::unique_ptr<Link> link_;
   std::unique_ptr<PostingHost> host_;
+  std::unique_ptr<ServerOps> ops_;
   std::unique_ptr<Lobby> lobby_;
 
   std::shared_ptr<asio::io_context> io_;  // outlives the lookup service's sockets

@@ -19,6 +19,7 @@
 
 #include "model/Enums.h"
 #include "server/MatchEngine.h"
+#include "server/Metrics.h"
 #include "server/ServerSettings.h"
 #include "server/Storage.h"
 #include "transport/CPacket.h"
@@ -92,6 +93,13 @@ class Lobby final : public IMatchHost {
   // The host handed to the engine; by default the lobby itself. The running
   // server passes one that carries calls over to the lobby's thread.
   void SetEngineHost(IMatchHost* host) { engineHost_ = host ? host : this; }
+  // Counters for /metrics; null counts nothing.
+  void SetMetrics(Metrics* metrics) { metrics_ = metrics; }
+
+  // The mutes, bans and locked names in force (from IStorage::Sanctions),
+  // applied at once: banned players are logged out and disconnected, renamed
+  // ones carry their new name. now is Unix seconds.
+  void ApplySanctions(const std::vector<Sanction>& sanctions, int64_t now);
 
   // Joins the lobby to a fleet; null: alone.
   void SetBus(ILobbyBus* bus) { bus_ = bus; }
@@ -219,6 +227,10 @@ class Lobby final : public IMatchHost {
   ILobbyBus* bus_ = nullptr;
   std::deque<std::vector<MatchRecord>> unsaved_;
   Clock::time_point nextSaveRetry_{};
+  Metrics* metrics_ = nullptr;
+  std::unordered_map<int32_t, Sanction> sanctions_;
+  // Sessions refused for a ban, closed once their answer has gone out.
+  std::vector<std::pair<ClientId, Clock::time_point>> closing_;
   Clock::time_point now_{};
   int32_t nextRoomId_ = 1;
   int64_t nextMatchId_ = 1;

@@ -143,6 +143,66 @@ TEST_P(StoreTest, ReportsAreStoredOncePerReporter) {
   EXPECT_EQ(db.CountReports("troll"), 2);
 }
 
+TEST_P(StoreTest, ModerationHoldsItsTimeAndIsLogged) {
+  auto store = Open();
+  auto& db = *store;
+  const int32_t eve = db.CreateAccount("he", "Eve", "eve")->id;
+  const int32_t kim = db.CreateAccount("hk", "Kim", "kim")->id;
+  const int64_t now = 1'700'000'000;
+  ASSERT_TRUE(db.Moderate({ModerationKind::Mute, eve, now + 60, "flood", "", "", now}));
+  ASSERT_TRUE(db.Moderate({ModerationKind::Ban, eve, Sanction::kForever, "it's'; --", "", "", now}));
+  const auto s = db.SanctionOf(eve);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->MutedAt(now + 59));
+  EXPECT_FALSE(s->MutedAt(now + 60));
+  EXPECT_EQ(s->muteReason, "flood");
+  EXPECT_EQ(s->banReason, "it's'; --");
+  EXPECT_TRUE(s->BannedAt(now + 100'000'000));
+  EXPECT_FALSE(db.SanctionOf(kim));
+
+  // A rename to a taken name changes and records nothing.
+  EXPECT_FALSE(db.Moderate({ModerationKind::Rename, eve, 0, "", "Kim", "kim", now}));
+  EXPECT_EQ(db.ModerationVersion(), 2);
+  ASSERT_TRUE(db.Moderate({ModerationKind::Rename, eve, 0, "name", "Eva", "eva", now}));
+  EXPECT_EQ(db.FindAccountById(eve)->name, "Eva");
+  EXPECT_TRUE(db.SanctionOf(eve)->nameLocked);
+  EXPECT_THROW(db.Moderate({ModerationKind::Mute, 9999, now + 1, "", "", "", now}), StorageError);
+
+  ASSERT_TRUE(db.Moderate({ModerationKind::Unban, eve, 0, "", "", "", now}));
+  ASSERT_TRUE(db.Moderate({ModerationKind::Unmute, eve, 0, "", "", "", now}));
+  const auto held = db.Sanctions(now);
+  ASSERT_EQ(held.size(), 1u) << "a locked name is held without a mute or ban";
+  EXPECT_FALSE(held[0].BannedAt(now));
+  EXPECT_EQ(db.ModerationVersion(), 5);
+  const auto log = db.ModerationLog(10);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].action, "unmute");
+  EXPECT_EQ(log[2].action, "rename");
+  EXPECT_EQ(log[2].name, "Eve") << "the name when the action was taken";
+  EXPECT_EQ(log[2].detail, "Eva");
+  EXPECT_EQ(log[3].until, Sanction::kForever);
+}
+
+TEST_P(StoreTest, MostReportedNamesComeWithTheirReports) {
+  auto store = Open();
+  auto& db = *store;
+  const auto a = db.CreateAccount("ha", "Ann", "ann")->id;
+  const auto b = db.CreateAccount("hb", "Ben", "ben")->id;
+  db.AddReport({a, "Zed", "zed", 10});
+  db.AddReport({b, "ZED", "zed", 20});
+  db.AddReport({a, "Ben", "ben", 30});
+  const auto top = db.MostReported(10);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].reportedKey, "zed");
+  EXPECT_EQ(top[0].count, 2);
+  EXPECT_EQ(top[0].name, "ZED") << "as reported last";
+  EXPECT_FALSE(top[0].accountId);
+  ASSERT_EQ(top[0].reports.size(), 2u);
+  EXPECT_EQ(top[0].reports[0].reporterName, "Ben");
+  EXPECT_EQ(top[1].accountId, b);
+  EXPECT_EQ(db.MostReported(1).size(), 1u);
+}
+
 TEST_F(SqliteStorageTest, RefusesNewerSchemaAndGarbage) {
   { SqliteStorage db(file); }
   {

@@ -33,7 +33,7 @@ struct PgOptions {
 // time so a busy lobby does not sort the tables on every request.
 class PgStorage final : public IStorage {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // Connects every pooled connection and upgrades the schema. Throws
   // StorageError when the database cannot be reached or is too new.
@@ -53,6 +53,12 @@ class PgStorage final : public IStorage {
   std::vector<ExpRankingRow> TopByExp(int limit) override;
   bool AddReport(const ChatReport& report) override;
   int64_t CountReports(std::string_view reportedKey) override;
+  std::vector<ReportedAccount> MostReported(int limit) override;
+  bool Moderate(const ModerationAction& action) override;
+  std::optional<Sanction> SanctionOf(int32_t accountId) override;
+  std::vector<Sanction> Sanctions(int64_t now) override;
+  int64_t ModerationVersion() override;
+  std::vector<ModerationEntry> ModerationLog(int limit) override;
 
   // Connections open and usable right now.
   int HealthyConnections() const;
