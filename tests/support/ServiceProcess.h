@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -190,6 +191,9 @@ class RedisServer {
         log.c_str(),    nullptr};
     pid_ = fork();
     if (pid_ == 0) {
+      // A test that dies takes its server along (the forking thread must live
+      // as long as the server).
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       execv("/usr/bin/redis-server", const_cast<char* const*>(argv.data()));
       _exit(127);
     }
