@@ -367,6 +367,8 @@ void RedisBus::Receive(const std::string& channel, const std::string& payload) {
 }
 
 std::optional<NodeLoad> RedisBus::PickNode() {
+  // Off the bus, the view of the others is stale: keep the clients here.
+  if (!Connected()) return std::nullopt;
   std::lock_guard lock(nodesMutex_);
   NodeLoad* best = nullptr;
   for (auto& n : nodes_) {
