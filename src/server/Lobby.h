@@ -178,6 +178,9 @@ class Lobby final : public IMatchHost {
   bool AccountCreationAllowed(const std::string& address);
   void CountAccountCreation(const std::string& address);
   int32_t PickChannel() const;
+  // To this node's members of the channel.
+  void DeliverChat(int32_t channel, const ChatLine& line);
+  void SendWinNotice(const Kestrel::CPacket& notice);
   void AppendChatEntry(Kestrel::CPacket& p, const ChatLine& line, const Client& to) const;
 
   void Enqueue(Client& c, Clock::time_point now);
@@ -213,7 +216,16 @@ class Lobby final : public IMatchHost {
 
   std::unordered_map<ClientId, Client> clients_;
   std::unordered_map<int32_t, ClientId> byAccount_;
-  std::map<int32_t, int> channelMembers_;
+  // A logged-in client as its channel's chat sees it: what a line to it needs,
+  // kept here so a line to a big channel does not visit every client.
+  struct ChannelMember {
+    Client* client = nullptr;  // clients_ keeps its elements in place
+    ClientId id = 0;
+    int32_t accountId = 0;
+    bool dropped = false;
+  };
+  // Logged-in clients of each chat channel, in the order they joined it.
+  std::map<int32_t, std::vector<ChannelMember>> channelMembers_;
   std::map<int32_t, std::deque<ChatLine>> chat_;
   std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
   std::map<int32_t, Room> rooms_;
