@@ -86,14 +86,29 @@ class PostgresServer {
         throw std::runtime_error("chown failed");
       as_ = "runuser -u postgres -- ";
     }
-    port_ = FreePort();
-    Shell(Bin("initdb") + " -D " + Quote(Data()) +
-              " -A trust -U postgres --no-sync -E UTF8 --locale=C" + " > " + Quote(Log("initdb")) +
-              " 2>&1",
-          "initdb");
-    Start();
-    Shell(Bin("createdb") + " -h 127.0.0.1 -p " + std::to_string(port_) + " -U postgres redzone",
-          "createdb");
+    try {
+      Shell(Bin("initdb") + " -D " + Quote(Data()) +
+                " -A trust -U postgres --no-sync -E UTF8 --locale=C" + " > " +
+                Quote(Log("initdb")) + " 2>&1",
+            "initdb");
+      // A free port can be taken by another test before the server binds it.
+      for (int attempt = 1;; ++attempt) {
+        port_ = FreePort();
+        try {
+          Start();
+          break;
+        } catch (const std::runtime_error&) {
+          if (attempt == 5) throw;
+        }
+      }
+      Shell(Bin("createdb") + " -h 127.0.0.1 -p " + std::to_string(port_) + " -U postgres redzone",
+            "createdb");
+    } catch (...) {
+      Stop(true);
+      std::error_code ec;
+      std::filesystem::remove_all(root_, ec);
+      throw;
+    }
   }
   ~PostgresServer() {
     Stop(true);
@@ -166,8 +181,19 @@ class RedisServer {
         (std::filesystem::temp_directory_path() / "redzone-redis-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    port_ = FreePort();
-    Start();
+    for (int attempt = 1;; ++attempt) {
+      port_ = FreePort();
+      try {
+        Start();
+        break;
+      } catch (const std::runtime_error&) {
+        if (attempt == 5) {
+          std::error_code ec;
+          std::filesystem::remove_all(root_, ec);
+          throw;
+        }
+      }
+    }
   }
   ~RedisServer() {
     Stop();
