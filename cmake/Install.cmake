@@ -41,10 +41,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/redzone-server.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/redzone-server.service
+              ${PROJECT_SOURCE_DIR}/packaging/redzone-server@.service
         DESTINATION lib/systemd/system COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/redzone-server.toml
         DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR} COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/server.md ${PROJECT_SOURCE_DIR}/docs/rules.md
+              ${PROJECT_SOURCE_DIR}/docs/deploy.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/redzone-server COMPONENT server)
 
 # Debian packages: `make deb`. Three of them, so the tables are shipped once.

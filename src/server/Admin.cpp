@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "server/ServerSettings.h"
-#include "server/SqliteStorage.h"
+#include "server/pg/OpenStorage.h"
 #include "server/Text.h"
 
 namespace RedzoneServer {
@@ -144,7 +144,8 @@ int RunAdmin(int argc, const char* const* argv, std::ostream& out, std::ostream&
   }
 
   try {
-    SqliteStorage storage(settings.db);
+    const auto opened = OpenStorage(settings);
+    auto& storage = *opened;
 
     if (reports->parsed()) {
       const auto list = storage.MostReported(limit);

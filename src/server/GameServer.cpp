@@ -5,8 +5,9 @@
 #include <future>
 
 #include "server/ServerMatchEngine.h"
+#include "server/bus/RedisBus.h"
 #include "server/ServerTables.h"
-#include "server/SqliteStorage.h"
+#include "server/pg/OpenStorage.h"
 #include "transport/Defines.h"
 #include "transport/LogText.h"
 
@@ -138,7 +139,7 @@ std::unique_ptr<IMatchEngine> DefaultEngine(const ServerSettings& settings) {
 
 GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_ptr<IMatchEngine> engine)
     : settings_(WithMatchOptions(std::move(settings))),
-      storage_(std::make_unique<SqliteStorage>(settings_.db)),
+      storage_(OpenStorage(settings_)),
       engine_(engine ? std::move(engine) : DefaultEngine(settings_)),
       link_(std::make_unique<Link>()),
       host_(std::make_unique<PostingHost>(*this)),
@@ -183,21 +184,58 @@ void GameServer::Start() {
                                                    : settings_.bind;
   answers.port = gamePort_;
   answers.testPort = settings_.testPort.value_or(gamePort_);
+  if (!settings_.bus.empty()) {
+    auto options = ParseBusAddress(settings_.bus);
+    options.address = answers.address;
+    options.gamePort = gamePort_;
+    options.nodeId = !settings_.nodeId.empty()
+                         ? settings_.nodeId
+                         : (answers.address.empty() ? std::string("node") : answers.address) + ":" +
+                               std::to_string(gamePort_);
+    BusHandlers handlers;
+    handlers.post = [this](std::function<void(Lobby&)> work) { Post(std::move(work)); };
+    handlers.load = [this, address = answers.address] {
+      NodeLoad n;
+      n.address = address;
+      n.port = gamePort_;
+      n.sessions = static_cast<int64_t>(SessionCount());
+      n.matches = matchPlayers_.load();
+      return n;
+    };
+    bus_ = std::make_unique<RedisBus>(std::move(options), std::move(handlers));
+    lobby_->SetBus(bus_.get());
+  }
   lookup_ = std::make_unique<LookupService>(*io_, settings_.bind, settings_.lookupPort, answers,
                                             std::chrono::milliseconds(settings_.lookupTimeoutMs));
+  if (bus_)
+    lookup_->SetPicker([bus = bus_.get()]() -> std::optional<std::pair<std::string, uint16_t>> {
+      if (auto n = bus->PickNode()) return std::make_pair(n->address, n->port);
+      return std::nullopt;
+    });
   lookup_->SetConnectionsPerAddress(static_cast<std::size_t>(settings_.connectionsPerAddress));
   lookup_->Start();
 
   running_ = true;
   ops_->SetAccepting(true);
   logic_ = std::thread([this] { Run(); });
+  if (bus_) bus_->Start();
   spdlog::info("redzone-server {} listening on {}: game port {}, lookup port {}", kServerVersion,
                settings_.bind, gamePort_, lookup_->Port());
 }
 
-void GameServer::Stop() {
+void GameServer::Stop() { StopServer(true); }
+
+void GameServer::StopWithoutGoodbye() { StopServer(false); }
+
+void GameServer::StopServer(bool goodbye) {
   if (!running_.exchange(false)) return;
   ops_->SetAccepting(false);
+  if (bus_) {
+    if (goodbye)
+      bus_->Leave();
+    else
+      bus_->Stop();
+  }
   network_->stop_listening();
   {
     std::promise<void> done;
@@ -218,6 +256,10 @@ void GameServer::Stop() {
   queue->get_packets().clear();
   lookup_.reset();
   link_->Clear();
+  if (bus_) {
+    lobby_->SetBus(nullptr);
+    bus_.reset();
+  }
   spdlog::info("redzone-server stopped");
 }
 
@@ -299,6 +341,7 @@ void GameServer::Run() {
     ops_->Poll(*lobby_, now);
     if (now >= nextTick) {
       lobby_->Tick(now);
+      matchPlayers_ = static_cast<int64_t>(lobby_->MatchPlayerCount());
       nextTick = now + tickEvery;
     }
     if (now >= nextSilenceCheck) {

@@ -22,6 +22,8 @@
 
 namespace RedzoneServer {
 
+class RedisBus;
+
 class GameServer {
  public:
   // engine may be null: the match engine is built over the tables found by
@@ -37,6 +39,9 @@ class GameServer {
   // port cannot be bound.
   void Start();
   void Stop();
+  // Stops the way a killed process looks to its fleet: no goodbye on the
+  // bus, so its registry entry simply expires.
+  void StopWithoutGoodbye();
 
   uint16_t GamePort() const { return gamePort_; }
   uint16_t LookupPort() const { return lookup_ ? lookup_->Port() : 0; }
@@ -48,6 +53,8 @@ class GameServer {
   // The lobby side for an engine that runs on other threads.
   IMatchHost& Host();
   std::size_t SessionCount() const { return network_ ? network_->usermanager.count() : 0; }
+  // The fleet's bus; null when alone.
+  RedisBus* Bus() { return bus_.get(); }
   // The HTTP port (health, metrics, rankings); 0 when it is off.
   uint16_t HttpPort() const { return ops_->HttpPort(); }
   Metrics& metrics() { return ops_->metrics(); }
@@ -57,6 +64,7 @@ class GameServer {
   class PostingHost;
   void Run();
   void RunTasks();
+  void StopServer(bool goodbye);
   // Closes sessions that have not logged in by the deadline; on the lobby's thread.
   void CloseLateLogins();
 
@@ -71,6 +79,8 @@ class GameServer {
   std::shared_ptr<asio::io_context> io_;  // outlives the lookup service's sockets
   std::unique_ptr<Kestrel::CNetworkService> network_;
   std::unique_ptr<LookupService> lookup_;
+  std::unique_ptr<RedisBus> bus_;
+  std::atomic<int64_t> matchPlayers_{0};
   uint16_t gamePort_ = 0;
 
   std::thread logic_;

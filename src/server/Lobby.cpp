@@ -277,9 +277,13 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     channelMembers_[c.channel].push_back({&c, c.id, account->id, false});
   }
   byAccount_[account->id] = c.id;
+  c.loginMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
   spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
                Kestrel::log_text(account->name), GuidForLog(accountGuid), c.channel);
   SendConnectResult(c, account->name, account->id, accountGuid, account->exp);
+  if (bus_) bus_->PublishLogin(account->id, c.loginMs);
 }
 
 bool Lobby::AccountCreationAllowed(const std::string& address) {
@@ -380,9 +384,17 @@ void Lobby::OnChat(Client& c, CPacket& p) {
   history.push_back(line);
   if (metrics_) metrics_->ChatLine();
   while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
+  // Out to the other nodes first: they need not wait for this one's members.
+  if (bus_) bus_->PublishChat(c.channel, line.senderId, line.senderName, line.message);
+  DeliverChat(c.channel, line);
+}
+
+void Lobby::DeliverChat(int32_t channel, const ChatLine& line) {
   // As AppendChatEntry writes it, with the tag made once for the line.
   const std::string tag = "#" + std::to_string(line.senderId);
-  for (const ChannelMember& m : channelMembers_[c.channel]) {
+  const auto members = channelMembers_.find(channel);
+  if (members == channelMembers_.end()) return;
+  for (const ChannelMember& m : members->second) {
     if (m.dropped) continue;
     auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
     out.push(int32_t{1});
@@ -392,6 +404,14 @@ void Lobby::OnChat(Client& c, CPacket& p) {
     out.push(line.senderName);
     Send(m.id, std::move(out));
   }
+}
+
+void Lobby::OnFleetChat(int32_t channel, int32_t senderId, std::string senderName, std::string message) {
+  ChatLine line{senderId, std::move(senderName), std::move(message)};
+  auto& history = chat_[channel];
+  history.push_back(line);
+  while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
+  DeliverChat(channel, line);
 }
 
 void Lobby::OnChatReport(Client& c, CPacket& p) {
@@ -650,6 +670,7 @@ void Lobby::Tick(Clock::time_point now) {
   for (int32_t id : due)
     if (Room* room = FindRoom(id)) StartRoomMatch(*room, now);
   FormMatches(now);
+  RetryUnsavedResults(now);
 }
 
 void Lobby::OnTutorialStart(Client& c) {
@@ -880,17 +901,36 @@ void Lobby::ReturnToLobby(int32_t accountId) {
 }
 
 void Lobby::RecordResults(std::vector<MatchRecord> records) {
+  if (!unsaved_.empty() || !SaveResults(records)) {
+    // Kept for a database that comes back, in the order the matches ended.
+    if (unsaved_.size() >= kMaxUnsavedMatches) {
+      spdlog::error("match results dropped: {} matches already wait for the database", unsaved_.size());
+      unsaved_.pop_front();
+    }
+    unsaved_.push_back(std::move(records));
+  }
+}
+
+void Lobby::RetryUnsavedResults(Clock::time_point now) {
+  if (unsaved_.empty() || now < nextSaveRetry_) return;
+  while (!unsaved_.empty() && SaveResults(unsaved_.front())) unsaved_.pop_front();
+  if (!unsaved_.empty()) nextSaveRetry_ = now + std::chrono::seconds(1);
+  else spdlog::info("match results waiting for the database are stored");
+}
+
+bool Lobby::SaveResults(const std::vector<MatchRecord>& records) {
   try {
     storage_.RecordMatch(records);
   } catch (const StorageError& e) {
-    spdlog::error("match results not stored: {}", e.what());
+    spdlog::error("match results not stored yet: {}", e.what());
     if (metrics_) metrics_->DatabaseError();
-    return;
+    return false;
   }
   for (const auto& r : records)
     if (auto* c = FindByAccount(r.accountId))
       c->account->exp = static_cast<int32_t>(
           std::clamp<int64_t>(int64_t{c->account->exp} + r.exp, 0, INT32_MAX));
+  return true;
 }
 
 void Lobby::ApplySanctions(const std::vector<Sanction>& sanctions, int64_t now) {
@@ -930,10 +970,39 @@ void Lobby::AnnounceWinner(int16_t kind, std::string name) {
   auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
   out.push_int16(kind);
   out.push(name);
+  SendWinNotice(out);
+  if (bus_) bus_->PublishWinner(kind, name);
+}
+
+void Lobby::SendWinNotice(const CPacket& out) {
   // Everyone logged in is in exactly one channel.
   for (const auto& [channel, members] : channelMembers_)
     for (const ChannelMember& m : members)
       if (m.client->place != Place::Match && !m.dropped) Send(m.id, out);
+}
+
+void Lobby::OnFleetWinner(int16_t kind, const std::string& name) {
+  auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
+  out.push_int16(kind);
+  out.push(name);
+  SendWinNotice(out);
+}
+
+void Lobby::OnFleetLogin(int32_t accountId, int64_t atMs) {
+  auto* c = FindByAccount(accountId);
+  // The newest login of an account wins, wherever it is.
+  if (!c || c->loginMs > atMs) return;
+  spdlog::info("account {} logged in on another node; closing client {}", accountId, c->id);
+  Logout(*c);
+  c->dropped = true;
+  link_.Drop(c->id, "logged in on another node");
+}
+
+std::size_t Lobby::MatchPlayerCount() const {
+  std::size_t n = 0;
+  for (const auto& [id, c] : clients_)
+    if (c.place == Place::Match) ++n;
+  return n;
 }
 
 }  // namespace RedzoneServer

@@ -42,6 +42,18 @@ class ILobbyLink {
   virtual std::string AddressOf(ClientId) const { return {}; }
 };
 
+// What the lobby tells the other nodes of a fleet. Calls come from the
+// lobby's thread and must not block.
+class ILobbyBus {
+ public:
+  virtual ~ILobbyBus() = default;
+  virtual void PublishChat(int32_t channel, int32_t senderId, const std::string& senderName,
+                           const std::string& message) = 0;
+  virtual void PublishWinner(int16_t kind, const std::string& name) = 0;
+  // An account logged in here at atMs (Unix milliseconds).
+  virtual void PublishLogin(int32_t accountId, int64_t atMs) = 0;
+};
+
 // The game data the lobby needs, from the shared tables.
 struct LobbyTables {
   std::function<int32_t(int32_t exp)> levelOf;
@@ -89,6 +101,16 @@ class Lobby final : public IMatchHost {
   // ones carry their new name. now is Unix seconds.
   void ApplySanctions(const std::vector<Sanction>& sanctions, int64_t now);
 
+  // Joins the lobby to a fleet; null: alone.
+  void SetBus(ILobbyBus* bus) { bus_ = bus; }
+  // What other nodes sent: a chat line for a channel, a win notice, a login
+  // of an account that ends its session here unless this one is newer.
+  void OnFleetChat(int32_t channel, int32_t senderId, std::string senderName, std::string message);
+  void OnFleetWinner(int16_t kind, const std::string& name);
+  void OnFleetLogin(int32_t accountId, int64_t atMs);
+  // Players in matches, for the load a node publishes.
+  std::size_t MatchPlayerCount() const;
+
   // For tests and the status line.
   std::size_t ClientCount() const { return clients_.size(); }
   std::size_t QueueLength(GameStruct::GameMode mode) const;
@@ -113,6 +135,7 @@ class Lobby final : public IMatchHost {
     Clock::time_point queuedAt;
     int64_t matchId = 0;
     bool dropped = false;  // ended for a bad request; its messages are ignored
+    int64_t loginMs = 0;   // when it logged in, against logins on other nodes
   };
 
   struct Room {
@@ -155,6 +178,9 @@ class Lobby final : public IMatchHost {
   bool AccountCreationAllowed(const std::string& address);
   void CountAccountCreation(const std::string& address);
   int32_t PickChannel() const;
+  // To this node's members of the channel.
+  void DeliverChat(int32_t channel, const ChatLine& line);
+  void SendWinNotice(const Kestrel::CPacket& notice);
   void AppendChatEntry(Kestrel::CPacket& p, const ChatLine& line, const Client& to) const;
 
   void Enqueue(Client& c, Clock::time_point now);
@@ -171,6 +197,12 @@ class Lobby final : public IMatchHost {
   // Launches the members that answered the start; the room is gone afterwards.
   void StartRoomMatch(Room& room, Clock::time_point now);
   int MatchSize(GameStruct::GameMode mode) const;
+
+  // Results the database refused are tried again, so a database that is
+  // away for a while loses none.
+  static constexpr std::size_t kMaxUnsavedMatches = 10000;
+  bool SaveResults(const std::vector<MatchRecord>& records);
+  void RetryUnsavedResults(Clock::time_point now);
 
   Client* Find(ClientId id);
   Client* FindByAccount(int32_t accountId);
@@ -204,6 +236,9 @@ class Lobby final : public IMatchHost {
   };
   std::unordered_map<std::string, Creations> creations_;
   IMatchHost* engineHost_ = this;
+  ILobbyBus* bus_ = nullptr;
+  std::deque<std::vector<MatchRecord>> unsaved_;
+  Clock::time_point nextSaveRetry_{};
   Metrics* metrics_ = nullptr;
   std::unordered_map<int32_t, Sanction> sanctions_;
   // Sessions refused for a ban, closed once their answer has gone out.

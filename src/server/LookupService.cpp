@@ -106,7 +106,15 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   void Process() {
     if (closed_) return;
     if (!shared_->alive) return Close();
-    auto step = ReadQuery(pending_, shared_->answers, local_);
+    if (!answers_) {
+      answers_ = shared_->answers;
+      if (shared_->pick)
+        if (auto node = shared_->pick()) {
+          answers_->address = answers_->testAddress = node->first;
+          answers_->port = answers_->testPort = node->second;
+        }
+    }
+    auto step = ReadQuery(pending_, *answers_, local_);
     if (step.kind == ReadStep::Kind::Close) {
       spdlog::debug("lookup: unknown query, closing");
       return Close();
@@ -139,6 +147,7 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   std::array<char, 128> buffer_{};
   std::string pending_;
   std::string out_;
+  std::optional<LookupAnswers> answers_;
   bool closed_ = false;
 };
 

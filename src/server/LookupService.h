@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct LookupAnswers {
   uint16_t testPort = 0;
 };
 
+// In a fleet: the node a new client goes to (address, game port); nullopt:
+// this node.
+using NodePicker = std::function<std::optional<std::pair<std::string, uint16_t>>()>;
+
 class LookupService {
  public:
   // Binds at once (throws asio::system_error when it cannot).
@@ -34,6 +39,8 @@ class LookupService {
   LookupService(const LookupService&) = delete;
   LookupService& operator=(const LookupService&) = delete;
 
+  // Asked once per connection, so that its answers agree. Before Start.
+  void SetPicker(NodePicker pick) { shared_->pick = std::move(pick); }
   void Start();
   // Stops accepting; open connections end at their next step or time-out.
   // Safe from any thread.
@@ -70,6 +77,7 @@ class LookupService {
   // What connections still need after the service is gone.
   struct Shared {
     LookupAnswers answers;
+    NodePicker pick;
     std::chrono::milliseconds idleTimeout;
     std::atomic<bool> alive{true};
     Kestrel::AddressLimit perAddress{"lookup port"};

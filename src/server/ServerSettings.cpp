@@ -1,5 +1,7 @@
 #include "server/ServerSettings.h"
 
+#include "server/bus/RedisBus.h"
+
 #include <CLI/CLI.hpp>
 #include <toml++/toml.h>
 
@@ -71,6 +73,18 @@ const std::map<std::string, Setter>& Keys() {
        }},
       {"db", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.db = Text(n, k); }},
       {"log", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.log = Text(n, k); }},
+      {"db_pool", IntField(&ServerSettings::dbPool, 1, 256)},
+      {"ranking_cache_ms", IntField(&ServerSettings::rankingCacheMs, 0, 600000)},
+      {"bus",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.bus = Text(n, k);
+         try {
+           ParseBusAddress(s.bus);
+         } catch (const std::invalid_argument& e) {
+           Bad(k, e.what());
+         }
+       }},
+      {"node_id", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.nodeId = Text(n, k); }},
       {"data", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.data = Text(n, k); }},
       {"io_threads", IntField(&ServerSettings::ioThreads, 1, 64)},
       {"heartbeat_seconds", IntField(&ServerSettings::heartbeatSeconds, 1, 255)},
@@ -169,7 +183,13 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
           ->check(CLI::Range(0, 65535));
   auto* optTest = app.add_option("--test-port", testPort, "port answered to the test queries")
                       ->check(CLI::Range(1, 65535));
-  auto* optDb = app.add_option("--db", db, "SQLite database file");
+  auto* optDb = app.add_option("--db", db, "SQLite database file or postgresql:// address");
+  std::string bus, nodeId;
+  int dbPool = 0;
+  auto* optBus = app.add_option("--bus", bus, "redis://HOST:PORT of the fleet's bus");
+  auto* optNode = app.add_option("--node-id", nodeId, "this node's name in the fleet");
+  auto* optPool = app.add_option("--db-pool", dbPool, "connections to PostgreSQL")
+                      ->check(CLI::Range(1, 256));
   auto* optLog = app.add_option("--log", log, "log file (default stderr)");
   auto* optData = app.add_option("--data", data, "folder of the data tables");
   bool fast = false;
@@ -213,6 +233,16 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
   if (optTest->count()) s.testPort = static_cast<uint16_t>(testPort);
   if (optDb->count()) s.db = db;
   if (optLog->count()) s.log = log;
+  if (optBus->count()) {
+    try {
+      ParseBusAddress(bus);
+    } catch (const std::invalid_argument& e) {
+      return ExitNow{2, std::string("redzone-server: --bus: ") + e.what() + "\n"};
+    }
+    s.bus = bus;
+  }
+  if (optNode->count()) s.nodeId = nodeId;
+  if (optPool->count()) s.dbPool = dbPool;
   if (optData->count()) s.data = data;
   if (optFast->count()) s.match.fast = fast;
   if (optSize->count()) s.match.matchSize = matchSize;

@@ -40,7 +40,11 @@ struct ServerSettings {
   uint16_t port = 16001;               // 0: any free port
   std::optional<uint16_t> testPort;    // the endpoint of the test queries; default: port
   std::string advertise;               // address the lookup answers; default: the one reached
-  std::filesystem::path db;
+  std::filesystem::path db;           // a file (SQLite) or a postgresql:// address
+  int dbPool = 4;                      // connections to PostgreSQL
+  int rankingCacheMs = 2000;           // how long a node reuses a ranking read from PostgreSQL
+  std::string bus;                     // redis://HOST:PORT joins a fleet; empty: alone
+  std::string nodeId;                  // this node's name on the bus; default: host:port
   std::filesystem::path log;           // empty: stderr
   std::filesystem::path data;          // the XML tables; empty: the usual places
   int ioThreads = 2;

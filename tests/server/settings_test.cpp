@@ -1,4 +1,5 @@
 #include "server/ServerSettings.h"
+#include "server/bus/RedisBus.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,34 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
     ServerSettings settings;
     EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error) << bad;
   }
+}
+
+TEST(ServerSettings, FleetSettings) {
+  TempDir dir;
+  const auto file = dir.path() / "server.toml";
+  std::ofstream(file) << "db = \"postgresql://redzone@db.example.org/redzone\"\ndb_pool = 8\n"
+                         "ranking_cache_ms = 500\nbus = \"redis://10.0.0.5:6380\"\nnode_id = \"a\"\n";
+  auto r = Parse({"--config", file.string(), "--node-id", "b"});
+  ASSERT_TRUE(std::holds_alternative<ParsedArgs>(r)) << std::get<ExitNow>(r).output;
+  const auto& s = std::get<ParsedArgs>(r).settings;
+  EXPECT_EQ(s.db.string(), "postgresql://redzone@db.example.org/redzone");
+  EXPECT_EQ(s.dbPool, 8);
+  EXPECT_EQ(s.rankingCacheMs, 500);
+  EXPECT_EQ(s.bus, "redis://10.0.0.5:6380");
+  EXPECT_EQ(s.nodeId, "b");
+  const auto bus = RedzoneServer::ParseBusAddress(s.bus);
+  EXPECT_EQ(bus.host, "10.0.0.5");
+  EXPECT_EQ(bus.port, 6380);
+  EXPECT_EQ(RedzoneServer::ParseBusAddress("redis://cache").port, 6379);
+
+  for (std::string bad : {"http://x:1", "redis://", "redis://h:0", "redis://h:99999", "redis://h:1x",
+                          "redis://user@h:1"}) {
+    EXPECT_NE(std::get<ExitNow>(Parse({"--bus", bad})).code, 0) << bad;
+    std::ofstream(file) << "bus = \"" << bad << "\"\n";
+    ServerSettings settings;
+    EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error) << bad;
+  }
+  EXPECT_NE(std::get<ExitNow>(Parse({"--db-pool", "0"})).code, 0);
 }
 
 TEST(ServerSettings, HttpPortIsOffUnlessAsked) {

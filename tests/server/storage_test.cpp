@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "server/Text.h"
+#include "server/pg/PgStorage.h"
+#include "support/ServiceProcess.h"
 #include "support/TempDir.h"
 
 using namespace RedzoneServer;
@@ -11,16 +15,54 @@ using GameStruct::GameMode;
 
 namespace {
 
-class StorageTest : public ::testing::Test {
+class SqliteStorageTest : public ::testing::Test {
  protected:
   TempDir dir;
   std::filesystem::path file = dir.path() / "sub" / "redzone.db";
 };
 
+// One PostgreSQL server for the process; each test gets its own database.
+TestServices::PostgresServer& Postgres() {
+  static auto* server = new TestServices::PostgresServer();
+  return *server;
+}
+
+// Stops the shared server when the process ends.
+class PostgresEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { stop(); }
+  static inline void (*stop)() = [] {};
+};
+[[maybe_unused]] auto* const kPostgresEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+
+// The same behaviour from every store.
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() != "postgres") return;
+    if (const auto why = TestServices::PostgresMissing(); !why.empty()) GTEST_SKIP() << why;
+    PostgresEnvironment::stop = [] { delete &Postgres(); };
+    url = Postgres().Url(Postgres().NewDatabase());
+  }
+  std::unique_ptr<IStorage> Open() {
+    if (GetParam() == "sqlite") return std::make_unique<SqliteStorage>(file);
+    return std::make_unique<PgStorage>(PgOptions{url, 2, std::chrono::milliseconds(0)});
+  }
+
+  TempDir dir;
+  std::filesystem::path file = dir.path() / "sub" / "redzone.db";
+  std::string url;
+};
+
 }  // namespace
 
-TEST_F(StorageTest, AccountsKeepNamesUniqueAndIdsStable) {
-  SqliteStorage db(file);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(StoreTest, AccountsKeepNamesUniqueAndIdsStable) {
+  auto store = Open();
+  auto& db = *store;
   const auto kim = db.CreateAccount("h1", "Kim", "kim");
   ASSERT_TRUE(kim);
   EXPECT_GT(kim->id, 0);
@@ -39,18 +81,20 @@ TEST_F(StorageTest, AccountsKeepNamesUniqueAndIdsStable) {
   EXPECT_EQ(db.FindAccountById(kim->id)->name, "KIM");
 }
 
-TEST_F(StorageTest, HostileTextIsOnlyData) {
-  SqliteStorage db(file);
+TEST_P(StoreTest, HostileTextIsOnlyData) {
+  auto store = Open();
+  auto& db = *store;
   const std::string evil = "x'); DROP TABLE accounts; --";
   ASSERT_TRUE(db.CreateAccount(evil, evil, evil));
   EXPECT_EQ(db.FindAccountByGuidHash(evil)->name, evil);
   EXPECT_TRUE(db.CreateAccount("h2", "ok", "ok"));
 }
 
-TEST_F(StorageTest, MatchResultsDriveRankings) {
+TEST_P(StoreTest, MatchResultsDriveRankings) {
   int32_t a, b, c;
   {
-    SqliteStorage db(file);
+    auto store = Open();
+  auto& db = *store;
     a = db.CreateAccount("ha", "A", "a")->id;
     b = db.CreateAccount("hb", "B", "b")->id;
     c = db.CreateAccount("hc", "C", "c")->id;
@@ -60,7 +104,8 @@ TEST_F(StorageTest, MatchResultsDriveRankings) {
     db.RecordMatch({{b, GameMode::SURVIVAL, true, 0, 60}, {a, GameMode::SURVIVAL, false, -4, -1000}});
   }
   // A second process opening the same file sees everything.
-  SqliteStorage db(file);
+  auto store = Open();
+  auto& db = *store;
   const auto survival = db.TopByMode(GameMode::SURVIVAL, 50);
   ASSERT_EQ(survival.size(), 2u);
   EXPECT_EQ(survival[0].name, "B");  // 1 win, 5 kills beats 1 win, 3 kills
@@ -78,16 +123,18 @@ TEST_F(StorageTest, MatchResultsDriveRankings) {
   EXPECT_EQ(db.FindAccountById(a)->exp, 0) << "experience never goes below 0";
 }
 
-TEST_F(StorageTest, ExperienceSaturates) {
-  SqliteStorage db(file);
+TEST_P(StoreTest, ExperienceSaturates) {
+  auto store = Open();
+  auto& db = *store;
   const auto a = db.CreateAccount("ha", "A", "a")->id;
   db.RecordMatch({{a, GameMode::ZOMBIE, true, 1, 2000000000}});
   db.RecordMatch({{a, GameMode::ZOMBIE, true, 1, 2000000000}});
   EXPECT_EQ(db.FindAccountById(a)->exp, 2147483647);
 }
 
-TEST_F(StorageTest, ReportsAreStoredOncePerReporter) {
-  SqliteStorage db(file);
+TEST_P(StoreTest, ReportsAreStoredOncePerReporter) {
+  auto store = Open();
+  auto& db = *store;
   const auto a = db.CreateAccount("ha", "A", "a")->id;
   const auto b = db.CreateAccount("hb", "B", "b")->id;
   EXPECT_TRUE(db.AddReport({a, "Troll", "troll", 1}));
@@ -96,7 +143,67 @@ TEST_F(StorageTest, ReportsAreStoredOncePerReporter) {
   EXPECT_EQ(db.CountReports("troll"), 2);
 }
 
-TEST_F(StorageTest, RefusesNewerSchemaAndGarbage) {
+TEST_P(StoreTest, ModerationHoldsItsTimeAndIsLogged) {
+  auto store = Open();
+  auto& db = *store;
+  const int32_t eve = db.CreateAccount("he", "Eve", "eve")->id;
+  const int32_t kim = db.CreateAccount("hk", "Kim", "kim")->id;
+  const int64_t now = 1'700'000'000;
+  ASSERT_TRUE(db.Moderate({ModerationKind::Mute, eve, now + 60, "flood", "", "", now}));
+  ASSERT_TRUE(db.Moderate({ModerationKind::Ban, eve, Sanction::kForever, "it's'; --", "", "", now}));
+  const auto s = db.SanctionOf(eve);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->MutedAt(now + 59));
+  EXPECT_FALSE(s->MutedAt(now + 60));
+  EXPECT_EQ(s->muteReason, "flood");
+  EXPECT_EQ(s->banReason, "it's'; --");
+  EXPECT_TRUE(s->BannedAt(now + 100'000'000));
+  EXPECT_FALSE(db.SanctionOf(kim));
+
+  // A rename to a taken name changes and records nothing.
+  EXPECT_FALSE(db.Moderate({ModerationKind::Rename, eve, 0, "", "Kim", "kim", now}));
+  EXPECT_EQ(db.ModerationVersion(), 2);
+  ASSERT_TRUE(db.Moderate({ModerationKind::Rename, eve, 0, "name", "Eva", "eva", now}));
+  EXPECT_EQ(db.FindAccountById(eve)->name, "Eva");
+  EXPECT_TRUE(db.SanctionOf(eve)->nameLocked);
+  EXPECT_THROW(db.Moderate({ModerationKind::Mute, 9999, now + 1, "", "", "", now}), StorageError);
+
+  ASSERT_TRUE(db.Moderate({ModerationKind::Unban, eve, 0, "", "", "", now}));
+  ASSERT_TRUE(db.Moderate({ModerationKind::Unmute, eve, 0, "", "", "", now}));
+  const auto held = db.Sanctions(now);
+  ASSERT_EQ(held.size(), 1u) << "a locked name is held without a mute or ban";
+  EXPECT_FALSE(held[0].BannedAt(now));
+  EXPECT_EQ(db.ModerationVersion(), 5);
+  const auto log = db.ModerationLog(10);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].action, "unmute");
+  EXPECT_EQ(log[2].action, "rename");
+  EXPECT_EQ(log[2].name, "Eve") << "the name when the action was taken";
+  EXPECT_EQ(log[2].detail, "Eva");
+  EXPECT_EQ(log[3].until, Sanction::kForever);
+}
+
+TEST_P(StoreTest, MostReportedNamesComeWithTheirReports) {
+  auto store = Open();
+  auto& db = *store;
+  const auto a = db.CreateAccount("ha", "Ann", "ann")->id;
+  const auto b = db.CreateAccount("hb", "Ben", "ben")->id;
+  db.AddReport({a, "Zed", "zed", 10});
+  db.AddReport({b, "ZED", "zed", 20});
+  db.AddReport({a, "Ben", "ben", 30});
+  const auto top = db.MostReported(10);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].reportedKey, "zed");
+  EXPECT_EQ(top[0].count, 2);
+  EXPECT_EQ(top[0].name, "ZED") << "as reported last";
+  EXPECT_FALSE(top[0].accountId);
+  ASSERT_EQ(top[0].reports.size(), 2u);
+  EXPECT_EQ(top[0].reports[0].reporterName, "Ben");
+  EXPECT_EQ(top[1].accountId, b);
+  EXPECT_EQ(db.MostReported(1).size(), 1u);
+}
+
+TEST_F(SqliteStorageTest, RefusesNewerSchemaAndGarbage) {
   { SqliteStorage db(file); }
   {
     sqlite3* raw = nullptr;
@@ -115,7 +222,7 @@ TEST_F(StorageTest, RefusesNewerSchemaAndGarbage) {
   EXPECT_THROW(SqliteStorage{junk}, StorageError);
 }
 
-TEST_F(StorageTest, OlderFileGetsNewNameKeysAndKeepsItsTwins) {
+TEST_F(SqliteStorageTest, OlderFileGetsNewNameKeysAndKeepsItsTwins) {
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::copy_file(REDZONE_FIXTURES_DIR "/server/accounts_v1.db", file);
   {
