@@ -410,7 +410,7 @@ void ScrollCtrl::BuildZombieCard(const ScrollData& entry) {
   Type(row, "Info/P2", entry.targetName);
   Type(row, "Damage/P1", std::to_string(myDamage));
   Type(row, "Damage/P2", std::to_string(theirs ? AverageDamage(*theirs) : 0));
-  Type(row, "Health/P1", std::to_string(std::lround(Shown(player.Health, std::max(100.f, player.MaxHealth)))));
+  Type(row, "Health/P1", std::to_string(std::lround(UI::Shown(player.Health, std::max(100.f, player.MaxHealth)))));
   Type(row, "Health/P2", ShownCount(entry.health));
   Type(row, "Dodge/P1", myDodge);
   Type(row, "Dodge/P2", ShownCount(entry.dodge));

@@ -235,7 +235,9 @@ TEST_F(PanelTest, MapShowsNamesColoursAndRadioMarks) {
   EXPECT_EQ(text(0)->text(), "X");
   EXPECT_EQ(text(1)->text(), "X");
   EXPECT_TRUE(radio(1));
-  EXPECT_EQ(text(2)->text(), own);
+  // The player's cell carries a glyph, not only a colour; a word too long for
+  // the cell is shortened with a mark rather than broken.
+  EXPECT_EQ(text(2)->text(), "@\nGwang… Square");
   EXPECT_EQ(text(2)->color, engine::Color::magenta);
   EXPECT_TRUE(radio(2));
   EXPECT_EQ(text(3)->color, engine::Color::RGB(71, 172, 255));
