@@ -10,6 +10,7 @@ packages=(
   libcli11-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev tmux locales
   dpkg-dev fakeroot groff-base python3 adduser
+  chromium prometheus fonts-noto-cjk
 )
 
 missing=()

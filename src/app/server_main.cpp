@@ -7,14 +7,18 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "data/PrivateFiles.h"
+#include "server/Admin.h"
 #include "server/GameServer.h"
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "admin")
+    return RedzoneServer::RunAdmin(argc - 1, argv + 1, std::cout, std::cerr);
   auto parsed = RedzoneServer::ParseServerArgs(argc, argv);
   if (auto* exit = std::get_if<RedzoneServer::ExitNow>(&parsed)) {
     (exit->code == 0 ? std::cout : std::cerr) << exit->output;

@@ -141,9 +141,13 @@ GameServer::GameServer(ServerSettings settings, LobbyTables tables, std::unique_
       storage_(std::make_unique<SqliteStorage>(settings_.db)),
       engine_(engine ? std::move(engine) : DefaultEngine(settings_)),
       link_(std::make_unique<Link>()),
-      host_(std::make_unique<PostingHost>(*this)) {
+      host_(std::make_unique<PostingHost>(*this)),
+      ops_(std::make_unique<ServerOps>(settings_, *storage_, tables.levelOf,
+                                       [this](std::function<void(Lobby&)> work) { Post(std::move(work)); })) {
   lobby_ = std::make_unique<Lobby>(*storage_, *link_, *engine_, std::move(tables), settings_.lobby);
   lobby_->SetEngineHost(host_.get());
+  lobby_->SetMetrics(&ops_->metrics());
+  engine_->SetMetrics(&ops_->metrics());
 }
 
 GameServer::~GameServer() {
@@ -163,8 +167,10 @@ void GameServer::Start() {
   io_ = network_->io();
   network_->max_sessions_per_address = static_cast<std::size_t>(settings_.connectionsPerAddress);
   network_->send_queue_limit = static_cast<std::size_t>(settings_.sendQueueBytes);
+  ops_->Start(*io_);
   const auto heartbeat = static_cast<std::uint8_t>(settings_.heartbeatSeconds);
-  network_->session_created_callback = [heartbeat](const std::shared_ptr<CUserToken>& session) {
+  network_->session_created_callback = [heartbeat, metrics = &ops_->metrics()](const std::shared_ptr<CUserToken>& session) {
+    metrics->SessionOpened();
     session->set_peer(std::make_shared<SessionPeer>(session));
     session->send_start_heartbeat(heartbeat);
   };
@@ -183,6 +189,7 @@ void GameServer::Start() {
   lookup_->Start();
 
   running_ = true;
+  ops_->SetAccepting(true);
   logic_ = std::thread([this] { Run(); });
   spdlog::info("redzone-server {} listening on {}: game port {}, lookup port {}", kServerVersion,
                settings_.bind, gamePort_, lookup_->Port());
@@ -190,11 +197,13 @@ void GameServer::Start() {
 
 void GameServer::Stop() {
   if (!running_.exchange(false)) return;
+  ops_->SetAccepting(false);
   network_->stop_listening();
   {
     std::promise<void> done;
     asio::post(*io_, [&] {
       lookup_->Stop();
+      ops_->StopHttp();
       done.set_value();
     });
     done.get_future().wait();
@@ -259,6 +268,7 @@ void GameServer::CloseLateLogins() {
     ++closed;
   }
   lateLogins_ += closed;
+  if (closed > 0) ops_->metrics().LimitHit("login_deadline", closed);
   if (closed == 0 && lateLogins_ > 0) {
     spdlog::info("{} sessions closed for not logging in", lateLogins_);
     lateLogins_ = 0;
@@ -277,6 +287,7 @@ void GameServer::Run() {
     for (auto& packet : packets) {
       if (!packet.owner) continue;  // a wake-up
       if (packet.protocol_id == Kestrel::SYS_CLOSE_ACK) {
+        ops_->metrics().SessionClosed();
         if (auto id = link_->Forget(packet.owner)) lobby_->OnDisconnected(*id);
         continue;
       }
@@ -285,13 +296,16 @@ void GameServer::Run() {
     packets.clear();
     RunTasks();
     const auto now = Clock::now();
+    ops_->Poll(*lobby_, now);
     if (now >= nextTick) {
       lobby_->Tick(now);
       nextTick = now + tickEvery;
     }
     if (now >= nextSilenceCheck) {
-      if (const auto n = network_->usermanager.close_silent_sessions(silenceLimit))
+      if (const auto n = network_->usermanager.close_silent_sessions(silenceLimit)) {
         spdlog::info("closed {} silent sessions", n);
+        ops_->metrics().LimitHit("heartbeat_timeout", n);
+      }
       CloseLateLogins();
       nextSilenceCheck = now + std::chrono::seconds(1);
     }

@@ -15,6 +15,7 @@
 #include "server/Lobby.h"
 #include "server/LookupService.h"
 #include "server/MatchEngine.h"
+#include "server/ServerOps.h"
 #include "server/ServerSettings.h"
 #include "server/Storage.h"
 #include "transport/CNetworkService.h"
@@ -47,6 +48,9 @@ class GameServer {
   // The lobby side for an engine that runs on other threads.
   IMatchHost& Host();
   std::size_t SessionCount() const { return network_ ? network_->usermanager.count() : 0; }
+  // The HTTP port (health, metrics, rankings); 0 when it is off.
+  uint16_t HttpPort() const { return ops_->HttpPort(); }
+  Metrics& metrics() { return ops_->metrics(); }
 
  private:
   class Link;
@@ -61,6 +65,7 @@ class GameServer {
   std::unique_ptr<IMatchEngine> engine_;
   std::unique_ptr<Link> link_;
   std::unique_ptr<PostingHost> host_;
+  std::unique_ptr<ServerOps> ops_;
   std::unique_ptr<Lobby> lobby_;
 
   std::shared_ptr<asio::io_context> io_;  // outlives the lookup service's sockets

@@ -65,6 +65,15 @@ constexpr int32_t kJoinBadPassword = 2;
 constexpr int32_t kJoinFull = 3;
 constexpr int32_t kRoomRefused = 4;  // not logged in, busy elsewhere: the client shows nothing
 
+int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Long enough for the refusal to leave before its session closes.
+constexpr auto kCloseAfterRefusal = std::chrono::milliseconds(300);
+
 }  // namespace
 
 Lobby::Lobby(IStorage& storage, ILobbyLink& link, IMatchEngine& engine, LobbyTables tables,
@@ -179,8 +188,12 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
 
   const auto check = CheckName(rawName);
   const std::string shownName = check.problem == NameProblem::None ? check.name : rawName;
+  auto refused = [&](LoginRefusal why) {
+    if (metrics_) metrics_->Refused(why);
+  };
   if (c.account && c.place == Place::Match) {
     // A login in the middle of a match would orphan the match's player.
+    refused(LoginRefusal::InMatch);
     return SendConnectResult(c, shownName, 0, guid, c.account->exp);
   }
 
@@ -188,15 +201,30 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   std::string accountGuid = guid;
   try {
     std::optional<Account> existing;
+    std::optional<Sanction> sanction;
     if (!guid.empty()) existing = storage_.FindAccountByGuidHash(Sha256Hex(guid));
-    if (check.problem != NameProblem::None) {
+    if (existing) sanction = storage_.SanctionOf(existing->id);
+    if (sanction && sanction->BannedAt(UnixNow())) {
+      spdlog::info("client {}: account {} is banned; login refused", c.id, existing->id);
+      refused(LoginRefusal::Banned);
+      SendConnectResult(c, shownName, 0, guid, existing->exp);
+      if (c.account) Logout(c);
+      c.dropped = true;
+      closing_.emplace_back(c.id, now_ + kCloseAfterRefusal);
+      return;
+    }
+    // A name an operator gave stays, whatever the client still remembers.
+    const bool locked = sanction && sanction->nameLocked;
+    if (check.problem != NameProblem::None && !(existing && locked)) {
       spdlog::info("client {}: name refused ({})", c.id, static_cast<int>(check.problem));
+      refused(LoginRefusal::InvalidName);
       return SendConnectResult(c, shownName, 0, guid, existing ? existing->exp : 0);
     }
     if (existing) {
-      if (check.name != existing->name) {
+      if (!locked && check.name != existing->name) {
         if (!storage_.RenameAccount(existing->id, check.name, NameKey(check.name))) {
           spdlog::info("client {}: rename of account {} refused, name taken", c.id, existing->id);
+          refused(LoginRefusal::NameTaken);
           return SendConnectResult(c, shownName, 0, guid, existing->exp);
         }
         spdlog::info("account {} renamed from '{}' to '{}'", existing->id,
@@ -206,11 +234,15 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
       account = existing;
     } else {
       const std::string address = link_.AddressOf(c.id);
-      if (!AccountCreationAllowed(address)) return SendConnectResult(c, shownName, 0, guid, 0);
+      if (!AccountCreationAllowed(address)) {
+        if (metrics_) metrics_->LimitHit("accounts_per_address");
+        return SendConnectResult(c, shownName, 0, guid, 0);
+      }
       accountGuid = NewGuid();
       account = storage_.CreateAccount(Sha256Hex(accountGuid), check.name, NameKey(check.name));
       if (!account) {
         spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(check.name));
+        refused(LoginRefusal::NameTaken);
         return SendConnectResult(c, shownName, 0, guid, 0);
       }
       CountAccountCreation(address);
@@ -219,6 +251,8 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     }
   } catch (const StorageError& e) {
     spdlog::error("login failed on the database: {}", e.what());
+    refused(LoginRefusal::Database);
+    if (metrics_) metrics_->DatabaseError();
     return SendConnectResult(c, shownName, 0, guid, 0);
   }
 
@@ -231,6 +265,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     link_.Drop(other->id, "logged in from another connection");
   }
   const bool fresh = !c.account;
+  if (metrics_) metrics_->Login(fresh);
   c.account = account;
   c.guid = accountGuid;
   if (fresh) {
@@ -288,6 +323,7 @@ void Lobby::Logout(Client& c) {
       break;
   }
   c.place = Place::Lobby;
+  if (metrics_) metrics_->Logout();
   if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end() && --it->second <= 0)
     channelMembers_.erase(it);
   c.channel = 0;
@@ -327,11 +363,16 @@ void Lobby::OnChat(Client& c, CPacket& p) {
     return Send(c.id, std::move(out));
   }
 
+  if (auto it = sanctions_.find(c.account->id); it != sanctions_.end() && it->second.MutedAt(UnixNow())) {
+    if (metrics_) metrics_->ChatMuted();
+    return empty();
+  }
   const auto max = static_cast<std::size_t>(settings_.chatMaxLength);
   std::string text = CleanChatLine(tables_.filterChat(CleanChatLine(message, max)), max);
   if (text.empty()) return empty();
   ChatLine line{c.account->id, c.account->name, std::move(text)};
   history.push_back(line);
+  if (metrics_) metrics_->ChatLine();
   while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
   for (auto& [id, other] : clients_) {
     if (!other.account || other.channel != c.channel || other.dropped) continue;
@@ -352,10 +393,13 @@ void Lobby::OnChatReport(Client& c, CPacket& p) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    if (storage_.AddReport({c.account->id, check.name, NameKey(check.name), now}))
+    if (storage_.AddReport({c.account->id, check.name, NameKey(check.name), now})) {
       spdlog::info("account {} reported '{}'", c.account->id, Kestrel::log_text(check.name));
+      if (metrics_) metrics_->Report();
+    }
   } catch (const StorageError& e) {
     spdlog::error("report not stored: {}", e.what());
+    if (metrics_) metrics_->DatabaseError();
     return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
   }
   Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 1));
@@ -398,6 +442,7 @@ void Lobby::OnRanking(Client& c, CPacket& p) {
     }
   } catch (const StorageError& e) {
     spdlog::error("ranking failed on the database: {}", e.what());
+    if (metrics_) metrics_->DatabaseError();
     return fail();
   }
   Send(c.id, std::move(out));
@@ -571,6 +616,14 @@ bool Lobby::LaunchMatch(GameMode mode, bool practice, bool fromRoom,
 
 void Lobby::Tick(Clock::time_point now) {
   now_ = now;
+  for (auto it = closing_.begin(); it != closing_.end();) {
+    if (it->second > now) {
+      ++it;
+      continue;
+    }
+    link_.Drop(it->first, "banned account");
+    it = closing_.erase(it);
+  }
   std::vector<int32_t> due;
   for (auto& [id, room] : rooms_)
     if (room.started && now - room.startedAt >= std::chrono::seconds(settings_.roomStartSeconds))
@@ -812,12 +865,46 @@ void Lobby::RecordResults(std::vector<MatchRecord> records) {
     storage_.RecordMatch(records);
   } catch (const StorageError& e) {
     spdlog::error("match results not stored: {}", e.what());
+    if (metrics_) metrics_->DatabaseError();
     return;
   }
   for (const auto& r : records)
     if (auto* c = FindByAccount(r.accountId))
       c->account->exp = static_cast<int32_t>(
           std::clamp<int64_t>(int64_t{c->account->exp} + r.exp, 0, INT32_MAX));
+}
+
+void Lobby::ApplySanctions(const std::vector<Sanction>& sanctions, int64_t now) {
+  sanctions_.clear();
+  for (const auto& s : sanctions) sanctions_[s.accountId] = s;
+  std::vector<ClientId> banned;
+  for (auto& [id, c] : clients_) {
+    if (!c.account || c.dropped) continue;
+    auto it = sanctions_.find(c.account->id);
+    if (it == sanctions_.end()) continue;
+    if (it->second.BannedAt(now)) {
+      banned.push_back(id);
+      continue;
+    }
+    if (!it->second.nameLocked) continue;
+    try {
+      if (auto fresh = storage_.FindAccountById(c.account->id); fresh && fresh->name != c.account->name) {
+        spdlog::info("account {} is now '{}'", c.account->id, Kestrel::log_text(fresh->name));
+        c.account->name = fresh->name;
+      }
+    } catch (const StorageError& e) {
+      spdlog::error("moderation: cannot read account {}: {}", c.account->id, e.what());
+      if (metrics_) metrics_->DatabaseError();
+    }
+  }
+  for (ClientId id : banned) {
+    auto* c = Find(id);
+    if (!c) continue;
+    spdlog::info("account {} banned; closing client {}", c->account->id, id);
+    Logout(*c);
+    c->dropped = true;
+    link_.Drop(id, "banned");
+  }
 }
 
 void Lobby::AnnounceWinner(int16_t kind, std::string name) {

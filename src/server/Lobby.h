@@ -19,6 +19,7 @@
 
 #include "model/Enums.h"
 #include "server/MatchEngine.h"
+#include "server/Metrics.h"
 #include "server/ServerSettings.h"
 #include "server/Storage.h"
 #include "transport/CPacket.h"
@@ -80,6 +81,13 @@ class Lobby final : public IMatchHost {
   // The host handed to the engine; by default the lobby itself. The running
   // server passes one that carries calls over to the lobby's thread.
   void SetEngineHost(IMatchHost* host) { engineHost_ = host ? host : this; }
+  // Counters for /metrics; null counts nothing.
+  void SetMetrics(Metrics* metrics) { metrics_ = metrics; }
+
+  // The mutes, bans and locked names in force (from IStorage::Sanctions),
+  // applied at once: banned players are logged out and disconnected, renamed
+  // ones carry their new name. now is Unix seconds.
+  void ApplySanctions(const std::vector<Sanction>& sanctions, int64_t now);
 
   // For tests and the status line.
   std::size_t ClientCount() const { return clients_.size(); }
@@ -187,6 +195,10 @@ class Lobby final : public IMatchHost {
   };
   std::unordered_map<std::string, Creations> creations_;
   IMatchHost* engineHost_ = this;
+  Metrics* metrics_ = nullptr;
+  std::unordered_map<int32_t, Sanction> sanctions_;
+  // Sessions refused for a ban, closed once their answer has gone out.
+  std::vector<std::pair<ClientId, Clock::time_point>> closing_;
   Clock::time_point now_{};
   int32_t nextRoomId_ = 1;
   int64_t nextMatchId_ = 1;

@@ -16,6 +16,8 @@
 
 namespace RedzoneServer {
 
+class Metrics;
+
 struct MatchPlayer {
   int32_t accountId = 0;
   std::string name;
@@ -70,6 +72,8 @@ class IMatchEngine {
   // logged-in player, in a match or not; the engine answers it.
   virtual void OnRequest(int32_t accountId, Kestrel::CPacket& packet, IMatchHost& host) = 0;
   virtual void OnDisconnected(int32_t accountId) = 0;
+  // Counters of matches, bots and tick times; called before the first match.
+  virtual void SetMetrics(Metrics*) {}
 };
 
 }  // namespace RedzoneServer

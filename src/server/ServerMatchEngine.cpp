@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "server/Metrics.h"
+
 #include "server/match/WorldFromData.h"
 
 namespace RedzoneMatch {
@@ -12,8 +14,9 @@ using RedzoneServer::MatchSetup;
 
 class ServerMatchEngine::Output final : public IMatchOutput {
  public:
-  Output(IMatchHost& host, GameStruct::GameMode mode, bool practice, bool tutorial)
-      : host_(host), mode_(mode), practice_(practice), tutorial_(tutorial) {}
+  Output(IMatchHost& host, GameStruct::GameMode mode, bool practice, bool tutorial, int32_t bots)
+      : bots(bots), host_(host), mode_(mode), practice_(practice), tutorial_(tutorial) {}
+  GameStruct::GameMode Mode() const { return mode_; }
   void Send(int32_t playerId, Kestrel::CPacket packet) override { host_.SendToPlayer(playerId, std::move(packet)); }
   void PlayerFinished(int64_t, const PlayerResult& r) override {
     // The tutorial leaves no trace in the rankings or the experience.
@@ -33,6 +36,7 @@ class ServerMatchEngine::Output final : public IMatchOutput {
     if (summary.hasWinner && !tutorial_) host_.AnnounceWinner(summary.winKind, summary.winnerName);
   }
   bool ended = false;
+  int32_t bots = 0;
 
  private:
   IMatchHost& host_;
@@ -85,14 +89,16 @@ void ServerMatchEngine::Start(const MatchPlan& plan, const MatchSetup& setup, IM
       matchOf_[p.accountId] = plan.matchId;
     }
   }
-  shard_.Post([this, d = std::move(d), previous, &host](MatchShard& shard) mutable {
+  const int32_t bots = std::max<int32_t>(0, setup.startUsers - static_cast<int32_t>(plan.players.size()));
+  if (metrics_) metrics_->MatchStarted(plan.mode, bots);
+  shard_.Post([this, d = std::move(d), previous, &host, bots](MatchShard& shard) mutable {
     // A player starting again stops hearing about its last match.
     for (const auto& [account, match] : previous)
       if (Match* old = shard.Find(match)) old->Detach(account);
     for (auto it = outputs_.begin(); it != outputs_.end();)
       it = it->second->ended && !shard.Find(it->first) ? outputs_.erase(it) : std::next(it);
     auto& out = outputs_[d.matchId];
-    out = std::make_unique<Output>(host, d.mode, d.practice, d.tutorial);
+    out = std::make_unique<Output>(host, d.mode, d.practice, d.tutorial, bots);
     shard.Create(std::move(d), *out);
   });
 }
@@ -125,6 +131,16 @@ void ServerMatchEngine::OnDisconnected(int32_t accountId) {
   shard_.Post([match, accountId](MatchShard& shard) {
     if (Match* m = shard.Find(match)) m->Leave(accountId);
   });
+}
+
+void ServerMatchEngine::SetMetrics(RedzoneServer::Metrics* metrics) {
+  metrics_ = metrics;
+  if (!metrics) return shard_.SetObserver({});
+  shard_.SetObserver({[metrics](std::chrono::steady_clock::duration d) { metrics->MatchTick(d); },
+                      [this, metrics](int64_t matchId) {
+                        const auto it = outputs_.find(matchId);
+                        if (it != outputs_.end()) metrics->MatchFinished(it->second->Mode(), it->second->bots);
+                      }});
 }
 
 MatchSettings MatchSettingsOf(const RedzoneServer::MatchOptions& options) {

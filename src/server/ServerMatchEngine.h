@@ -30,6 +30,7 @@ class ServerMatchEngine final : public RedzoneServer::IMatchEngine {
              RedzoneServer::IMatchHost& host) override;
   void OnRequest(int32_t accountId, Kestrel::CPacket& packet, RedzoneServer::IMatchHost& host) override;
   void OnDisconnected(int32_t accountId) override;
+  void SetMetrics(RedzoneServer::Metrics* metrics) override;
 
   // One shard tick on the calling thread (only without the logic thread).
   void Step() { shard_.Step(); }
@@ -43,6 +44,7 @@ class ServerMatchEngine final : public RedzoneServer::IMatchEngine {
   std::mutex mutex_;
   std::map<int32_t, int64_t> matchOf_;  // account -> its latest match
   std::map<int64_t, std::unique_ptr<Output>> outputs_;  // logic thread only
+  RedzoneServer::Metrics* metrics_ = nullptr;
 };
 
 // The match figures the server's settings ask for: the normal or fast

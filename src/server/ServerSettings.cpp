@@ -78,6 +78,11 @@ const std::map<std::string, Setter>& Keys() {
       {"login_deadline_seconds", IntField(&ServerSettings::loginDeadlineSeconds, 1, 3600)},
       {"send_queue_bytes", IntField(&ServerSettings::sendQueueBytes, 65536, 1 << 30)},
       {"connections_per_address", IntField(&ServerSettings::connectionsPerAddress, 0, 1000000)},
+      {"http_port",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.httpPort = static_cast<uint16_t>(IntegerIn(n, k, 0, 65535));
+       }},
+      {"http_bind", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.httpBind = Text(n, k); }},
       {"lobby.chat_history", LobbyField(&LobbySettings::chatHistory, 1, 1000)},
       {"lobby.chat_max_length", LobbyField(&LobbySettings::chatMaxLength, 1, 1000)},
       {"lobby.chat_channel_size", LobbyField(&LobbySettings::chatChannelSize, 1, 100000)},
@@ -144,6 +149,7 @@ void ApplyTomlFile(const std::filesystem::path& file, ServerSettings& settings) 
 std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* argv) {
   CLI::App app{"redzone-server: lookup service and game server of redzone", "redzone-server"};
   app.set_version_flag("--version", std::string{REDZONE_VERSION});
+  app.footer("Moderation: redzone-server admin --help");
 
   std::string config, bind, advertise, db, log, data;
   int lookupPort = 0, port = 0, testPort = 0;
@@ -171,6 +177,10 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
       app.add_option("--bot-wait", botWait, "seconds matchmaking waits before bots fill a match")
           ->check(CLI::Range(0, 3600));
   auto* optSeed = app.add_option("--seed", seed, "seed of every match's randomness");
+  int httpPort = 0;
+  auto* optHttp = app.add_option("--http", httpPort,
+                                 "serve /healthz, /metrics and the rankings page on this port (0: any free port)")
+                      ->check(CLI::Range(0, 65535));
   (void)optConfig;
 
   try {
@@ -203,6 +213,7 @@ std::variant<ParsedArgs, ExitNow> ParseServerArgs(int argc, const char* const* a
   if (optSize->count()) s.match.matchSize = matchSize;
   if (optBotWait->count()) s.match.botWait = botWait;
   if (optSeed->count()) s.match.seed = seed;
+  if (optHttp->count()) s.httpPort = static_cast<uint16_t>(httpPort);
   return parsed;
 }
 

@@ -48,6 +48,8 @@ struct ServerSettings {
   int loginDeadlineSeconds = 60;       // a session not logged in this long after connecting is closed
   int sendQueueBytes = 1 << 20;        // a session with more queued for it is closed
   int connectionsPerAddress = 64;      // open at once on each port; 0: no limit
+  std::optional<uint16_t> httpPort;    // health, metrics and rankings; none: off, 0: any free port
+  std::string httpBind = "127.0.0.1";
   LobbySettings lobby;
   MatchOptions match;
 };

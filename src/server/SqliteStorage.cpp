@@ -142,6 +142,25 @@ const Migration kMigrations[] = {
      "CREATE INDEX accounts_by_exp ON accounts(exp DESC, id);"
      "CREATE INDEX accounts_by_name_key ON accounts(name_key, id);",
      true},
+    // 2 -> 3: moderation. What holds now per account, and every action taken.
+    {"CREATE TABLE sanctions("
+     "  account_id INTEGER PRIMARY KEY REFERENCES accounts(id),"
+     "  muted_until INTEGER NOT NULL DEFAULT 0,"
+     "  mute_reason TEXT NOT NULL DEFAULT '',"
+     "  banned_until INTEGER NOT NULL DEFAULT 0,"
+     "  ban_reason TEXT NOT NULL DEFAULT '',"
+     "  name_locked INTEGER NOT NULL DEFAULT 0);"
+     "CREATE TABLE moderation_log("
+     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "  created INTEGER NOT NULL,"
+     "  action TEXT NOT NULL,"
+     "  account_id INTEGER NOT NULL,"
+     "  name TEXT NOT NULL,"
+     "  until INTEGER NOT NULL DEFAULT 0,"
+     "  reason TEXT NOT NULL DEFAULT '',"
+     "  detail TEXT NOT NULL DEFAULT '');"
+     "CREATE INDEX chat_reports_by_key ON chat_reports(reported_key, created);",
+     false},
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -374,6 +393,142 @@ int64_t SqliteStorage::CountReports(std::string_view reportedKey) {
   const int64_t n = st.Step() ? st.Int(0) : 0;
   st.Start();
   return n;
+}
+
+std::vector<ReportedAccount> SqliteStorage::MostReported(int limit) {
+  std::vector<ReportedAccount> out;
+  {
+    auto& st = Prepare(
+        "SELECT reported_key, count(*) AS n, max(created) AS latest FROM chat_reports "
+        "GROUP BY reported_key ORDER BY n DESC, latest DESC, reported_key LIMIT ?");
+    st.Start().Bind(int64_t{limit});
+    while (st.Step()) {
+      ReportedAccount a;
+      a.reportedKey = st.Text(0);
+      a.count = st.Int(1);
+      out.push_back(std::move(a));
+    }
+  }
+  auto& reports = Prepare(
+      "SELECT r.reported_name, coalesce(a.name, ''), r.created FROM chat_reports r "
+      "LEFT JOIN accounts a ON a.id = r.reporter_id WHERE r.reported_key = ? "
+      "ORDER BY r.created DESC, r.id DESC");
+  for (auto& a : out) {
+    reports.Start().Bind(a.reportedKey);
+    while (reports.Step()) {
+      if (a.name.empty()) a.name = reports.Text(0);
+      a.reports.push_back({reports.Text(1), reports.Int(2)});
+    }
+    a.accountId = FindAccountIdByNameKey(a.reportedKey);
+  }
+  return out;
+}
+
+bool SqliteStorage::Moderate(const ModerationAction& action) {
+  const auto account = FindAccountById(action.accountId);
+  if (!account) throw StorageError("no account " + std::to_string(action.accountId));
+  Exec("BEGIN IMMEDIATE");
+  try {
+    auto& ensure = Prepare("INSERT INTO sanctions(account_id) VALUES(?) ON CONFLICT(account_id) DO NOTHING");
+    ensure.Start().Bind(int64_t{action.accountId}).Run();
+    const char* name = "";
+    std::string detail;
+    switch (action.kind) {
+      case ModerationKind::Mute:
+        name = "mute";
+        Prepare("UPDATE sanctions SET muted_until = ?, mute_reason = ? WHERE account_id = ?")
+            .Start().Bind(action.until).Bind(action.reason).Bind(int64_t{action.accountId}).Run();
+        break;
+      case ModerationKind::Unmute:
+        name = "unmute";
+        Prepare("UPDATE sanctions SET muted_until = 0, mute_reason = '' WHERE account_id = ?")
+            .Start().Bind(int64_t{action.accountId}).Run();
+        break;
+      case ModerationKind::Ban:
+        name = "ban";
+        Prepare("UPDATE sanctions SET banned_until = ?, ban_reason = ? WHERE account_id = ?")
+            .Start().Bind(action.until).Bind(action.reason).Bind(int64_t{action.accountId}).Run();
+        break;
+      case ModerationKind::Unban:
+        name = "unban";
+        Prepare("UPDATE sanctions SET banned_until = 0, ban_reason = '' WHERE account_id = ?")
+            .Start().Bind(int64_t{action.accountId}).Run();
+        break;
+      case ModerationKind::Rename:
+        name = "rename";
+        detail = action.newName;
+        if (!RenameAccount(action.accountId, action.newName, action.newNameKey)) {
+          Exec("ROLLBACK");
+          return false;
+        }
+        Prepare("UPDATE sanctions SET name_locked = 1 WHERE account_id = ?")
+            .Start().Bind(int64_t{action.accountId}).Run();
+        break;
+    }
+    Prepare("INSERT INTO moderation_log(created, action, account_id, name, until, reason, detail) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?)")
+        .Start()
+        .Bind(action.unixTime ? action.unixTime : UnixNow())
+        .Bind(std::string_view(name))
+        .Bind(int64_t{action.accountId})
+        .Bind(account->name)
+        .Bind(action.kind == ModerationKind::Mute || action.kind == ModerationKind::Ban ? action.until : 0)
+        .Bind(action.reason)
+        .Bind(detail)
+        .Run();
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return true;
+}
+
+namespace {
+constexpr const char* kSanctionColumns =
+    "account_id, muted_until, mute_reason, banned_until, ban_reason, name_locked";
+}
+
+std::optional<Sanction> SqliteStorage::SanctionOf(int32_t accountId) {
+  static const std::string sql = std::string("SELECT ") + kSanctionColumns + " FROM sanctions WHERE account_id = ?";
+  auto& st = Prepare(sql.c_str());
+  st.Start().Bind(int64_t{accountId});
+  if (!st.Step()) return std::nullopt;
+  Sanction s{ClampInt32(st.Int(0)), st.Int(1), st.Text(2), st.Int(3), st.Text(4), st.Int(5) != 0};
+  st.Start();
+  return s;
+}
+
+std::vector<Sanction> SqliteStorage::Sanctions(int64_t now) {
+  static const std::string sql = std::string("SELECT ") + kSanctionColumns +
+                                 " FROM sanctions WHERE muted_until > ? OR banned_until > ? OR name_locked <> 0"
+                                 " ORDER BY account_id";
+  auto& st = Prepare(sql.c_str());
+  st.Start().Bind(now).Bind(now);
+  std::vector<Sanction> out;
+  while (st.Step())
+    out.push_back({ClampInt32(st.Int(0)), st.Int(1), st.Text(2), st.Int(3), st.Text(4), st.Int(5) != 0});
+  return out;
+}
+
+int64_t SqliteStorage::ModerationVersion() {
+  auto& st = Prepare("SELECT coalesce(max(id), 0) FROM moderation_log");
+  st.Start();
+  const int64_t v = st.Step() ? st.Int(0) : 0;
+  st.Start();
+  return v;
+}
+
+std::vector<ModerationEntry> SqliteStorage::ModerationLog(int limit) {
+  auto& st = Prepare(
+      "SELECT id, created, action, account_id, name, until, reason, detail FROM moderation_log "
+      "ORDER BY id DESC LIMIT ?");
+  st.Start().Bind(int64_t{limit});
+  std::vector<ModerationEntry> out;
+  while (st.Step())
+    out.push_back({st.Int(0), st.Int(1), st.Text(2), ClampInt32(st.Int(3)), st.Text(4), st.Int(5), st.Text(6),
+                   st.Text(7)});
+  return out;
 }
 
 }  // namespace RedzoneServer

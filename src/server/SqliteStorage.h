@@ -20,7 +20,7 @@ namespace RedzoneServer {
 // time.
 class SqliteStorage final : public IStorage {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // Creates the file (and its folder) when missing. Throws StorageError.
   explicit SqliteStorage(const std::filesystem::path& file);
@@ -39,6 +39,12 @@ class SqliteStorage final : public IStorage {
   std::vector<ExpRankingRow> TopByExp(int limit) override;
   bool AddReport(const ChatReport& report) override;
   int64_t CountReports(std::string_view reportedKey) override;
+  std::vector<ReportedAccount> MostReported(int limit) override;
+  bool Moderate(const ModerationAction& action) override;
+  std::optional<Sanction> SanctionOf(int32_t accountId) override;
+  std::vector<Sanction> Sanctions(int64_t now) override;
+  int64_t ModerationVersion() override;
+  std::vector<ModerationEntry> ModerationLog(int limit) override;
 
  private:
   class Statement;

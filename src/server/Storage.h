@@ -48,6 +48,57 @@ struct ChatReport {
   int64_t unixTime = 0;
 };
 
+// What moderation holds against an account. Times are Unix seconds; 0 is
+// none, kForever has no end.
+struct Sanction {
+  static constexpr int64_t kForever = INT64_MAX;
+  int32_t accountId = 0;
+  int64_t mutedUntil = 0;
+  std::string muteReason;
+  int64_t bannedUntil = 0;
+  std::string banReason;
+  bool nameLocked = false;  // renamed by an operator: a login keeps this name
+
+  bool MutedAt(int64_t now) const { return mutedUntil > now; }
+  bool BannedAt(int64_t now) const { return bannedUntil > now; }
+};
+
+enum class ModerationKind { Mute, Unmute, Ban, Unban, Rename };
+
+struct ModerationAction {
+  ModerationKind kind = ModerationKind::Mute;
+  int32_t accountId = 0;
+  int64_t until = 0;       // mute and ban: the end, or Sanction::kForever
+  std::string reason;
+  std::string newName;     // rename
+  std::string newNameKey;  // rename: the folded new name
+  int64_t unixTime = 0;
+};
+
+// One line of the moderation log.
+struct ModerationEntry {
+  int64_t id = 0;
+  int64_t unixTime = 0;
+  std::string action;  // "mute", "unmute", "ban", "unban", "rename"
+  int32_t accountId = 0;
+  std::string name;    // the account's name when the action was taken
+  int64_t until = 0;
+  std::string reason;
+  std::string detail;  // rename: the new name
+};
+
+struct ReportedAccount {
+  std::string reportedKey;
+  std::string name;              // as reported last
+  std::optional<int32_t> accountId;
+  int64_t count = 0;
+  struct Report {
+    std::string reporterName;
+    int64_t unixTime = 0;
+  };
+  std::vector<Report> reports;   // newest first
+};
+
 // The database failed (disk full, file locked, corrupt). Callers answer the
 // request with a failure result.
 class StorageError : public std::runtime_error {
@@ -81,6 +132,21 @@ class IStorage {
   // false when this reporter had already reported that name.
   virtual bool AddReport(const ChatReport& report) = 0;
   virtual int64_t CountReports(std::string_view reportedKey) = 0;
+  // Names with the most reports first (then the latest report), each with
+  // its reports.
+  virtual std::vector<ReportedAccount> MostReported(int limit) = 0;
+
+  // Applies the action and records it in the moderation log, in one
+  // transaction. false (and nothing recorded) when a rename's name is taken.
+  virtual bool Moderate(const ModerationAction& action) = 0;
+  virtual std::optional<Sanction> SanctionOf(int32_t accountId) = 0;
+  // Mutes and bans still running at now, and every locked name.
+  virtual std::vector<Sanction> Sanctions(int64_t now) = 0;
+  // Grows with every recorded action: nodes sharing the database poll it to
+  // pick changes up.
+  virtual int64_t ModerationVersion() = 0;
+  // Newest first.
+  virtual std::vector<ModerationEntry> ModerationLog(int limit) = 0;
 };
 
 }  // namespace RedzoneServer

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "ServerFixture.h"
 #include "match/ClientMirror.h"
@@ -124,6 +125,26 @@ TEST_F(ServerMatchTest, ALonePlayerInTheQueueGetsAMatchFilledWithBots) {
   EXPECT_TRUE(AwaitArrival(*c));
 }
 
+TEST_F(ServerMatchTest, MatchCountersFollowTheEngine) {
+  StartRealServer();
+  auto c = Player("Counted");
+  MatchStart(*c, GameMode::ZOMBIE, /*practice=*/1);
+  ASSERT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY, 5s));
+  auto& m = server->metrics();
+  // The engine hears of the match right after the players do.
+  for (int i = 0; i < 100 && m.matchesStarted[static_cast<std::size_t>(GameMode::ZOMBIE)].load() == 0; ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(m.matchesStarted[static_cast<std::size_t>(GameMode::ZOMBIE)].load(), 1u);
+  EXPECT_EQ(m.matchesStarted[static_cast<std::size_t>(GameMode::SURVIVAL)].load(), 0u);
+  EXPECT_EQ(m.botsStarted.load(), 3u);  // a match of four
+  EXPECT_EQ(m.botsPlaying.load(), 3);
+  // The shard's thread times every tick it runs.
+  const auto rendered = [&] { return m.Render(); };
+  for (int i = 0; i < 100 && rendered().find("redzone_match_tick_duration_seconds_count 0\n") != std::string::npos; ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(rendered().find("redzone_match_tick_duration_seconds_count 0\n"), std::string::npos);
+}
+
 TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesNoRecord) {
   StartRealServer();
   Login login;
@@ -179,6 +200,15 @@ TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesN
   c->Close();
   auto again = Connect();
   EXPECT_EQ(SendLogin(*again, "Rookie", login.guid).exp, 0);
+
+  // The finished match is counted once the shard lets it go, its bot with it.
+  auto& m = server->metrics();
+  const auto survival = static_cast<std::size_t>(GameMode::SURVIVAL);
+  for (int i = 0; i < 250 && m.matchesFinished[survival].load() == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(m.matchesStarted[survival].load(), 1u);
+  EXPECT_EQ(m.matchesFinished[survival].load(), 1u);
+  EXPECT_EQ(m.botsPlaying.load(), 0);
+  EXPECT_NE(m.Render().find("redzone_matches_running{mode=\"survival\"} 0\n"), std::string::npos);
 }
 
 }  // namespace

@@ -94,3 +94,23 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
     EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error) << bad;
   }
 }
+
+TEST(ServerSettings, HttpPortIsOffUnlessAsked) {
+  auto plain = Parse({});
+  EXPECT_FALSE(std::get<ParsedArgs>(plain).settings.httpPort);
+  EXPECT_EQ(std::get<ParsedArgs>(plain).settings.httpBind, "127.0.0.1");
+
+  TempDir dir;
+  const auto file = dir.path() / "server.toml";
+  std::ofstream(file) << "http_port = 16080\nhttp_bind = \"0.0.0.0\"\n";
+  auto fromFile = Parse({"--config", file.string()});
+  ASSERT_TRUE(std::holds_alternative<ParsedArgs>(fromFile)) << std::get<ExitNow>(fromFile).output;
+  EXPECT_EQ(std::get<ParsedArgs>(fromFile).settings.httpPort, 16080);
+  EXPECT_EQ(std::get<ParsedArgs>(fromFile).settings.httpBind, "0.0.0.0");
+  auto flag = Parse({"--config", file.string(), "--http", "0"});
+  EXPECT_EQ(std::get<ParsedArgs>(flag).settings.httpPort, 0);
+  EXPECT_TRUE(std::holds_alternative<ExitNow>(Parse({"--http", "65536"})));
+  std::ofstream(file) << "http_port = -1\n";
+  ServerSettings settings;
+  EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error);
+}

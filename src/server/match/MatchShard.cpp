@@ -32,18 +32,33 @@ void MatchShard::Request(int64_t matchId, int32_t playerId, Kestrel::CPacket& pa
   if (Match* match = Find(matchId)) match->OnRequest(playerId, packet);
 }
 
+void MatchShard::SetObserver(Observer observer) {
+  auto shared = std::make_shared<const Observer>(std::move(observer));
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(shared);
+}
+
 void MatchShard::Step() {
+  const auto started = std::chrono::steady_clock::now();
+  std::shared_ptr<const Observer> observer;
   {
     std::lock_guard lock(mutex_);
     running_.swap(incoming_);
+    observer = observer_;
   }
   for (auto& work : running_) work(*this);
   running_.clear();
   for (auto it = matches_.begin(); it != matches_.end();) {
     it->second->Tick(settings_.tickSeconds);
-    if (it->second->Over()) it = matches_.erase(it);
-    else ++it;
+    if (it->second->Over()) {
+      const int64_t id = it->first;
+      it = matches_.erase(it);
+      if (observer && observer->over) observer->over(id);
+    } else {
+      ++it;
+    }
   }
+  if (observer && observer->stepped) observer->stepped(std::chrono::steady_clock::now() - started);
 }
 
 void MatchShard::Run() {

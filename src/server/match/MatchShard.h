@@ -6,6 +6,7 @@
 // without a thread through Step.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,14 @@ class MatchShard {
   void Stop();
 
   const MatchSettings& Settings() const { return settings_; }
+
+  // Told on the logic thread how long each Step took and which matches it
+  // let go. Thread-safe to set.
+  struct Observer {
+    std::function<void(std::chrono::steady_clock::duration)> stepped;
+    std::function<void(int64_t matchId)> over;
+  };
+  void SetObserver(Observer observer);
   const WorldPtr& World() const { return world_; }
 
  private:
@@ -52,6 +61,7 @@ class MatchShard {
   std::mutex mutex_;
   std::vector<std::function<void(MatchShard&)>> incoming_;
   std::vector<std::function<void(MatchShard&)>> running_;
+  std::shared_ptr<const Observer> observer_;  // under mutex_
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

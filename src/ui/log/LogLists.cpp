@@ -222,7 +222,7 @@ void RegisterLogListTemplates(engine::ResourceStore& store) {
 
 // The server's figures as shown: within their range (0 to full), counts not
 // below zero; the values themselves stay as sent.
-static float Shown(float value, float full) { return std::isnan(value) ? 0.f : std::clamp(value, 0.f, std::max(full, 0.f)); }
+static float WithinRange(float value, float full) { return std::isnan(value) ? 0.f : std::clamp(value, 0.f, std::max(full, 0.f)); }
 static std::string ShownCount(int64_t n) { return std::to_string(std::max<int64_t>(n, 0)); }
 
 std::string FloatText(float value) {
@@ -242,7 +242,7 @@ std::string ItemEntryLabel(const GameStruct::Item& item) {
       break;
     case ItemType::VEHICLE:
       if (const auto* v = game.FindVehicle(item.ID))
-        return Localize(v->NameAlias) + " [" + FloatText(Shown(item.Durability, static_cast<float>(v->Durability))) +
+        return Localize(v->NameAlias) + " [" + FloatText(WithinRange(item.Durability, static_cast<float>(v->Durability))) +
                "/" + std::to_string(v->Durability) + "]";
       break;
     case ItemType::WEAPON:
@@ -410,7 +410,7 @@ void ScrollCtrl::BuildZombieCard(const ScrollData& entry) {
   Type(row, "Info/P2", entry.targetName);
   Type(row, "Damage/P1", std::to_string(myDamage));
   Type(row, "Damage/P2", std::to_string(theirs ? AverageDamage(*theirs) : 0));
-  Type(row, "Health/P1", std::to_string(std::lround(UI::Shown(player.Health, std::max(100.f, player.MaxHealth)))));
+  Type(row, "Health/P1", std::to_string(std::lround(WithinRange(player.Health, std::max(100.f, player.MaxHealth)))));
   Type(row, "Health/P2", ShownCount(entry.health));
   Type(row, "Dodge/P1", myDodge);
   Type(row, "Dodge/P2", ShownCount(entry.dodge));

@@ -1,5 +1,8 @@
 #include "ui/scene/MainScene.h"
 
+#include "engine/RichText.h"
+#include "platform/Notification.h"
+
 #include <spdlog/spdlog.h>
 
 #include "data/DataGame.h"
@@ -7,7 +10,9 @@
 #include "data/DataText.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
+#include "engine/RichText.h"
 #include "platform/Analytics.h"
+#include "platform/Notification.h"
 #include "protocol/GameRequests.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
@@ -1055,6 +1060,14 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   gameCanvas->canvasLobby = lobbyNode;
   gameCanvas->matchRecordDir = config.matchRecordDir;
   gameCanvas->matchRecordKeep = config.matchRecordKeep;
+  // The record keeps the whole notice history, not only what the notice line showed.
+  gameCanvas->matchNotices = [] {
+    std::vector<Data::MatchNotice> out;
+    if (!Platform::Notification::HasInstance()) return out;
+    for (const auto& n : Platform::Notification::Instance().History())
+      out.push_back({n.time, engine::StripRichText(n.text)});
+    return out;
+  };
   lobby->gameCanvas = game;
   gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
