@@ -220,9 +220,15 @@ TEST_F(ListFixture, CardsShowBothSidesAndListsNeedTheZoneState) {
   log_->ShowBattleStatus("Dog", 0, 1, -1);
   Drain();
   const std::string none = T("CODE_ITEM_NONE");
+  const std::string bare = T(game().GetWeapon(0).NameAlias.c_str());  // the status panel's words for no weapon
   ASSERT_EQ(Shown().size(), 1u) << "the list is dropped outside a zone";
-  EXPECT_EQ(Shown()[0], "Battle:Alpha|Dog|" + T(game().GetWeapon(1).NameAlias.c_str()) + "|" + none + "|" + none +
+  EXPECT_EQ(Shown()[0], "Battle:Alpha|Dog|" + T(game().GetWeapon(1).NameAlias.c_str()) + "|" + bare + "|" + none +
                             "|" + T(game().GetArmor(1).NameAlias.c_str()) + "|" + none + "|" + none + "|");
+  // The opponent's column starts at one place on every line, however long the player's names.
+  Node* card = Row("Battle");
+  const float column = card->Find("Info/P2")->rectTransform().rect().x;
+  for (const char* line : {"Weapon/P2", "Armor/P2", "Vehicle/P2"})
+    EXPECT_EQ(card->Find(line)->rectTransform().rect().x, column) << line;
 
   // Zombie card: no weapon means weapon kind 0; no vehicle dodges 0.
   me().Inventory->RemoveItem(50);
