@@ -274,6 +274,8 @@ void CanvasLobby::MenuRoom() {
 void CanvasLobby::MenuMessenger() {
   PlayButton();
   ApplyRow({0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0});
+  // What the player types goes to the field at once.
+  if (messengerInput) messengerInput->ActivateInputField();
 }
 
 void CanvasLobby::MenuLeaderboard() {

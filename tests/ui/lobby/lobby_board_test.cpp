@@ -206,8 +206,8 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   c->stage.PressChar(U'm');
   const auto again = c->LogTexts(log);
   EXPECT_EQ(std::count(again.begin(), again.end(), "Eve : before you came"), 1) << "the menu again repeats nothing";
+  // The page opened with its field focused: the keys typed land in it.
   auto* input = c->lobby().messengerInput.get();
-  input->ActivateInputField();
   c->stage.Type("   ");
   c->stage.Press(Key::Enter);
   EXPECT_EQ(input->text(), "   ") << "nothing sent, the field as typed";
