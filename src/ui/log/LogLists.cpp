@@ -258,11 +258,11 @@ std::string ItemEntryLabel(const GameStruct::Item& item) {
       }
       break;
     case ItemType::BULLET:
-      if (const auto* b = game.FindBullet(item.ID)) return Localize(b->NameAlias) + " X " + ShownCount(item.Count);
+      if (const auto* b = game.FindBullet(item.ID)) return Localize(b->NameAlias) + " x" + ShownCount(item.Count);
       break;
     case ItemType::CONSUMABLE: {
       auto it = game.consumData.find(item.ConsumType);
-      if (it != game.consumData.end()) return Localize(it->second.NameAlias) + " X " + ShownCount(item.Count);
+      if (it != game.consumData.end()) return Localize(it->second.NameAlias) + " x" + ShownCount(item.Count);
       break;
     }
     default: break;

@@ -123,7 +123,8 @@ TEST_F(PanelTest, WornAndUnloadedItemsShowInRed) {
   c.InventoryUpdate();
   e = Entries(c.itemList.get());
   EXPECT_EQ(EntryText(e[0], "Name"), w_.Text(svd.NameAlias.c_str()));
-  EXPECT_NE(EntryText(e[0], "Explain").find("(30)"), std::string::npos);
+  const std::string rounds = w_.Text(GameWorld::Game().GetBullet(svd.BulletID).NameAlias.c_str());
+  EXPECT_NE(EntryText(e[0], "Explain").find(rounds + " (30)"), std::string::npos) << "a blank before the count";
 }
 
 TEST_F(PanelTest, PanelsAreMutuallyExclusiveAndEscapeClosesThem) {

@@ -125,14 +125,14 @@ TEST_F(ListFixture, ItemLabelsNameTheKindWithItsSuffix) {
       {vehicle, T("UI_VEHICLE_MOTORCYCLE") + " [12.5/45]"},
       {Item(ItemType::WEAPON, 2, gun), T(weapon.NameAlias.c_str()) + bulletSuffix},
       {Item(ItemType::WEAPON, 2, 0), T("UI_WEAPON_HANDS")},
-      {Item(ItemType::BULLET, 4, 1, 30), T(game().GetBullet(1).NameAlias.c_str()) + " X 30"},
-      {consum, T(game().GetConsumable(GameStruct::ConsumableType::BANDAGE).NameAlias.c_str()) + " X 2"},
+      {Item(ItemType::BULLET, 4, 1, 30), T(game().GetBullet(1).NameAlias.c_str()) + " x30"},
+      {consum, T(game().GetConsumable(GameStruct::ConsumableType::BANDAGE).NameAlias.c_str()) + " x2"},
       {Item(ItemType::SUPPLY, 5, 1), ""},
       {Item(ItemType::WEAPON, 6, 99999), ""},
       // A server's figures beyond their range are shown within it.
       {worn, T("UI_VEHICLE_MOTORCYCLE") + " [0/45]"},
       {overhauled, T("UI_VEHICLE_MOTORCYCLE") + " [45/45]"},
-      {Item(ItemType::BULLET, 4, 1, -30), T(game().GetBullet(1).NameAlias.c_str()) + " X 0"},
+      {Item(ItemType::BULLET, 4, 1, -30), T(game().GetBullet(1).NameAlias.c_str()) + " x0"},
   };
   for (const auto& k : cases) EXPECT_EQ(UI::ItemEntryLabel(*k.item), k.want) << static_cast<int>(k.item->Type);
 }
