@@ -890,7 +890,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
   }
   canvas->npcInfoPanel = info;
 
-  Node* warning = Panel(*panels, "NPC Warning", "UI_NPC_INFO_TITLE", kCreatureBackIndex);
+  Node* warning = Panel(*panels, "NPC Warning", "UI_NPC_WARNING_TITLE", kCreatureBackIndex);
   {
     warning->rectTransform().anchorMin = {0, 0.5f};
     warning->rectTransform().anchorMax = {1, 0.5f};

@@ -344,6 +344,8 @@ TEST_F(PanelTest, TryOnTwoWarningsSendsOnlyTheSecondCreature) {
   auto& c = w_.canvas();
   c.ShowNPCWarning(3);
   c.ShowNPCWarning(8);
+  // The warning is titled as a warning, not as the creature's information.
+  EXPECT_EQ(c.npcWarningPanel->Find("Title")->GetComponent<engine::Text>()->text(), w_.Text("UI_NPC_WARNING_TITLE"));
   c.npcTryButton->Press();
   EXPECT_EQ(w_.requests.calls, std::vector<std::string>{"NPCBattle(8)"});
   EXPECT_FALSE(c.npcWarningPanel->activeSelf());
