@@ -29,9 +29,21 @@ bench: setup
 	cmake --build --preset bench -j $(JOBS)
 	@for b in build/bench/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Builds every fuzz target with clang, then runs each for FUZZ_TIME seconds
+# on its corpus under build/fuzz/corpus (seeded from fuzz/*/seeds/<target>).
+# A longer run: FUZZ_TIME=600 make fuzz, or one binary by hand (README.md).
+FUZZ_TIME ?= 10
 fuzz: setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+	@set -e; for b in build/fuzz/bin/fuzz_*; do \
+	  name=$$(basename $$b); corpus=build/fuzz/corpus/$$name; mkdir -p $$corpus; \
+	  seeds=$$(ls -d fuzz/*/seeds/$$name 2>/dev/null || true); \
+	  echo "== $$name ($(FUZZ_TIME) s)"; \
+	  if ! $$b -max_total_time=$(FUZZ_TIME) -rss_limit_mb=4096 $$corpus $$seeds > $$corpus.log 2>&1; then \
+	    tail -n 40 $$corpus.log; exit 1; fi; \
+	  grep -E '^#[0-9]+.*(DONE|cov:)' $$corpus.log | tail -n 1; \
+	done
 
 # Installs under PREFIX (default /usr/local); DESTDIR works as usual.
 PREFIX ?= /usr/local

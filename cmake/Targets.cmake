@@ -22,6 +22,14 @@ if(REDZONE_SANITIZE)
   target_compile_options(redzone_options INTERFACE ${_san})
   target_link_options(redzone_options INTERFACE ${_san})
 endif()
+# The fuzz build instruments all of our code for coverage and the
+# sanitizers, so a target can link whole libraries (Debian's stay as they are).
+if(REDZONE_FUZZ)
+  target_compile_options(redzone_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(redzone_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # redzone_library(<name> SOURCES ... [DEPS ...]) -> target redzone_<name>
 function(redzone_library name)
@@ -60,12 +68,13 @@ function(redzone_bench name)
   target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
-# redzone_fuzz(<name> SOURCES ...): the code under test is compiled into the
-# fuzzer itself, since Debian's libraries are not instrumented.
+# redzone_fuzz(<name> SOURCES ... [DEPS ...]): a libFuzzer binary; the code
+# under test is either compiled in or linked as our (instrumented) libraries.
 function(redzone_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function
+                         -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS})
 endfunction()

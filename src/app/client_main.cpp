@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -81,9 +82,29 @@ int main(int argc, char** argv) {
   std::string failure;
   try {
     const auto dataDir = Data::FindDataDir(settings.dataDir, Data::ExecutableDir());
-    const auto tablesStart = Clock::now();
-    auto game = std::make_shared<Data::DataGame>(dataDir, settings.testMode);
-    const double tablesMs = MillisSince(tablesStart);
+    // The tables and the embedded server (which reads them) come up on a
+    // worker while the save store and the texts open here: neither side
+    // needs the other until the scene is built.
+    struct Backend {
+      std::shared_ptr<Data::DataGame> game;
+      double tablesMs = 0;
+      std::unique_ptr<App::EmbeddedServer> embedded;
+    };
+    auto backend = std::async(std::launch::async, [&settings, &dataDir] {
+      Backend b;
+      const auto tablesStart = Clock::now();
+      b.game = std::make_shared<Data::DataGame>(dataDir, settings.testMode);
+      b.tablesMs = MillisSince(tablesStart);
+      if (!settings.serverHost) {
+        RedzoneServer::MatchOptions match;
+        match.fast = settings.fastMatches;
+        match.matchSize = settings.matchSize;
+        match.botWait = settings.botWait;
+        b.embedded = std::make_unique<App::EmbeddedServer>(b.game, settings.saveDir / "server.db",
+                                                           App::EmbeddedServer::kLookupPort, match);
+      }
+      return b;
+    });
 
     // A broken, read-only or full save folder never stops the game: the
     // store and the embedded server fall back to memory for this run.
@@ -93,21 +114,12 @@ int main(int argc, char** argv) {
     Data::DataText text(language, dataDir);
     const double textsMs = MillisSince(textsStart);
 
-    std::unique_ptr<App::EmbeddedServer> embedded;
-    std::string lookupHost;
-    uint16_t lookupPort = settings.serverPort;
-    if (settings.serverHost) {
-      lookupHost = *settings.serverHost;
-    } else {
-      RedzoneServer::MatchOptions match;
-      match.fast = settings.fastMatches;
-      match.matchSize = settings.matchSize;
-      match.botWait = settings.botWait;
-      embedded = std::make_unique<App::EmbeddedServer>(game, settings.saveDir / "server.db",
-                                                       App::EmbeddedServer::kLookupPort, match);
-      lookupHost = "127.0.0.1";
-      lookupPort = embedded->LookupPort();
-    }
+    Backend ready = backend.get();
+    const auto game = ready.game;
+    const double tablesMs = ready.tablesMs;
+    std::unique_ptr<App::EmbeddedServer> embedded = std::move(ready.embedded);
+    std::string lookupHost = settings.serverHost ? *settings.serverHost : "127.0.0.1";
+    const uint16_t lookupPort = embedded ? embedded->LookupPort() : settings.serverPort;
 
     tui::InstallSignalHandlers();
     tui::Terminal terminal(tui::TerminalOptions{settings.mouse, settings.bellForVibration});

@@ -83,6 +83,11 @@ void KeyValueStore::Close() {
 // a store. False when no usable file could be had at all.
 bool KeyValueStore::Open(const std::filesystem::path& file) {
   for (int attempt = 0; attempt < 2; ++attempt) {
+    // A store made now holds nothing yet: it is set up without waiting for the
+    // disk. Lost to a crash, it reads as no store and is started afresh;
+    // every save after the set-up runs with the usual guarantees.
+    std::error_code sizeError;
+    const bool fresh = std::filesystem::file_size(file, sizeError) == 0 || sizeError;
     // The store holds the account id the client logs in with: owner-only,
     // like any credential file.
     CreatePrivateDatabase(file);
@@ -92,14 +97,14 @@ bool KeyValueStore::Open(const std::filesystem::path& file) {
       sqlite3_extended_result_codes(db_, 1);
       sqlite3_busy_timeout(db_, 2000);
       char* error = nullptr;
-      const char* setup =
-          "PRAGMA journal_mode=WAL;"
-          "PRAGMA synchronous=NORMAL;"
-          "CREATE TABLE IF NOT EXISTS kv("
-          "  key TEXT PRIMARY KEY NOT NULL,"
-          "  kind INTEGER NOT NULL,"
-          "  value);";
-      code = sqlite3_exec(db_, setup, nullptr, nullptr, &error);
+      const std::string setup = std::string(fresh ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;") +
+                                "PRAGMA journal_mode=WAL;"
+                                "CREATE TABLE IF NOT EXISTS kv("
+                                "  key TEXT PRIMARY KEY NOT NULL,"
+                                "  kind INTEGER NOT NULL,"
+                                "  value);"
+                                "PRAGMA synchronous=NORMAL;";
+      code = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error);
       if (error) {
         why = error;
         sqlite3_free(error);

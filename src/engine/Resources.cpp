@@ -64,7 +64,10 @@ bool ResourceStore::LoadSpriteManifestText(const std::string& json, std::string*
   if (!doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_object())
     return fail("expected an object with a \"sprites\" object");
   std::vector<Sprite> parsed;
-  for (auto& [name, v] : doc["sprites"].items()) {
+  for (auto& entry : doc["sprites"].items()) {
+    // Plain names, not a structured binding: lambdas below capture them.
+    const std::string& name = entry.key();
+    auto& v = entry.value();
     if (!v.is_object()) return fail(name + ": expected an object");
     Sprite s;
     s.name = name;

@@ -130,6 +130,9 @@ void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
   } catch (const std::exception& e) {
     // Bad input ends this client only; the reason goes to the log.
     c.dropped = true;
+    if (auto it = channelMembers_.find(c.channel); c.account && it != channelMembers_.end())
+      for (ChannelMember& m : it->second)
+        if (m.client == &c) m.dropped = true;
     link_.Drop(client, "malformed request " + std::to_string(packet.protocol_id) + ": " + e.what());
   }
 }
@@ -177,7 +180,8 @@ void Lobby::SendConnectResult(Client& c, const std::string& name, int32_t id,
 int32_t Lobby::PickChannel() const {
   for (int32_t ch = 1;; ++ch) {
     auto it = channelMembers_.find(ch);
-    if (it == channelMembers_.end() || it->second < settings_.chatChannelSize) return ch;
+    if (it == channelMembers_.end() || it->second.size() < static_cast<std::size_t>(settings_.chatChannelSize))
+      return ch;
   }
 }
 
@@ -270,7 +274,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   c.guid = accountGuid;
   if (fresh) {
     c.channel = PickChannel();
-    ++channelMembers_[c.channel];
+    channelMembers_[c.channel].push_back({&c, c.id, account->id, false});
   }
   byAccount_[account->id] = c.id;
   spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
@@ -324,8 +328,10 @@ void Lobby::Logout(Client& c) {
   }
   c.place = Place::Lobby;
   if (metrics_) metrics_->Logout();
-  if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end() && --it->second <= 0)
-    channelMembers_.erase(it);
+  if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end()) {
+    std::erase_if(it->second, [&](const ChannelMember& m) { return m.client == &c; });
+    if (it->second.empty()) channelMembers_.erase(it);
+  }
   c.channel = 0;
   if (auto it = byAccount_.find(c.account->id); it != byAccount_.end() && it->second == c.id)
     byAccount_.erase(it);
@@ -374,12 +380,17 @@ void Lobby::OnChat(Client& c, CPacket& p) {
   history.push_back(line);
   if (metrics_) metrics_->ChatLine();
   while (history.size() > static_cast<std::size_t>(settings_.chatHistory)) history.pop_front();
-  for (auto& [id, other] : clients_) {
-    if (!other.account || other.channel != c.channel || other.dropped) continue;
+  // As AppendChatEntry writes it, with the tag made once for the line.
+  const std::string tag = "#" + std::to_string(line.senderId);
+  for (const ChannelMember& m : channelMembers_[c.channel]) {
+    if (m.dropped) continue;
     auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
     out.push(int32_t{1});
-    AppendChatEntry(out, line, other);
-    Send(id, std::move(out));
+    out.push_int16(0);
+    out.push(m.accountId == line.senderId ? std::string_view(m.client->guid) : std::string_view(tag));
+    out.push(line.message);
+    out.push(line.senderName);
+    Send(m.id, std::move(out));
   }
 }
 
@@ -911,8 +922,10 @@ void Lobby::AnnounceWinner(int16_t kind, std::string name) {
   auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
   out.push_int16(kind);
   out.push(name);
-  for (auto& [id, c] : clients_)
-    if (c.account && c.place != Place::Match && !c.dropped) Send(id, out);
+  // Everyone logged in is in exactly one channel.
+  for (const auto& [channel, members] : channelMembers_)
+    for (const ChannelMember& m : members)
+      if (m.client->place != Place::Match && !m.dropped) Send(m.id, out);
 }
 
 }  // namespace RedzoneServer

@@ -184,7 +184,16 @@ class Lobby final : public IMatchHost {
 
   std::unordered_map<ClientId, Client> clients_;
   std::unordered_map<int32_t, ClientId> byAccount_;
-  std::map<int32_t, int> channelMembers_;
+  // A logged-in client as its channel's chat sees it: what a line to it needs,
+  // kept here so a line to a big channel does not visit every client.
+  struct ChannelMember {
+    Client* client = nullptr;  // clients_ keeps its elements in place
+    ClientId id = 0;
+    int32_t accountId = 0;
+    bool dropped = false;
+  };
+  // Logged-in clients of each chat channel, in the order they joined it.
+  std::map<int32_t, std::vector<ChannelMember>> channelMembers_;
   std::map<int32_t, std::deque<ChatLine>> chat_;
   std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
   std::map<int32_t, Room> rooms_;

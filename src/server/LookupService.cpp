@@ -46,6 +46,21 @@ std::optional<std::string> LookupService::Answer(const LookupAnswers& answers_,
   return std::nullopt;
 }
 
+LookupService::ReadStep LookupService::ReadQuery(std::string& pending, const LookupAnswers& answers,
+                                                 const asio::ip::address& local) {
+  std::size_t skip = 0;
+  while (skip < pending.size() && IsFiller(pending[skip])) ++skip;
+  pending.erase(0, skip);
+  if (pending.empty()) return {};
+  const int taken = NextQuery(pending);
+  if (taken < 0 || (taken == 0 && pending.size() >= kMaxPending)) return {ReadStep::Kind::Close, {}};
+  if (taken == 0) return {};
+  const auto size = static_cast<std::size_t>(taken);
+  auto answer = Answer(answers, std::string_view(pending).substr(0, size), local);
+  pending.erase(0, size);
+  return {ReadStep::Kind::Answer, answer.value_or("")};
+}
+
 // One client. The socket and the idle timer share the connection's strand,
 // so a time-out and a read completion never run at once, and whichever comes
 // second finds the connection closed and does nothing.
@@ -91,19 +106,13 @@ class LookupService::Connection : public std::enable_shared_from_this<Connection
   void Process() {
     if (closed_) return;
     if (!shared_->alive) return Close();
-    std::size_t skip = 0;
-    while (skip < pending_.size() && IsFiller(pending_[skip])) ++skip;
-    pending_.erase(0, skip);
-    if (pending_.empty()) return Read();
-    const int taken = NextQuery(pending_);
-    if (taken < 0 || (taken == 0 && pending_.size() >= kMaxPending)) {
+    auto step = ReadQuery(pending_, shared_->answers, local_);
+    if (step.kind == ReadStep::Kind::Close) {
       spdlog::debug("lookup: unknown query, closing");
       return Close();
     }
-    if (taken == 0) return Read();
-    const auto answer = Answer(shared_->answers, std::string_view(pending_).substr(0, static_cast<std::size_t>(taken)), local_);
-    pending_.erase(0, static_cast<std::size_t>(taken));
-    out_ = answer.value_or("");
+    if (step.kind == ReadStep::Kind::Wait) return Read();
+    out_ = std::move(step.answer);
     asio::async_write(socket_, asio::buffer(out_),
                       [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
                         if (self->closed_) return;

@@ -53,6 +53,16 @@ class LookupService {
   // can no longer become one.
   static int NextQuery(std::string_view pending);
 
+  // What the bytes received so far call for: wait for more, write one
+  // answer (its query already taken off pending), or close the connection.
+  struct ReadStep {
+    enum class Kind { Wait, Answer, Close } kind = Kind::Wait;
+    std::string answer;
+  };
+  // The connection's reader without the socket: drops the filler before the
+  // next query, then takes off at most one whole query.
+  static ReadStep ReadQuery(std::string& pending, const LookupAnswers& answers, const asio::ip::address& local);
+
  private:
   class Connection;
   class Listener;

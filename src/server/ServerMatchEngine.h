@@ -1,12 +1,15 @@
 #pragma once
 
-// The match engine as the lobby sees it: formed matches run on a shard's
-// logic thread; requests and disconnects are posted there; answers, results
+// The match engine as the lobby sees it: formed matches run on the logic
+// threads of a set of shards, each new match on the shard running the fewest;
+// requests and disconnects are posted to the match's shard; answers, results
 // and the winner go back through the lobby's host, which is thread-safe.
 // The engine library itself knows nothing of the lobby.
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -19,8 +22,10 @@ namespace RedzoneMatch {
 
 class ServerMatchEngine final : public RedzoneServer::IMatchEngine {
  public:
-  // runThread false: nothing runs until Step (tests).
-  ServerMatchEngine(WorldPtr world, MatchSettings settings, uint64_t seed, bool runThread = true);
+  // runThread false: nothing runs until Step (tests). shards: logic threads
+  // (at least one).
+  ServerMatchEngine(WorldPtr world, MatchSettings settings, uint64_t seed, bool runThread = true,
+                    int shards = 1);
   ~ServerMatchEngine() override;
 
   // Bots fill every match, so one person is enough.
@@ -32,18 +37,28 @@ class ServerMatchEngine final : public RedzoneServer::IMatchEngine {
   void OnDisconnected(int32_t accountId) override;
   void SetMetrics(RedzoneServer::Metrics* metrics) override;
 
-  // One shard tick on the calling thread (only without the logic thread).
-  void Step() { shard_.Step(); }
-  const MatchSettings& Settings() const { return shard_.Settings(); }
+  // One tick of every shard, in order, on the calling thread (only without
+  // the logic threads).
+  void Step();
+  const MatchSettings& Settings() const { return settings_; }
+  std::size_t ShardCount() const { return shards_.size(); }
+  // The shard a match runs on; nullopt once it is over (or never started).
+  std::optional<std::size_t> ShardOf(int64_t matchId) const;
 
  private:
   class Output;
+  struct Shard;
 
-  MatchShard shard_;
+  void Ended(int64_t matchId);
+
+  WorldPtr world_;
+  MatchSettings settings_;
   uint64_t seed_;
-  std::mutex mutex_;
+  std::vector<std::unique_ptr<Shard>> shards_;
+  mutable std::mutex mutex_;
   std::map<int32_t, int64_t> matchOf_;  // account -> its latest match
-  std::map<int64_t, std::unique_ptr<Output>> outputs_;  // logic thread only
+  std::map<int64_t, std::size_t> shardOf_;  // running match -> its shard
+  std::vector<std::size_t> load_;  // running matches per shard
   RedzoneServer::Metrics* metrics_ = nullptr;
 };
 

@@ -111,6 +111,10 @@ const std::map<std::string, Setter>& Keys() {
        [](const toml::node& n, ServerSettings& s, const std::string& k) {
          s.match.seed = static_cast<uint64_t>(IntegerIn(n, k, 0, std::numeric_limits<int64_t>::max()));
        }},
+      {"match.shards",
+       [](const toml::node& n, ServerSettings& s, const std::string& k) {
+         s.match.shards = static_cast<int>(IntegerIn(n, k, 1, 256));
+       }},
   };
   return keys;
 }

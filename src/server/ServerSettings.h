@@ -31,6 +31,7 @@ struct MatchOptions {
   std::optional<int> matchSize;    // players in a full match, bots included
   std::optional<int> botWait;      // seconds matchmaking waits before bots fill
   std::optional<uint64_t> seed;    // every match's randomness; default: random
+  std::optional<int> shards;       // match logic threads; default: one per core
 };
 
 struct ServerSettings {

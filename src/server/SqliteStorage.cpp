@@ -171,6 +171,13 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
     const std::error_code ec = Data::CreatePrivateDirectories(file.parent_path());
     if (ec) throw StorageError("cannot create " + file.parent_path().string() + ": " + ec.message());
   }
+  // A database made now holds nothing yet: its schema is written without
+  // waiting for the disk, so a first start does not sit on half a dozen
+  // syncs. A power cut in those milliseconds can at worst leave a file that
+  // is not a database, which opening then reports; no stored data can be
+  // lost, and everything written after the schema has the usual guarantees.
+  std::error_code sizeError;
+  const bool fresh = std::filesystem::file_size(file, sizeError) == 0 || sizeError;
   // Accounts and reports (who reported whom): owner-only, whatever the umask.
   if (file != ":memory:") Data::CreatePrivateDatabase(file);
   const int rc = sqlite3_open_v2(file.c_str(), &db_,
@@ -184,9 +191,11 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
   }
   try {
     sqlite3_busy_timeout(db_, 2000);
+    if (fresh) Exec("PRAGMA synchronous=OFF");
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    if (!fresh) Exec("PRAGMA synchronous=NORMAL");
     Migrate();
+    if (fresh) Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
   } catch (...) {
     statements_.clear();

@@ -207,7 +207,7 @@ TEST(ClientFiles, AFullDiskRunsInMemory) {
     const fs::path save = dir / "save";
     fs::create_directories(save);
     Mount mount;
-    if (!mount.Tmpfs(save, 256 << 10)) GTEST_SKIP() << "needs root and a tmpfs mount to fill a disk";
+    if (!mount.Tmpfs(save, 1 << 20)) GTEST_SKIP() << "needs root and a tmpfs mount to fill a disk";
     if (earlier) EarlierRun(save);
     Fill(save);
     Start s = StartClient(save);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace RedzoneServer;
 using asio::ip::tcp;
@@ -109,4 +111,32 @@ TEST(LookupQueries, SplitsQueriesOffThePendingBytes) {
   EXPECT_EQ(LookupService::Answer({}, "server ip", any), "10.1.2.3");
   EXPECT_EQ(LookupService::Answer({}, "server ip", asio::ip::make_address("::ffff:10.1.2.3")),
             "10.1.2.3");
+}
+
+TEST(LookupQueries, TheReaderAnswersOneQueryAtATimeAndKeepsOnlyAQueryStart) {
+  using Kind = LookupService::ReadStep::Kind;
+  const auto local = asio::ip::make_address("10.1.2.3");
+  const LookupAnswers answers{"", 16001, "", 16002};
+  struct Case {
+    std::string pending;
+    Kind kind;
+    std::string answer;
+    std::string left;
+  };
+  const std::vector<Case> cases = {
+      {"server ip", Kind::Answer, "10.1.2.3", ""},
+      {"\r\n \tserverT portserver", Kind::Answer, "16002", "server"},
+      {"\n\n", Kind::Wait, "", ""},
+      {" serv", Kind::Wait, "", "serv"},
+      {"server ipx", Kind::Answer, "10.1.2.3", "x"},
+      {"x", Kind::Close, "", "x"},
+      {std::string("\0server port", 12), Kind::Answer, "16001", ""},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.pending);
+    const auto step = LookupService::ReadQuery(c.pending, answers, local);
+    EXPECT_EQ(step.kind, c.kind);
+    EXPECT_EQ(step.answer, c.answer);
+    EXPECT_EQ(c.pending, c.left);
+  }
 }

@@ -4,6 +4,8 @@
 #include "server/SqliteStorage.h"
 #include "server/Text.h"
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using GameStruct::GameMode;
 using Kestrel::CPacket;
@@ -154,6 +156,36 @@ TEST_F(ServerLobbyTest, FullChannelOpensTheNext) {
   AddChat(*a, "alone");
   a->Expect(PROTOCOL::LOBBY_CHAT_RES);
   EXPECT_TRUE(b->Quiet());
+}
+
+TEST_F(ServerLobbyTest, ChannelsFollowLoginsAndDisconnects) {
+  settings.lobby.chatChannelSize = 2;
+  Login kim, lee;
+  auto a = Player("Kim", &kim);
+  auto b = Player("Lee", &lee);
+  ASSERT_EQ(kim.channel, lee.channel);
+  // Another account on the same connection: out of the channel, then back in once.
+  const Login choi = SendLogin(*b, "Choi");
+  ASSERT_GT(choi.id, 0);
+  EXPECT_EQ(choi.channel, kim.channel);
+  AddChat(*a, "one");
+  a->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  EXPECT_EQ(ReadChat(b->Expect(PROTOCOL::LOBBY_CHAT_RES)).size(), 1u);
+  EXPECT_TRUE(b->Quiet()) << "one copy of the line";
+
+  b.reset();
+  std::size_t clients = 2;
+  for (int i = 0; i < 500 && clients != 1; ++i) {
+    server->Call([&](RedzoneServer::Lobby& l) { clients = l.ClientCount(); });
+    if (clients != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(clients, 1u);
+  Login park;
+  auto c = Player("Park", &park);
+  EXPECT_EQ(park.channel, kim.channel) << "the place left is free again";
+  AddChat(*a, "two");
+  EXPECT_EQ(ReadChat(c->Expect(PROTOCOL::LOBBY_CHAT_RES))[0].message, "two");
+  EXPECT_EQ(ReadChat(a->Expect(PROTOCOL::LOBBY_CHAT_RES))[0].message, "two");
 }
 
 TEST_F(ServerLobbyTest, ReportsAreStoredAndAnswered) {

@@ -1,11 +1,21 @@
 // Start-up of the client up to the painted title page, without a terminal:
-// the tables, the texts, the save store, the scene "Main" and its first
-// paint; next to it the tables alone. The lookup points at a closed port,
-// so no server is involved.
+// the tables (on a worker, as the client reads them), the texts, a fresh save
+// store, the scene "Main" and its first paint, in wall-clock time up to the
+// paint (waits on the disk count, the tear-down does not); next to it the
+// tables alone, and the anchor: pugixml parsing every table file under
+// assets/Data and nothing else. The start-up also prints the anchor timed in
+// the same run and the ratio to it. The lookup points at a closed port, so no
+// server is involved.
 #include <benchmark/benchmark.h>
 
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <random>
+#include <vector>
 
 #include "data/DataGame.h"
 #include "data/DataText.h"
@@ -20,6 +30,41 @@ std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DI
 
 const char* English(const char* name) { return std::string_view(name) == "LANG" ? "en_US.UTF-8" : nullptr; }
 
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::filesystem::path> TableFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(DataDir()))
+    if (e.is_regular_file() && e.path().extension() == ".xml") files.push_back(e.path());
+  return files;
+}
+
+void ParseEveryTable(const std::vector<std::filesystem::path>& files) {
+  for (const auto& f : files) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_file(f.c_str()));
+  }
+}
+
+// Seconds per bare parse of every table, as the median of a few rounds.
+double AnchorSeconds(const std::vector<std::filesystem::path>& files) {
+  std::vector<double> rounds;
+  for (int i = 0; i < 21; ++i) {
+    const auto start = Clock::now();
+    ParseEveryTable(files);
+    rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::nth_element(rounds.begin(), rounds.begin() + 10, rounds.end());
+  return rounds[10];
+}
+
+void BM_BareParseOfEveryTable(benchmark::State& state) {
+  const auto files = TableFiles();
+  for (auto _ : state) ParseEveryTable(files);
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_BareParseOfEveryTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_TablesAlone(benchmark::State& state) {
   for (auto _ : state) {
     Data::DataGame game(DataDir());
@@ -30,24 +75,34 @@ BENCHMARK(BM_TablesAlone)->Unit(benchmark::kMillisecond);
 
 void BM_StartToTitlePainted(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / ("redzone-bench-" + std::to_string(std::random_device{}()));
+  double total = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(dir);
-    Data::DataGame game(DataDir());
+    const auto start = Clock::now();
+    // As the client does it: the tables on a worker, the store and the texts here.
+    auto tables = std::async(std::launch::async, [] { return std::make_unique<Data::DataGame>(DataDir()); });
     Data::KeyValueStore store(dir / "save.db");
     Data::KeyValueStoreLanguage language(store);
     Data::DataText text(language, DataDir(), English);
+    const auto game = tables.get();
     engine::HeadlessStage stage(80, 24);
     UI::MainSceneConfig config;
     config.store = &store;
-    config.game = &game;
+    config.game = game.get();
     config.network.NODEJS_PORT = 1;  // nobody listens: the lookup fails at once
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
     benchmark::DoNotOptimize(stage.Paint());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
   }
   std::filesystem::remove_all(dir);
+  const double anchor = AnchorSeconds(TableFiles());
+  state.counters["anchor_ms"] = anchor * 1000;
+  state.counters["x_anchor"] = total / static_cast<double>(state.iterations()) / anchor;
 }
-BENCHMARK(BM_StartToTitlePainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToTitlePainted)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -10,8 +10,12 @@ MatchShard::MatchShard(WorldPtr world, MatchSettings settings)
 MatchShard::~MatchShard() { Stop(); }
 
 void MatchShard::Post(std::function<void(MatchShard&)> work) {
-  std::lock_guard lock(mutex_);
-  incoming_.push_back(std::move(work));
+  {
+    std::lock_guard lock(mutex_);
+    incoming_.push_back(std::move(work));
+  }
+  // Only an idle shard waits for work; a ticking one takes it on its tick.
+  wake_.notify_one();
 }
 
 Match& MatchShard::Create(MatchDescription description, IMatchOutput& output) {
@@ -68,18 +72,32 @@ void MatchShard::Run() {
     using Clock = std::chrono::steady_clock;
     const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings_.tickSeconds));
     auto next = Clock::now();
+    std::unique_lock lock(mutex_);
     while (!stop_) {
+      if (matches_.empty() && incoming_.empty()) {
+        // Nothing to tick: sleep until work arrives instead of waking every tick.
+        wake_.wait(lock, [this] { return stop_ || !incoming_.empty(); });
+        next = Clock::now();
+        continue;
+      }
+      lock.unlock();
       Step();
+      lock.lock();
       next += tick;
       const auto now = Clock::now();
       if (next < now) next = now;  // behind: do not try to catch up in a burst
-      std::this_thread::sleep_until(next);
+      // Posted work waits for the tick; only Stop cuts the wait short.
+      wake_.wait_until(lock, next, [this] { return stop_.load(); });
     }
   });
 }
 
 void MatchShard::Stop() {
-  stop_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 

@@ -2,11 +2,13 @@
 
 // A shard: a set of matches that share one logic thread and one fixed tick.
 // Other threads hand it work through Post (a double-buffered queue); the
-// logic thread runs the posted work, then ticks every match. Tests drive it
+// logic thread runs the posted work, then ticks every match. A shard with no
+// match sleeps until work is posted; Stop wakes it at once. Tests drive it
 // without a thread through Step.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,6 +61,7 @@ class MatchShard {
   MatchSettings settings_;
   std::map<int64_t, std::unique_ptr<Match>> matches_;
   std::mutex mutex_;
+  std::condition_variable wake_;
   std::vector<std::function<void(MatchShard&)>> incoming_;
   std::vector<std::function<void(MatchShard&)>> running_;
   std::shared_ptr<const Observer> observer_;  // under mutex_

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "ClientMirror.h"
@@ -130,6 +131,76 @@ TEST(ServerMatchEngine, ATutorialIsPlayedOnTheTrainingMapAndLeavesNoRecord) {
   EXPECT_EQ(host.returned, std::vector<int32_t>{21});
   EXPECT_TRUE(host.records.empty()) << "nothing reaches the rankings";
   EXPECT_TRUE(host.winners.empty()) << "the opponent's win is not announced";
+}
+
+// What one player was sent, as bytes, in order.
+std::vector<std::vector<uint8_t>> SentTo(const FakeHost& host, int32_t id) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& [to, packet] : host.sent) {
+    if (to != id) continue;
+    const auto& bytes = packet.buffer();
+    out.emplace_back(bytes.begin(), bytes.begin() + packet.position);
+  }
+  return out;
+}
+
+RedzoneServer::MatchPlan SoloPractice(int64_t matchId, int32_t accountId) {
+  RedzoneServer::MatchPlan plan;
+  plan.matchId = matchId;
+  plan.practice = true;
+  plan.players.push_back({accountId, "P" + std::to_string(accountId), GameStruct::PlayerClassType::SNIPER,
+                          GameStruct::TeamType::RED, false, 0});
+  return plan;
+}
+
+TEST(ServerMatchEngine, MatchesSpreadOverShardsEachFinishOnceAndReplayAsOnOneShard) {
+  Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
+  MatchSettings settings = MatchSettings::Fast();
+  settings.matchSize = 4;
+  ServerMatchEngine engine(WorldFromData(data), settings, 9, false, 3);
+  ASSERT_EQ(engine.ShardCount(), 3u);
+  FakeHost host;
+  const std::vector<int32_t> accounts{101, 102, 103, 104};
+  std::vector<std::size_t> shards;
+  for (int32_t i = 0; i < 4; ++i) {
+    const auto plan = SoloPractice(i + 1, accounts[static_cast<size_t>(i)]);
+    const auto setup = engine.Prepare(plan);
+    ASSERT_TRUE(setup);
+    engine.Start(plan, *setup, host);
+    shards.push_back(engine.ShardOf(plan.matchId).value_or(99));
+  }
+  EXPECT_EQ(shards, (std::vector<std::size_t>{0, 1, 2, 0})) << "each new match goes to the least loaded shard";
+
+  for (int i = 0; i < 5000 && host.returned.size() < accounts.size(); ++i) engine.Step();
+  for (int i = 0; i < 5; ++i) engine.Step();
+  std::vector<int32_t> recorded;
+  for (const auto& r : host.records) recorded.push_back(r.accountId);
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, accounts) << "one result per player, none twice";
+  std::vector<int32_t> returned = host.returned;
+  std::sort(returned.begin(), returned.end());
+  EXPECT_EQ(returned, accounts);
+  for (int64_t id = 1; id <= 4; ++id) EXPECT_FALSE(engine.ShardOf(id)) << "match " << id << " is over";
+
+  // Over, its shard is free again: the next match goes to the first shard.
+  const auto next = SoloPractice(5, 105);
+  engine.Start(next, *engine.Prepare(next), host);
+  EXPECT_EQ(engine.ShardOf(5), 0u);
+  // Starting again while that match runs: beside it, so it is detached first.
+  const auto again = SoloPractice(6, 105);
+  engine.Start(again, *engine.Prepare(again), host);
+  EXPECT_EQ(engine.ShardOf(6), 0u);
+
+  // The match that ran on the second shard plays out the same, byte for
+  // byte, when it runs alone on a single shard.
+  ServerMatchEngine alone(WorldFromData(data), settings, 9, false, 1);
+  FakeHost single;
+  const auto plan = SoloPractice(2, 102);
+  alone.Start(plan, *alone.Prepare(plan), single);
+  for (int i = 0; i < 5000 && single.returned.empty(); ++i) alone.Step();
+  const auto expected = SentTo(single, 102);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(SentTo(host, 102) == expected);
 }
 
 }  // namespace
