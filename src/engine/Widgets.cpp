@@ -322,8 +322,11 @@ void InputField::OnPaint(PaintContext& ctx) {
   bool focused = isFocused();
   std::uint32_t fg = PaintContext::Rgb(Color::white);
   if (chars_.empty()) {
-    if (!placeholder.empty() && !focused) ctx.PutString(r.x, r.y, placeholder, PaintContext::Rgb(placeholderColor), kDefaultColor, kDim);
+    // The hint stays while the field waits for its first key, so an empty
+    // focused field is never a blank patch; the caret comes before it.
     if (focused) ctx.Put(r.x, r.y, U' ', 1, fg, kDefaultColor, kReverse);
+    if (!placeholder.empty() && r.w > (focused ? 1 : 0))
+      ctx.PutString(r.x + (focused ? 1 : 0), r.y, placeholder, PaintContext::Rgb(placeholderColor), kDefaultColor, kDim);
     return;
   }
   auto shown = [&](std::size_t i) { return contentType == ContentType::Password ? U'*' : chars_[i]; };

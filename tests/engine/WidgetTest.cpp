@@ -307,6 +307,7 @@ TEST(Input, TypingIntoTheFocusedInputField) {
   EXPECT_EQ(h.Line(0), "이름");
   h.ClickOn(*n);
   ASSERT_TRUE(field->isFocused());
+  EXPECT_EQ(h.Line(0), " 이름") << "the hint stays beside the caret until the first key";
   h.Type("a한글b");  // 'a' goes into the field, not to the shortcut
   EXPECT_EQ(field->text(), "a한글b");
   EXPECT_EQ(shortcut, 0);
