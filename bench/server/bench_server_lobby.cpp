@@ -53,8 +53,8 @@ void Pump(std::vector<std::unique_ptr<BenchClient>>& clients, std::vector<pollfd
       fds[i].fd = -1;
       continue;
     }
-    clients[i]->resolver.on_receive(buf, 0, n, [&](std::vector<uint8_t> frame) {
-      CPacket p(std::move(frame), nullptr);
+    clients[i]->resolver.on_receive(buf, 0, n, [&](Kestrel::FrameView frame) {
+      CPacket p(frame, nullptr);
       onFrame(i, p);
     });
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <ctime>
 
 #include "transport/CMessageResolver.h"
 #include "transport/CNetworkService.h"
@@ -36,7 +37,7 @@ void BM_Reassembly(benchmark::State& state) {
   const auto& bytes = stream();
   CMessageResolver resolver;
   std::size_t frames = 0;
-  const CompletedMessageCallback callback = [&](std::vector<std::uint8_t> frame) {
+  const auto callback = [&](FrameView frame) {
     benchmark::DoNotOptimize(frame.data());
     ++frames;
   };
@@ -52,7 +53,7 @@ BENCHMARK(BM_Reassembly);
 // The same bytes, the same chunks, only copied.
 void BM_MemcpyBaseline(benchmark::State& state) {
   const auto& bytes = stream();
-  std::vector<std::uint8_t> window(CMessageResolver::BUFFER_SIZE);
+  std::vector<std::uint8_t> window(CHUNK);
   for (auto _ : state) {
     for (std::size_t at = 0; at < bytes.size(); at += CHUNK) {
       std::memcpy(window.data(), bytes.data() + at, std::min(CHUNK, bytes.size() - at));
@@ -62,6 +63,50 @@ void BM_MemcpyBaseline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_MemcpyBaseline);
+
+double ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Both of the above in alternating passes, so a change in the machine's load
+// hits them alike: microseconds per MiB pass of each and the median of the
+// passes' ratios (reassembly / memcpy).
+void BM_ReassemblyVsMemcpy(benchmark::State& state) {
+  const auto& bytes = stream();
+  CMessageResolver resolver;
+  std::size_t frames = 0;
+  const auto callback = [&](FrameView frame) {
+    benchmark::DoNotOptimize(frame.data());
+    ++frames;
+  };
+  std::vector<std::uint8_t> window(CHUNK);
+  std::vector<double> ratios;
+  double oursNs = 0, anchorNs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadCpuNs();
+    for (std::size_t at = 0; at < bytes.size(); at += CHUNK)
+      resolver.on_receive(bytes.data(), at, std::min(CHUNK, bytes.size() - at), callback);
+    const double t1 = ThreadCpuNs();
+    for (std::size_t at = 0; at < bytes.size(); at += CHUNK) {
+      std::memcpy(window.data(), bytes.data() + at, std::min(CHUNK, bytes.size() - at));
+      benchmark::ClobberMemory();
+    }
+    const double t2 = ThreadCpuNs();
+    oursNs += t1 - t0;
+    anchorNs += t2 - t1;
+    if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
+  }
+  if (ratios.empty()) return;
+  std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+  const auto passes = static_cast<double>(state.iterations());
+  state.counters["ours_us"] = oursNs / passes / 1000.0;
+  state.counters["memcpy_us"] = anchorNs / passes / 1000.0;
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+  benchmark::DoNotOptimize(frames);
+}
+BENCHMARK(BM_ReassemblyVsMemcpy);
 
 // ---- round trips ------------------------------------------------------------
 

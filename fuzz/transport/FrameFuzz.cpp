@@ -49,7 +49,7 @@ void read_all(std::vector<std::uint8_t> frame) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Kestrel::CMessageResolver resolver;
-  const Kestrel::CompletedMessageCallback callback = [](std::vector<std::uint8_t> frame) { read_all(std::move(frame)); };
+  const Kestrel::CompletedMessageCallback callback = [](Kestrel::FrameView frame) { read_all(std::vector<std::uint8_t>(frame.begin(), frame.end())); };
   // The first byte of each chunk gives its length; chunks may be refused.
   std::size_t at = 0;
   while (at < size) {

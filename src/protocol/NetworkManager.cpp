@@ -164,6 +164,8 @@ bool NetworkManager::IsConnected() const { return kestrel && kestrel->is_connect
 void NetworkManager::Send(Kestrel::CPacket msg) {
   NetworkLoading(static_cast<PROTOCOL>(msg.protocol_id));
   sending_queue.push_back(std::move(msg));
+  // The watcher may send too: adding at the end keeps this element in place.
+  if (onSend) onSend(sending_queue.back());
 }
 
 void NetworkManager::NetworkLoading(PROTOCOL id) {

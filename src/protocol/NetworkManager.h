@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,8 @@ class NetworkManager : public engine::Behaviour {
   // the connection up.
   void Send(Kestrel::CPacket msg);
   void NetworkLoading(PROTOCOL id);
+  // Sees every request as it is queued (the tutorial watches the player's).
+  std::function<void(const Kestrel::CPacket&)> onSend;
 
   // The bridge's callbacks, on the main thread.
   void on_message(Kestrel::CPacket& msg);

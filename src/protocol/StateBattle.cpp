@@ -30,8 +30,9 @@ namespace {
 
 engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.b, 1}; }
 
+// A battle's rows are about the fight, not the zone: no progress bar holds them.
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = DataPlay::Instance().GetScroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
+  if (auto* log = DataPlay::Instance().GetScroll()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
 }
 
 // Back to roaming: the state, the screen's mode and a fresh look at the zone.

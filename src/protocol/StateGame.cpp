@@ -53,7 +53,13 @@ UI::ScrollCtrl* Scroll() { return Play().GetScroll(); }
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = Scroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
-void Info(const std::string& text) { Log(text, 1, UI::CanvasGame::InfoColor()); }
+// What happened (hazard damage, an item's effect), not what the zone is:
+// typed even below a running move bar.
+void News(const std::string& text, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = Scroll()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
+}
+// Who used what and how it went: news too.
+void Info(const std::string& text) { News(text, UI::CanvasGame::InfoColor()); }
 void Notify(const std::string& text) { Platform::Notification::Notify(text); }
 
 void Mode(UIMode mode) {
@@ -303,7 +309,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
           const float heal = std::trunc(p.MaxHealth * record.Value1 * 0.01f);
           p.Health = std::min(p.MaxHealth, p.Health + heal);
         }
-        Log(text.GetTextValue("CODE_ITEM_HEAL", {Localized(userName, userId), FloatText(record.Value1)}), 1, kMagenta);
+        News(text.GetTextValue("CODE_ITEM_HEAL", {Localized(userName, userId), FloatText(record.Value1)}), kMagenta);
         break;
       }
       case ConsumableType::GRENADE:
@@ -315,7 +321,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         // Only a grenade hides the tutorial's other player behind the bot's name.
         const std::string shown = consum == ConsumableType::GRENADE ? StateBattle::DisplayName(targetName, targetId)
                                                                     : Localized(targetName, targetId);
-        Log(text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}), 1, kRed);
+        News(text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}), kRed);
         break;
       }
       case ConsumableType::WELDER: {
@@ -326,7 +332,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         } else if (state == 1) {
           ModeByState();
           StopRepair();
-          Log(text.GetTextValue("CODE_ITEM_FAIL", {userName, itemName}), 1, kRed);
+          News(text.GetTextValue("CODE_ITEM_FAIL", {userName, itemName}), kRed);
         } else if (state == 2) {
           RepairVehicle(record.Value1);
           Info(text.GetTextValue("CODE_ITEM_SUCCESS", {userName, itemName}));
@@ -555,9 +561,9 @@ void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
   play.Damage(damage, true);
   // The notice line forgets; the log keeps what hurt.
   if (damage > 0)
-    Log(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
-                            {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
-        1, kRed);
+    News(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
+                             {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
+         kRed);
 }
 
 void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {
@@ -577,12 +583,12 @@ void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
 
 void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
-  Log(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), 1, kRed);
+  News(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), kRed);
   Play().Damage(damage, false);
   Effect(EffectType::GRENADE, true);
 }
 
-void StateGame::OnAerialMiss(Kestrel::CPacket&) { Log(Text().GetText("CODE_AERIAL_MISS"), 1); }
+void StateGame::OnAerialMiss(Kestrel::CPacket&) { News(Text().GetText("CODE_AERIAL_MISS")); }
 
 void StateGame::OnRainDrop(Kestrel::CPacket&) {
   Notify(Text().GetText("CODE_RAIN_DROP"));
@@ -617,13 +623,13 @@ void StateGame::OnVaccineAlert(Kestrel::CPacket&) {
 
 void StateGame::OnSniper(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) {
-    Log(Text().GetText("CODE_SNIPER_THROUGH"), 1, kMagenta);
+    News(Text().GetText("CODE_SNIPER_THROUGH"), kMagenta);
     return;
   }
   const float damage = msg.pop_float();
   const int32_t shooterZone = msg.pop_int32();
   Play().Damage(Truncated(damage), false);
-  Log(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), 1, kRed);
+  News(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), kRed);
   if (auto* canvas = Canvas()) canvas->UpdateMinimapOther(shooterZone);
 }
 

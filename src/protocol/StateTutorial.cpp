@@ -1,5 +1,6 @@
 #include "protocol/StateTutorial.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "protocol/NetworkManager.h"
 #include "protocol/StateGame.h"
 #include "protocol/StateZone.h"
+#include "transport/Defines.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/tutorial/Tutorial.h"
 
@@ -141,9 +143,119 @@ void StateTutorial::StepAction(int32_t step) {
 
 void StateTutorial::SendTutorialProgress(int32_t progress) {
   StepAction(progress);
+  ReportProgress(progress);
+}
+
+void StateTutorial::ReportProgress(int32_t progress) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ));
   msg.push(progress);
   NetworkManager::Instance().Send(std::move(msg));
+}
+
+namespace {
+
+ItemRef ZoneItemByIndex(int32_t index) {
+  for (const ItemRef& item : ZoneItems())
+    if (item && item->Index == index) return item;
+  return nullptr;
+}
+
+ItemRef InventoryItemByIndex(int32_t index) {
+  if (!Me().Inventory) return nullptr;
+  for (const ItemRef& item : Me().Inventory->ItemList)
+    if (item && item->Index == index) return item;
+  return nullptr;
+}
+
+// The zone each move step leads to.
+int32_t MoveTarget(int32_t step) {
+  switch (step) {
+    case 2: return 201;
+    case 10: return 301;
+    case 14: return 401;
+    case 19: return 501;
+    case 24: return 601;
+    default: return 0;
+  }
+}
+
+Match PickupKind(int32_t step) {
+  switch (step) {
+    case 1: return IsBullet;
+    case 5: return IsMedicalKit;
+    case 8:
+    case 12: return IsVehicle;
+    case 9:
+    case 101: return IsWeapon;
+    case 13: return IsArmor;
+    case 901: return IsGrenade;
+    case 21: return [](const Item&) { return true; };
+    default: return nullptr;
+  }
+}
+
+// Step 21 asks for everything in the zone: the items already asked for.
+std::vector<int32_t> g_asked;
+
+}  // namespace
+
+bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& request) {
+  if (!HasPlayer()) return false;
+  Kestrel::CPacket r(request);
+  r.position = Kestrel::Defines::HEADERSIZE + static_cast<int32_t>(sizeof(int16_t));
+  try {
+    switch (static_cast<PROTOCOL>(request.protocol_id)) {
+      case PROTOCOL::ZONE_PICKUP_ITEM_REQ: {
+        r.pop_int32();  // zone
+        const ItemRef item = ZoneItemByIndex(r.pop_int32());
+        const Match kind = PickupKind(step);
+        if (!item || !kind || !kind(*item)) return false;
+        if (step != 21) return true;
+        // Done once every item of the zone has been asked for.
+        g_asked.push_back(item->Index);
+        for (const ItemRef& other : ZoneItems())
+          if (other && std::find(g_asked.begin(), g_asked.end(), other->Index) == g_asked.end()) return false;
+        return true;
+      }
+      case PROTOCOL::ZONE_PLAYER_MOVE_REQ: return MoveTarget(step) != 0 && r.pop_int32() == MoveTarget(step);
+      case PROTOCOL::ZONE_NPC_BATTLE_REQ: return step == 4;
+      case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: {
+        if (step != 23) return false;
+        const ItemRef item = InventoryItemByIndex(r.pop_int32());
+        r.pop_int32();  // quick slot
+        const bool equip = r.pop_int32() == 1;
+        const int32_t equipped = Me().Inventory ? Me().Inventory->WeaponIdx : 0;
+        return equip && item && item->Type == ItemType::WEAPON && item->Index != equipped;
+      }
+      case PROTOCOL::SKILL_USE_REQ: {
+        const int32_t type = r.pop_int32();
+        const ItemRef item = type == 1 ? InventoryItemByIndex(r.pop_int32()) : nullptr;
+        if (step == 27) return type == 0;
+        if (step == 6) return item && IsMedicalKit(*item);
+        if (step == 26) return item && IsGrenade(*item);
+        return false;
+      }
+      default: return false;
+    }
+  } catch (const Kestrel::PacketError&) {
+    return false;
+  }
+}
+
+void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
+  if (!DataPlay::HasInstance() || !DataPlay::Instance().isTutorial) return;
+  UI::Tutorial* overlay = Overlay();
+  if (!overlay) return;
+  const int32_t step = overlay->AwaitedStep();
+  if (step != 21) g_asked.clear();
+  if (step == 0 || !RequestDoesStep(step, request)) return;
+  g_asked.clear();
+  overlay->PlayerDid(step);
+  // What the step's button does besides the request: the fight closes the
+  // creature's card the step before opened, the equip closes the bag.
+  UI::CanvasGame* screen = Screen();
+  if (step == 4 && screen && screen->npcInfoPanel) screen->npcInfoPanel->SetActive(false);
+  if (step == 23 && screen) screen->AllPopupClose();
 }
 
 void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
@@ -165,6 +277,9 @@ UI::Tutorial* StateTutorial::Overlay() {
   if (!panel) return nullptr;
   UI::Tutorial* overlay = UI::BuildTutorialOverlay(*panel);
   if (!overlay->sendProgress) overlay->sendProgress = [](int32_t step) { SendTutorialProgress(step); };
+  if (!overlay->reportProgress) overlay->reportProgress = [](int32_t step) { ReportProgress(step); };
+  if (NetworkManager::HasInstance() && !NetworkManager::Instance().onSend)
+    NetworkManager::Instance().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
   return overlay;
 }
 

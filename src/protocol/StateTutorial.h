@@ -21,6 +21,14 @@ class StateTutorial : public IMessageReceiver {
   // What the player does at a step. A step whose "first" item, creature or
   // inventory item is not there does nothing (and is still reported).
   static void StepAction(int32_t step);
+  // TUTORIAL_PROGRESS_REQ alone: the player carried the step out.
+  static void ReportProgress(int32_t progress);
+  // Whether `request`, sent by the client, is what `step` asks the player to
+  // do (a pickup of the step's kind, the move to its zone, the fight, the use
+  // of its item or the skill, the equip of the other weapon).
+  static bool RequestDoesStep(int32_t step, const Kestrel::CPacket& request);
+  // Reports the awaited step when the player's own request carries it out.
+  static void WatchRequest(const Kestrel::CPacket& request);
 
   static void OnTutorialStart(Kestrel::CPacket& msg);
   static void OnTutorialProgress(Kestrel::CPacket& msg);

@@ -174,7 +174,7 @@ void GameServer::Start() {
     session->set_peer(std::make_shared<SessionPeer>(session));
     session->send_start_heartbeat(heartbeat);
   };
-  gamePort_ = network_->listen(settings_.bind, settings_.port);
+  gamePort_ = network_->listen(settings_.bind, settings_.port, settings_.listenBacklog);
 
   LookupAnswers answers;
   const auto bindAddress = asio::ip::make_address(settings_.bind);

@@ -1,6 +1,10 @@
 #include "server/Secrets.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <random>
+#include <stdexcept>
 
 namespace RedzoneServer {
 
@@ -80,11 +84,18 @@ std::string Sha256Hex(std::string_view data) {
 }
 
 std::string NewGuid() {
-  std::random_device rd;  // the kernel's random source on Linux
+  // The kernel's random source, in one call: a std::random_device made per
+  // identifier opens and closes a device each time.
+  uint32_t words[4];
+  for (std::size_t got = 0; got < sizeof words;) {
+    const ssize_t n = ::getrandom(reinterpret_cast<char*>(words) + got, sizeof words - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("no random source");
+    got += static_cast<std::size_t>(n);
+  }
   std::string out;
   out.reserve(32);
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t word = rd();
+  for (const uint32_t word : words) {
     for (int k = 0; k < 8; ++k) out.push_back(kHex[(word >> (4 * k)) & 0xF]);
   }
   return out;

@@ -83,6 +83,7 @@ const std::map<std::string, Setter>& Keys() {
          s.httpPort = static_cast<uint16_t>(IntegerIn(n, k, 0, 65535));
        }},
       {"http_bind", [](const toml::node& n, ServerSettings& s, const std::string& k) { s.httpBind = Text(n, k); }},
+      {"listen_backlog", IntField(&ServerSettings::listenBacklog, 0, 65535)},
       {"lobby.chat_history", LobbyField(&LobbySettings::chatHistory, 1, 1000)},
       {"lobby.chat_max_length", LobbyField(&LobbySettings::chatMaxLength, 1, 1000)},
       {"lobby.chat_channel_size", LobbyField(&LobbySettings::chatChannelSize, 1, 100000)},

@@ -51,6 +51,7 @@ struct ServerSettings {
   int connectionsPerAddress = 64;      // open at once on each port; 0: no limit
   std::optional<uint16_t> httpPort;    // health, metrics and rankings; none: off, 0: any free port
   std::string httpBind = "127.0.0.1";
+  int listenBacklog = 0;               // the game port's accept queue; 0: the system maximum
   LobbySettings lobby;
   MatchOptions match;
 };

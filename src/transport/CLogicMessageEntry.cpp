@@ -24,8 +24,8 @@ bool CDoubleBufferingQueue::wait_for_messages(std::chrono::milliseconds timeout)
 
 void CDoubleBufferingQueue::notify() { cv.notify_all(); }
 
-void CLogicMessageEntry::on_message(const std::shared_ptr<CUserToken>& user, std::vector<std::uint8_t> frame) {
-  logic_queue->enqueue(CPacket(std::move(frame), user));
+void CLogicMessageEntry::on_message(const std::shared_ptr<CUserToken>& user, std::span<const std::uint8_t> frame) {
+  logic_queue->enqueue(CPacket(frame, user));
 }
 
 }  // namespace Kestrel

@@ -43,7 +43,7 @@ class CDoubleBufferingQueue : public ILogicQueue {
 class CLogicMessageEntry : public IMessageDispatcher {
  public:
   explicit CLogicMessageEntry(std::shared_ptr<ILogicQueue> queue) : logic_queue(std::move(queue)) {}
-  void on_message(const std::shared_ptr<CUserToken>& user, std::vector<std::uint8_t> frame) override;
+  void on_message(const std::shared_ptr<CUserToken>& user, std::span<const std::uint8_t> frame) override;
   const std::shared_ptr<ILogicQueue>& queue() const { return logic_queue; }
 
  private:

@@ -1,89 +1,62 @@
 #include "transport/CMessageResolver.h"
 
-#include <cstring>
-
 namespace Kestrel {
 
 namespace {
-std::int32_t read_int32(const std::uint8_t* p) {
-  std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-  return static_cast<std::int32_t>(u);
+constexpr std::size_t MIN_CAPACITY = 256;
 }
-}  // namespace
 
-CMessageResolver::CMessageResolver() : message_buffer(new std::uint8_t[BUFFER_SIZE]()) {}
-
-std::int32_t CMessageResolver::get_total_message_size() const { return read_int32(message_buffer.get()); }
+std::int32_t CMessageResolver::get_total_message_size() const {
+  if (current_position < Defines::HEADERSIZE) return 0;
+  return read_int32(message_buffer.get());
+}
 
 void CMessageResolver::clear_buffer() {
-  std::memset(message_buffer.get(), 0, BUFFER_SIZE);
+  message_buffer.reset();
+  capacity = 0;
   current_position = 0;
 }
 
-namespace {
-bool bad_length(std::int32_t length) { return length < Defines::MIN_FRAME_SIZE || length >= PACKET_BUFFER_SIZE; }
-}  // namespace
+void CMessageResolver::reserve(std::size_t bytes) {
+  if (bytes <= capacity) return;
+  // Double from a small start, but never past the window: a frame's length is
+  // known once its header is in, and the storage then fits it exactly.
+  std::size_t grown = std::max(MIN_CAPACITY, capacity * 2);
+  grown = std::min(std::max(grown, bytes), static_cast<std::size_t>(WINDOW_SIZE));
+  grown = std::max(grown, bytes);
+  auto fresh = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+  if (current_position > 0) std::memcpy(fresh.get(), message_buffer.get(), static_cast<std::size_t>(current_position));
+  message_buffer = std::move(fresh);
+  capacity = grown;
+}
 
-bool CMessageResolver::on_receive(const std::uint8_t* buffer, std::size_t offset, std::size_t transferred,
-                                  const CompletedMessageCallback& callback) {
-  if (transferred > free_space()) return false;
-  const std::uint8_t* src = buffer + offset;
-  std::size_t left = transferred;
-  // Held bytes are always the start of one frame (or a bad header); whole
-  // frames are cut straight from the chunk and only a tail is kept.
-  const auto hold = [&](std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(message_buffer.get() + current_position, src, n);
-    current_position += static_cast<std::int32_t>(n);
-    src += n;
-    left -= n;
-  };
+void CMessageResolver::hold(const std::uint8_t* src, std::size_t n) {
+  if (n == 0) return;
+  reserve(static_cast<std::size_t>(current_position) + n);
+  std::memcpy(message_buffer.get() + current_position, src, n);
+  current_position += static_cast<std::int32_t>(n);
+}
 
-  // Finish what is held first; normally that is the start of one frame.
-  while (current_position > 0) {
-    if (current_position < Defines::HEADERSIZE)
-      hold(std::min<std::size_t>(static_cast<std::size_t>(Defines::HEADERSIZE - current_position), left));
-    if (current_position < Defines::HEADERSIZE) return true;
+void CMessageResolver::trim() {
+  if (capacity == 0) return;
+  const auto held = static_cast<std::size_t>(current_position);
+  if (held == 0) {
+    // Idle sessions are the many: they keep nothing.
+    message_buffer.reset();
+    capacity = 0;
+    return;
+  }
+  if (capacity <= KEEP_CAPACITY) return;
+  // A big frame still arriving keeps its storage.
+  if (held > KEEP_CAPACITY) return;
+  if (held >= static_cast<std::size_t>(Defines::HEADERSIZE)) {
     const std::int32_t length = get_total_message_size();
-    if (bad_length(length)) {
-      hold(left);
-      return false;
-    }
-    if (current_position < length)
-      hold(std::min<std::size_t>(static_cast<std::size_t>(length - current_position), left));
-    if (current_position < length) return true;
-    std::vector<std::uint8_t> frame(message_buffer.get(), message_buffer.get() + length);
-    current_position -= length;
-    if (current_position > 0)
-      std::memmove(message_buffer.get(), message_buffer.get() + length, static_cast<std::size_t>(current_position));
-    try {
-      callback(std::move(frame));
-    } catch (...) {
-      hold(left);
-      throw;
-    }
+    if (!bad_length(length) && static_cast<std::size_t>(length) > KEEP_CAPACITY) return;
   }
-
-  try {
-    while (left >= static_cast<std::size_t>(Defines::HEADERSIZE)) {
-      const std::int32_t length = read_int32(src);
-      if (bad_length(length)) {
-        hold(left);  // stays at the front: later calls fail too
-        return false;
-      }
-      if (left < static_cast<std::size_t>(length)) break;
-      std::vector<std::uint8_t> frame(src, src + length);
-      src += length;
-      left -= static_cast<std::size_t>(length);
-      callback(std::move(frame));
-    }
-  } catch (...) {
-    hold(left);
-    throw;
-  }
-  hold(left);
-  return true;
+  auto small = std::make_unique_for_overwrite<std::uint8_t[]>(KEEP_CAPACITY);
+  std::memcpy(small.get(), message_buffer.get(), held);
+  message_buffer = std::move(small);
+  capacity = KEEP_CAPACITY;
 }
 
 }  // namespace Kestrel

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "transport/LogText.h"
 
@@ -58,7 +59,10 @@ std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t por
   a->open(endpoint.protocol());
   a->set_option(asio::socket_base::reuse_address(true));
   a->bind(endpoint);
+  if (backlog <= 0) backlog = max_listen_backlog();
   a->listen(backlog);
+  // Accepts beyond the first of a batch must not wait (see do_accept).
+  a->non_blocking(true);
   const std::uint16_t bound = a->local_endpoint().port();
   {
     std::lock_guard lock(cs_service);
@@ -68,9 +72,18 @@ std::uint16_t CNetworkService::listen(const std::string& host, std::uint16_t por
     accept_timer = std::make_shared<asio::steady_timer>(strand);
   }
   address_limit.set_limit(max_sessions_per_address);
-  spdlog::info("listening on {}:{}", host, bound);
+  spdlog::info("listening on {}:{} (backlog {})", host, bound, backlog);
   asio::post(strand, [this] { do_accept(); });
   return bound;
+}
+
+int CNetworkService::max_listen_backlog() {
+  // The kernel cuts any larger backlog down to this; reading it gives the
+  // figure for the log and works where the compile-time SOMAXCONN is stale.
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  long value = 0;
+  if (in >> value && value > 0) return static_cast<int>(std::min<long>(value, 65535));
+  return asio::socket_base::max_listen_connections;
 }
 
 void CNetworkService::stop_listening() {
@@ -112,7 +125,21 @@ void CNetworkService::do_accept() {
       spdlog::warn("accept error: {}", ec.message());
     } else {
       accept_backoff.on_success();
-      on_accepted(std::move(socket));
+      // Setting a session up runs beside the accepting, on any I/O thread,
+      // and up to ACCEPT_BATCH more waiting connections are taken at once:
+      // the setups queued meanwhile do not hold the next accept back long
+      // enough for a crowd of connects to fill the kernel's queue.
+      const auto set_up = [this](asio::ip::tcp::socket s) {
+        asio::post(*io_context, [this, s = std::move(s)]() mutable { on_accepted(std::move(s)); });
+      };
+      set_up(std::move(socket));
+      std::error_code drain;
+      for (int i = 0; !drain && i < ACCEPT_BATCH; ++i) {
+        asio::ip::tcp::socket next(*io_context);
+        a->accept(next, drain);
+        if (!drain) set_up(std::move(next));
+      }
+      // would_block ends a batch; anything else shows on the next async accept.
     }
     do_accept();
   });
@@ -199,11 +226,14 @@ void CNetworkService::process_receive(const std::shared_ptr<CUserToken>& token,
     spdlog::warn("receive processing failed: {}", log_text(e.what()));
     token->close();
   }
+  // The frames of this read are delivered: the buffer may be resized now.
+  args->fit_receive_buffer(transferred);
   start_receive(token, args);
 }
 
 void CNetworkService::release_receive_args(const std::shared_ptr<SocketAsyncEventArgs>& args) {
   if (!receive_event_args_pool) return;
+  args->reset_receive_buffer();
   try {
     receive_event_args_pool->Push(args);
   } catch (const std::exception& e) {

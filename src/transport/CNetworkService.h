@@ -49,8 +49,11 @@ class CNetworkService {
   // Server: accepts on host (an IP address in text form) and port; port 0 picks
   // a free one. Returns the bound port; raises asio::system_error on failure.
   // Each accepted session is server-side and reaches session_created_callback
-  // before its first receive.
-  std::uint16_t listen(const std::string& host, std::uint16_t port, int backlog = 128);
+  // before its first receive. backlog 0 (or below) is the system maximum: a
+  // short queue makes a crowd of connects wait out the kernel's SYN retries.
+  std::uint16_t listen(const std::string& host, std::uint16_t port, int backlog = 0);
+  // The longest accept queue the system allows (net.core.somaxconn).
+  static int max_listen_backlog();
   void stop_listening();
   SessionHandler session_created_callback;
 
@@ -94,6 +97,7 @@ class CNetworkService {
   // completions, retries and the close never run at the same time.
   std::optional<asio::strand<asio::io_context::executor_type>> accept_strand;
   std::shared_ptr<asio::ip::tcp::acceptor> acceptor;
+  static constexpr int ACCEPT_BATCH = 256;  // connections taken per accept completion
   std::shared_ptr<asio::steady_timer> accept_timer;
   AcceptBackoff accept_backoff{"game port"};
   AddressLimit address_limit{"game port"};

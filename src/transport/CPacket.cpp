@@ -45,6 +45,9 @@ CPacket::CPacket(Bytes frame, std::shared_ptr<CUserToken> owner_)
   protocol_id = pop_int16();
 }
 
+CPacket::CPacket(std::span<const std::uint8_t> frame, std::shared_ptr<CUserToken> owner_)
+    : CPacket(Bytes(frame.begin(), frame.end()), std::move(owner_)) {}
+
 CPacket::CPacket(const CPacket& other)
     : owner(other.owner),
       position(other.position),

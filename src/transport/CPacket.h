@@ -34,6 +34,8 @@ class CPacket {
   // Position ends at 6 with protocol_id read; throws PacketError when the frame
   // is shorter than a header and id.
   CPacket(Bytes frame, std::shared_ptr<CUserToken> owner);
+  // The same from a view: the frame's bytes are copied.
+  CPacket(std::span<const std::uint8_t> frame, std::shared_ptr<CUserToken> owner);
 
   CPacket(const CPacket& other);
   CPacket& operator=(const CPacket& other);

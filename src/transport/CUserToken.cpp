@@ -161,8 +161,8 @@ void CUserToken::remove_on_session_closed(std::size_t id) {
 // ---- receiving --------------------------------------------------------------
 
 void CUserToken::on_receive(const std::uint8_t* buffer, std::size_t offset, std::size_t count) {
-  const bool ok = message_resolver.on_receive(
-      buffer, offset, count, [this](std::vector<std::uint8_t> frame) { on_message_completed(std::move(frame)); });
+  const bool ok =
+      message_resolver.on_receive(buffer, offset, count, [this](FrameView frame) { on_message_completed(frame); });
   if (!ok && !is_closed()) {
     spdlog::warn("CUserToken bad frame from {}: length {}, {} bytes held; closing", endpoint,
                  message_resolver.get_total_message_size(), message_resolver.held_bytes());
@@ -170,19 +170,24 @@ void CUserToken::on_receive(const std::uint8_t* buffer, std::size_t offset, std:
   }
 }
 
-void CUserToken::on_message_completed(std::vector<std::uint8_t> frame) {
+void CUserToken::on_message_completed(FrameView frame) {
   if (is_closed()) return;
   auto p = peer.load();
   if (!p) return;
   try {
+    const auto id = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame[4] | (frame[5] << 8)));
+    // The most common frame of an idle session costs no packet.
+    if (id == SYS_UPDATE_HEARTBEAT) {
+      latest_heartbeat_time_.store(clock());
+      return;
+    }
     if (!dispatcher) {
-      on_message(CPacket(std::move(frame), shared_from_this()));
+      on_message(CPacket(frame, shared_from_this()));
       return;
     }
     // Logic-queue mode: system ids stay in the session, game frames go raw.
-    const auto id = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame[4] | (frame[5] << 8)));
-    if (id == SYS_UPDATE_HEARTBEAT || id == SYS_START_HEARTBEAT || id == SYS_CLOSE_REQ) {
-      CPacket msg(std::move(frame), shared_from_this());
+    if (id == SYS_START_HEARTBEAT || id == SYS_CLOSE_REQ) {
+      CPacket msg(frame, shared_from_this());
       handle_system(msg);
       return;
     }
@@ -195,7 +200,7 @@ void CUserToken::on_message_completed(std::vector<std::uint8_t> frame) {
     }
     if (server_side && current_state() != State::Idle) return;
     latest_heartbeat_time_.store(clock());
-    dispatcher->on_message(shared_from_this(), std::move(frame));
+    dispatcher->on_message(shared_from_this(), frame);
     if (server_side) apply_rate_limit();
   } catch (const std::exception& e) {
     spdlog::warn("CUserToken dropped a frame from {}: {}", endpoint, log_text(e.what()));
@@ -387,6 +392,9 @@ void CUserToken::process_send(const std::error_code& error, std::size_t transfer
     send_in_flight = false;
     for (const auto& segment : sending_out_list) queued_bytes_ -= segment.count;
     sending_out_list.clear();
+    // After a burst the list goes back to nothing; the two lists trade places,
+    // so each is trimmed in turn.
+    if (sending_out_list.capacity() > KEEP_SEGMENTS) std::vector<ByteSegment>().swap(sending_out_list);
     // A failed send is left to the receive side, which sees the broken stream.
     if (error || transferred == 0) return;
     if (current_state() == State::ReserveClosing) {
@@ -460,7 +468,7 @@ void CUserToken::close() {
     if (dispatcher) {
       CPacket ack = CPacket::create(SYS_CLOSE_ACK);
       ack.record_size();
-      if (peer.load()) dispatcher->on_message(shared_from_this(), ack.buffer());
+      if (peer.load()) dispatcher->on_message(shared_from_this(), std::span(ack.buffer().data(), ack.buffer().size()));
       notify_closed();
     } else {
       CPacket ack = CPacket::create(SYS_CLOSE_ACK);

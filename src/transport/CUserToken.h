@@ -98,6 +98,8 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
                      std::function<void(const std::error_code&, std::size_t)> handler);
   // How many bytes the next receive may ask for without overflowing the window.
   std::size_t receive_capacity() const;
+  // Bytes of storage the reassembler holds for an incomplete frame.
+  std::size_t held_capacity() const { return message_resolver.held_capacity(); }
 
   void set_peer(std::shared_ptr<IPeer> peer);
   std::shared_ptr<IPeer> get_peer() const;
@@ -108,7 +110,9 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
 
   // A received chunk. Closes the session on a protocol error (bad length).
   void on_receive(const std::uint8_t* buffer, std::size_t offset, std::size_t count);
-  void on_message_completed(std::vector<std::uint8_t> frame);
+  // One whole frame, a view into the receive buffer valid during the call.
+  // Heartbeats are handled in place; a game frame is copied into its packet.
+  void on_message_completed(FrameView frame);
   void on_message(CPacket msg);
 
   // record_size(), then send_with_start.
@@ -192,6 +196,7 @@ class CUserToken : public std::enable_shared_from_this<CUserToken> {
   mutable std::mutex cs_sending_queue;  // the lists, send_in_flight, event args, callbacks
   std::vector<ByteSegment> sending_list;
   std::vector<ByteSegment> sending_out_list;
+  static constexpr std::size_t KEEP_SEGMENTS = 16;  // list capacity kept between batches
   bool send_in_flight = false;
   bool shutdown_pending = false;
   std::size_t queued_bytes_ = 0;  // of both lists

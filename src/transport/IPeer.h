@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "transport/CPacket.h"
@@ -22,11 +23,12 @@ class IPeer {
 };
 
 // Receives raw frames (header included) instead of packets; used by the
-// server's logic-queue mode.
+// server's logic-queue mode. The frame is a view valid during the call: a
+// dispatcher that keeps it copies it.
 class IMessageDispatcher {
  public:
   virtual ~IMessageDispatcher() = default;
-  virtual void on_message(const std::shared_ptr<CUserToken>& user, std::vector<std::uint8_t> frame) = 0;
+  virtual void on_message(const std::shared_ptr<CUserToken>& user, std::span<const std::uint8_t> frame) = 0;
 };
 
 }  // namespace Kestrel

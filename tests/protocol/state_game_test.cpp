@@ -476,6 +476,21 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_EQ(c.vibrations, 2) << "entering again warns again";
 }
 
+// What hurts is written below a running move bar, not held for the arrival.
+TEST_F(GameTest, HazardRowsDoNotWaitForAMoveBar) {
+  c.player().Health = 90;
+  const std::vector<transport_test::Bytes> hazards = {
+      Msg(PROTOCOL::REDZONE_DAMAGE_NOTIFY).f32(4.f).bytes(), Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(5.f).bytes(),
+      Msg(PROTOCOL::AERIAL_MISS_NOTIFY).bytes(), Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(3.f).i32(1011).bytes(),
+      Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(0).bytes()};
+  for (const auto& m : hazards) {
+    const std::size_t before = c.Entries().size();
+    c.Deliver({m});
+    ASSERT_EQ(c.Entries().size(), before + 1);
+    EXPECT_TRUE(c.Entries().back().pastBar) << c.Texts().back();
+  }
+}
+
 TEST_F(GameTest, SniperFireShowsTheFloatAndAppliesTheWholePart) {
   c.player().Health = 82;
   c.Deliver(Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(12.5f).i32(1011));

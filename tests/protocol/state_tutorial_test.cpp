@@ -6,7 +6,9 @@
 
 #include "MatchSupport.h"
 #include "engine/Surface.h"
+#include "protocol/StateGame.h"
 #include "protocol/StateTutorial.h"
+#include "protocol/StateZone.h"
 #include "ui/tutorial/Tutorial.h"
 
 namespace {
@@ -250,6 +252,63 @@ TEST_F(TutorialTest, EachStepsActionGoesOutBeforeItsReport) {
     std::vector<std::string> want = k.want;
     want.push_back(Report(k.step));
     EXPECT_EQ(Sent(), want);
+  }
+}
+
+// The player's own request for a step reports it, without the step's scripted
+// action; a request of another kind leaves the step waiting.
+TEST_F(TutorialTest, ThePlayersOwnRequestReportsItsStepAndAnotherOneDoesNot) {
+  Start();
+  using Protocol::StateGame;
+  using Protocol::StateZone;
+  const auto weapon = MakeItem(ItemType::WEAPON, 5, 1);
+  const auto bullet = MakeItem(ItemType::BULLET, 6, 1);
+  const auto kit = MakeItem(ItemType::CONSUMABLE, 9, 1, 0, ConsumableType::MEDICAL_KIT);
+  const auto rifle = MakeItem(ItemType::WEAPON, 8, 1);
+  struct Case {
+    int32_t step;
+    std::function<void()> other, own;  // a request that is not the step's, then the step's
+    std::vector<std::string> otherSent, ownSent;
+  };
+  const std::vector<Case> cases = {
+      {1, [&] { StateZone::SendPickupItem(101, weapon); }, [&] { StateZone::SendPickupItem(101, bullet); },
+       {"ZONE_PICKUP_ITEM_REQ(101,5)"}, {"ZONE_PICKUP_ITEM_REQ(101,6)"}},
+      {2, [] { StateZone::SendPlayerMove(701); }, [] { StateZone::SendPlayerMove(201); },
+       {"ZONE_PLAYER_MOVE_REQ(701)"}, {"ZONE_PLAYER_MOVE_REQ(201)"}},
+      {4, [] { StateGame::SendSkillUse(0, 0); }, [] { StateZone::SendNPCBattle(3); }, {"SKILL_USE_REQ(0,0)"},
+       {"ZONE_NPC_BATTLE_REQ(3)"}},
+      {6, [] { StateGame::SendSkillUse(0, 0); }, [] { StateGame::SendSkillUse(1, 9); }, {"SKILL_USE_REQ(0,0)"},
+       {"SKILL_USE_REQ(1,9)"}},
+      // The weapon already in hand is not the other one.
+      {23, [] { StateZone::SendPlayerEquip(4, 0, true); }, [] { StateZone::SendPlayerEquip(8, 0, true); },
+       {"ZONE_PLAYER_EQUIP_REQ(4,0,1)"}, {"ZONE_PLAYER_EQUIP_REQ(8,0,1)"}},
+      {27, [] { StateGame::SendSkillUse(1, 9); }, [] { StateGame::SendSkillUse(0, 0); }, {"SKILL_USE_REQ(1,9)"},
+       {"SKILL_USE_REQ(0,0)"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.step);
+    c.world.NewPlayer();
+    c.player().ZoneID = 101;
+    c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
+    *c.play().zoneData->ItemList = {weapon, bullet};
+    for (const auto& item : {MakeItem(ItemType::WEAPON, 4, 1), rifle, kit}) c.player().Inventory->AddItem(item, false);
+    c.player().Inventory->WeaponIdx = 4;
+    Step(k.step);
+    ASSERT_TRUE(Shown(k.step));
+    EXPECT_FALSE(overlay().TakesTouches()) << "the keys are the player's";
+    k.other();
+    EXPECT_EQ(Sent(), k.otherSent);
+    EXPECT_TRUE(Shown(k.step));
+    k.own();
+    std::vector<std::string> want = k.ownSent;
+    want.push_back(Report(k.step));
+    EXPECT_EQ(Sent(), want);
+    EXPECT_FALSE(Shown(k.step));
+    EXPECT_EQ(overlay().PlayerSteps().back(), k.step);
+    EXPECT_EQ(overlay().TakesTouches(), k.step != UI::Tutorial::FREE_STEP) << "held again until the next step";
+    // Its button is gone with it: Enter reports nothing more.
+    Tap();
+    EXPECT_TRUE(Sent().empty());
   }
 }
 

@@ -52,8 +52,8 @@ class ScriptedClient {
         closed_ = true;
         break;
       }
-      resolver_.on_receive(buf, 0, n, [this](std::vector<uint8_t> frame) {
-        inbox_.emplace_back(std::move(frame), nullptr);
+      resolver_.on_receive(buf, 0, n, [this](Kestrel::FrameView frame) {
+        inbox_.emplace_back(frame, nullptr);
       });
     }
     if (inbox_.empty()) return std::nullopt;

@@ -73,7 +73,7 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
   const auto file = dir.path() / "server.toml";
   std::ofstream(file) << "bind = \"0.0.0.0\"\nport = 17001\nheartbeat_seconds = 7\n"
                          "login_deadline_seconds = 4\nsend_queue_bytes = 100000\nconnections_per_address = 0\n"
-                         "[lobby]\nchat_history = 5\nmatch_wait_seconds = 3\naccounts_per_address_per_minute = 0\n"
+                         "listen_backlog = 512\n[lobby]\nchat_history = 5\nmatch_wait_seconds = 3\naccounts_per_address_per_minute = 0\n"
                          "[match]\nshards = 3\n";
   auto r = Parse({"--config", file.string(), "--port", "17005"});
   ASSERT_TRUE(std::holds_alternative<ParsedArgs>(r)) << std::get<ExitNow>(r).output;
@@ -86,12 +86,14 @@ TEST(ServerSettings, TomlFileThenCommandLine) {
   EXPECT_EQ(s.loginDeadlineSeconds, 4);
   EXPECT_EQ(s.sendQueueBytes, 100000);
   EXPECT_EQ(s.connectionsPerAddress, 0) << "0 lifts the limit";
+  EXPECT_EQ(s.listenBacklog, 512);
+  EXPECT_EQ(ServerSettings{}.listenBacklog, 0) << "the system maximum unless set";
   EXPECT_EQ(s.lobby.accountsPerAddressPerMinute, 0);
   EXPECT_EQ(s.match.shards, 3);
 
   for (std::string bad : {"prot = 1\n", "port = \"x\"\n", "port = 99999\n", "[lobby]\nchat_history = 0\n",
                           "port = \n", "send_queue_bytes = 1000\n", "login_deadline_seconds = 0\n",
-                          "[match]\nshards = 0\n"}) {
+                          "[match]\nshards = 0\n", "listen_backlog = -1\n"}) {
     std::ofstream(file) << bad;
     ServerSettings settings;
     EXPECT_THROW(ApplyTomlFile(file, settings), std::runtime_error) << bad;

@@ -168,7 +168,7 @@ TEST(CPacket, CopiesAreIndependentAndToStringHidesBytes) {
 struct Collector {
   std::vector<Bytes> frames;
   Kestrel::CompletedMessageCallback callback() {
-    return [this](Bytes f) { frames.push_back(std::move(f)); };
+    return [this](Kestrel::FrameView f) { frames.emplace_back(f.begin(), f.end()); };
   }
 };
 
@@ -203,7 +203,7 @@ TEST(CMessageResolver, ByteByByteDeliversOnTheLastByte) {
 }
 
 TEST(CMessageResolver, BadLengthsStopTheStream) {
-  for (const std::int32_t bad : {-1, 0, 3, 4, 5, Kestrel::PACKET_BUFFER_SIZE, 0x7FFFFFFF}) {
+  for (const std::int32_t bad : {-1, 0, 3, 4, 5, Kestrel::PACKET_BUFFER_SIZE + 1, 0x7FFFFFFF}) {
     CMessageResolver r;
     Collector c;
     Bytes chunk = frame(1);
@@ -224,7 +224,7 @@ TEST(CMessageResolver, RefusesAChunkThatWouldFillTheWindow) {
   Bytes start = frame(1, Bytes(61000 - 6, 0xAB));
   start.resize(60000);
   EXPECT_TRUE(r.on_receive(start.data(), 0, start.size(), c.callback()));
-  EXPECT_EQ(r.free_space(), 61439u - 60000u);
+  EXPECT_EQ(r.free_space(), 61440u - 60000u);
   const Bytes chunk(8192, 0xAB);
   EXPECT_FALSE(r.on_receive(chunk.data(), 0, chunk.size(), c.callback()));
   EXPECT_EQ(r.held_bytes(), 60000);
@@ -250,13 +250,68 @@ TEST(CMessageResolver, ACallbackThatThrowsLosesOnlyItsFrame) {
   CMessageResolver r;
   const Bytes chunk = concat({frame(1), frame(2), frame(3, {1})});
   int calls = 0;
-  EXPECT_THROW(r.on_receive(chunk.data(), 0, chunk.size(), [&](Bytes) { if (++calls == 1) throw std::runtime_error("x"); }),
+  EXPECT_THROW(r.on_receive(chunk.data(), 0, chunk.size(), [&](Kestrel::FrameView) { if (++calls == 1) throw std::runtime_error("x"); }),
                std::runtime_error);
   EXPECT_EQ(r.held_bytes(), static_cast<std::int32_t>(chunk.size() - 6));
   Collector c;
   EXPECT_TRUE(r.on_receive(chunk.data(), 0, 0, c.callback()));
   ASSERT_EQ(c.frames.size(), 2u);
   EXPECT_EQ(c.frames[0], frame(2));
+}
+
+}  // namespace
+
+namespace {
+
+// The largest frame a packet can be, then a small one, fed in chunks of
+// every size through one reused receive buffer that is scribbled over after
+// each call: frames must be whole and intact, and the storage for a partial
+// frame must grow to the frame and go back once it is out.
+TEST(CMessageResolver, LargestFrameThroughAReusedBufferThenStorageGoesBack) {
+  Bytes payload(static_cast<std::size_t>(Kestrel::PACKET_BUFFER_SIZE) - 6);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  const Bytes big = frame(30, payload);
+  ASSERT_EQ(big.size(), 61440u);
+  const Bytes small = frame(31, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  const Bytes stream = concat({small, big, small, small});
+
+  for (const std::size_t chunk : {std::size_t{61440}, std::size_t{8192}, std::size_t{4096}, std::size_t{1000},
+                                  std::size_t{7}}) {
+    CMessageResolver r;
+    Collector c;
+    Bytes scratch(chunk);
+    std::size_t most_held = 0;
+    // Like the session, never more than the window takes.
+    for (std::size_t at = 0, n = 0; at < stream.size(); at += n) {
+      n = std::min({chunk, stream.size() - at, r.free_space()});
+      std::memcpy(scratch.data(), stream.data() + at, n);
+      ASSERT_TRUE(r.on_receive(scratch.data(), 0, n, c.callback())) << chunk << " at " << at;
+      std::fill(scratch.begin(), scratch.end(), 0xEE);
+      most_held = std::max(most_held, r.held_capacity());
+      if (r.held_bytes() <= static_cast<std::int32_t>(CMessageResolver::KEEP_CAPACITY) &&
+          (r.held_bytes() < 4 || r.get_total_message_size() <= static_cast<std::int32_t>(CMessageResolver::KEEP_CAPACITY)))
+        EXPECT_LE(r.held_capacity(), CMessageResolver::KEEP_CAPACITY) << "no large storage for a small tail";
+    }
+    ASSERT_EQ(c.frames.size(), 4u) << chunk;
+    EXPECT_EQ(c.frames[0], small);
+    EXPECT_TRUE(c.frames[1] == big) << "the largest frame arrives intact in chunks of " << chunk;
+    EXPECT_EQ(c.frames[2], small);
+    EXPECT_EQ(c.frames[3], small);
+    EXPECT_EQ(r.held_bytes(), 0);
+    EXPECT_EQ(r.held_capacity(), 0u) << "idle: nothing kept";
+    if (chunk < big.size()) {
+      EXPECT_GE(most_held, big.size()) << "a split frame is held whole";
+    }
+  }
+}
+
+TEST(CMessageResolver, WholeFramesInAChunkAreViewsIntoIt) {
+  CMessageResolver r;
+  const Bytes chunk = concat({frame(1, {9}), frame(2), frame(3, {1, 2})});
+  std::vector<const std::uint8_t*> starts;
+  EXPECT_TRUE(r.on_receive(chunk.data(), 0, chunk.size(), [&](Kestrel::FrameView f) { starts.push_back(f.data()); }));
+  EXPECT_EQ(starts, (std::vector<const std::uint8_t*>{chunk.data(), chunk.data() + 7, chunk.data() + 13}));
+  EXPECT_EQ(r.held_capacity(), 0u);
 }
 
 }  // namespace

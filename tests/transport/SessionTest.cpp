@@ -23,7 +23,15 @@ class RecordingPeer : public IPeer {
       if (auto t = token.lock()) t->send(CPacket::create(ECHO_ID));
     std::lock_guard lock(m);
     ids.push_back(msg.protocol_id);
+    digests.push_back(digest(msg.buffer()));
     owners_match = owners_match && msg.owner == token.lock();
+    if (auto t = token.lock())
+      if (auto args = t->receive_event_args()) largest_buffer = std::max(largest_buffer, args->buffer.size());
+  }
+  static std::uint64_t digest(const Bytes& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const auto b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
   }
   void on_removed() override { ++removed; }
   void send(CPacket msg) override {
@@ -40,6 +48,8 @@ class RecordingPeer : public IPeer {
   std::weak_ptr<CUserToken> token;
   std::mutex m;
   std::vector<std::int16_t> ids;
+  std::vector<std::uint64_t> digests;
+  std::size_t largest_buffer = 0;  // of the receive buffer, seen while delivering
   bool owners_match = true;
   std::atomic<int> removed{0};
 };
@@ -107,6 +117,43 @@ TEST(ServerSession, DeliversGameMessagesAndKeepsSystemOnesInside) {
 
   session->send_start_heartbeat(10);
   EXPECT_EQ(client.read_frame(), frame(SYS_START_HEARTBEAT, {10}));
+}
+
+// A burst of the largest frames between small ones: the receive buffer grows
+// for it, every frame arrives intact, and once traffic is small again the
+// session is back to its small idle size.
+TEST(ServerSession, BuffersGrowForABurstAndShrinkBack) {
+  Server server;
+  RawSocket client = RawSocket::connect_to(server.port);
+  auto [session, peer] = server.at(0);
+  Bytes burst;
+  std::vector<std::uint64_t> expected;
+  for (int i = 0; i < 6; ++i) {
+    Bytes payload(static_cast<std::size_t>(PACKET_BUFFER_SIZE) - 6);
+    for (std::size_t j = 0; j < payload.size(); ++j) payload[j] = static_cast<std::uint8_t>(j * 13 + i);
+    const Bytes big = frame(static_cast<std::int16_t>(40 + i), payload);
+    const Bytes small = frame(50, int32_payload(i));
+    burst = concat({burst, big, small});
+    expected.push_back(RecordingPeer::digest(big));
+    expected.push_back(RecordingPeer::digest(small));
+  }
+  server.clock.now += 2 * TICKS_PER_SECOND;  // a fresh rate window for the burst
+  client.send_all(burst);
+  ASSERT_TRUE(wait_until([&] { return peer->count() == expected.size(); }));
+  {
+    std::lock_guard lock(peer->m);
+    EXPECT_EQ(peer->digests, expected) << "every frame intact and in order";
+    EXPECT_GT(peer->largest_buffer, SocketAsyncEventArgs::RECEIVE_BUFFER_SIZE) << "reads grew during the burst";
+    EXPECT_LE(peer->largest_buffer, static_cast<std::size_t>(PACKET_BUFFER_SIZE));
+  }
+
+  client.send_all(frame(ECHO_ID));
+  EXPECT_EQ(client.read_frame(), frame(ECHO_ID));
+  EXPECT_TRUE(wait_until([&] {
+    auto args = session->receive_event_args();
+    return args && args->buffer.size() == SocketAsyncEventArgs::RECEIVE_BUFFER_SIZE;
+  })) << "a small read brings the receive buffer back";
+  EXPECT_EQ(session->held_capacity(), 0u);
 }
 
 TEST(ServerSession, RateLimitAllowsFiftyAWindowAndDeliversTheFiftyFirst) {
@@ -187,7 +234,7 @@ TEST(ServerSession, ProtocolErrorsAndCloseAckEndTheSession) {
   const std::pair<const char*, Bytes> cases[] = {
       {"length 5", {5, 0, 0, 0, 1, 0}},
       {"length below the header", {2, 0, 0, 0}},
-      {"length past the window", {0x00, 0xF0, 0, 0, 1, 0}},
+      {"length past the window", {0x01, 0xF0, 0, 0, 1, 0}},
       {"a close notice from the client", frame(SYS_CLOSE_ACK)},
   };
   Server server;

@@ -58,7 +58,6 @@ class CanvasGame : public engine::Behaviour {
   static constexpr float SUPPLY_TIME = 15;
   static constexpr float HIDE_DELAY = 3;
   static constexpr float RESULT_STEP = 3;
-  static constexpr float LOBBY_DELAY = 5;
   static constexpr float VACCINE_FRONT = 0.2f;
 
   // Entry templates of the inventory panel and the sniper list.

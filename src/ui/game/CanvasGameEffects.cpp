@@ -5,6 +5,7 @@
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
+#include "engine/Stage.h"
 #include "platform/Notification.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
@@ -259,7 +260,17 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
     if (resultWinDetail) resultWinDetail->SetText(detail);
     if (resultWinContent) resultWinContent->SetText(T::Get("CODE_GAME_WIN"));
   }
-  ToLobby(LOBBY_DELAY);
+  if (resultPanel) {
+    // Over the tutorial's last speech box, and no button of the screen
+    // under it keeps the focus.
+    resultPanel->SetAsLastSibling();
+    stage().SetFocus(nullptr);
+  }
+  // It stays until a key: the keys of this frame were routed before it showed.
+  if (auto* key = resultPanel ? resultPanel->GetComponent<AnyKey>() : nullptr)
+    key->onKey = [this] { ToLobby(0); };
+  else
+    ToLobby(0);
 }
 
 void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }

@@ -868,6 +868,19 @@ CanvasGame* BuildGameScreen(engine::Node& parent) {
     canvas->resultWinContent = body(*win, "Content");
     canvas->resultWinDetail = body(*win, "Detail");
     canvas->resultWinRecord = body(*win, "Record");
+    // The result holds every key until one takes the player to the lobby.
+    result->AddComponent<engine::Modal>();
+    result->AddComponent<AnyKey>();
+    Node* hint = result->AddChild("Continue");
+    auto& hintRect = hint->rectTransform();
+    hintRect.anchorMin = {0, 1};
+    hintRect.anchorMax = {1, 1};
+    hintRect.pivot = {0.5f, 1};
+    hintRect.anchoredPosition = {0, -1};
+    hintRect.sizeDelta = {-4, 1};
+    auto* hintText = hint->AddComponent<Text>(T::Get("UI_RESULT_ANY_KEY"));
+    hintText->wrap = false;
+    hintText->alignment = engine::TextAnchor::MiddleCenter;
     result->SetActive(false);
   }
   canvas->resultPanel = result;

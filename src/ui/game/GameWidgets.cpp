@@ -86,4 +86,12 @@ engine::AnimationClip AlphaFlick(float period, float length) {
   return clip;
 }
 
+bool AnyKey::OnKey(const engine::KeyEvent&) {
+  if (!onKey) return false;
+  auto once = std::move(onKey);
+  onKey = nullptr;
+  once();
+  return true;
+}
+
 }  // namespace UI

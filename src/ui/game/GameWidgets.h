@@ -1,6 +1,7 @@
 #pragma once
 // Terminal looks the game screen needs beyond the engine's widgets.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ class Backdrop : public engine::Graphic {
 // dimming, the radiation tint and the death overlay. `color` is the
 // foreground it forces (alpha 0: the tint shows nothing); `background`, when
 // set, is painted under every cell.
+// Takes every key that reaches it while `onKey` is set, and calls it once.
+class AnyKey : public engine::Behaviour {
+ public:
+  std::function<void()> onKey;
+
+ protected:
+  bool OnKey(const engine::KeyEvent&) override;
+};
+
 class ScreenTint : public engine::Graphic {
  public:
   std::uint8_t attrs = 0;

@@ -212,7 +212,10 @@ void CanvasLobby::ShowPageMenu() {
   auto& play = DataPlay::Instance();
   play.player->State = PlayerState::LOBBY;
   ApplyRow({0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  if (!play.record.Tutorial) {
+  // Asked once a run: closing the prompt answers neither way and saves
+  // nothing, so the next run asks again.
+  if (!play.record.Tutorial && !tutorialAsked_) {
+    tutorialAsked_ = true;
     Popup::Show(
         Localize("CODE_POPUP_TUTORIAL"),
         [] {

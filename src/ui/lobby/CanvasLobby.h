@@ -249,6 +249,7 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   LobbyAddresses addresses_;
   int lastMinute_ = -1;
   bool chatFetched_ = false;
+  bool tutorialAsked_ = false;
 };
 
 }  // namespace UI

@@ -305,6 +305,7 @@ void ScrollCtrl::ShowBattleStatus(const std::string& targetName, int weaponId, i
   d.weaponId = weaponId;
   d.armorId = armorId;
   d.vehicleId = vehicleId;
+  d.pastBar = true;
   remainList.push_back(std::move(d));
 }
 
@@ -315,11 +316,15 @@ void ScrollCtrl::ShowZombieBattleStatus(const std::string& targetName, int weapo
   d.weaponId = weaponId;
   d.health = health;
   d.dodge = dodge;
+  d.pastBar = true;
   remainList.push_back(std::move(d));
 }
 
 void ScrollCtrl::ShowItemList(bool force) {
   ClearItemList();
+  // On the way the list would show on arrival, of the zone left behind; the
+  // arrival asks for the new zone's.
+  if (awarenessMuted) return;
   ScrollData d;
   d.type = ScrollType::ITEM;
   d.force = force;
@@ -328,6 +333,7 @@ void ScrollCtrl::ShowItemList(bool force) {
 
 void ScrollCtrl::ShowNPCList() {
   ClearNPCList();
+  if (awarenessMuted) return;
   ScrollData d;
   d.type = ScrollType::NPC;
   remainList.push_back(std::move(d));

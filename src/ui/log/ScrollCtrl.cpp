@@ -59,6 +59,18 @@ void ScrollCtrl::AddText(const std::string& text, int space, ScrollTag tag, std:
   remainList.push_back(std::move(d));
 }
 
+void ScrollCtrl::AddTextPastBar(const std::string& text, int space, ScrollTag tag,
+                                std::optional<engine::Color> color) {
+  if (text.empty()) return;
+  ScrollData d;
+  d.text = text;
+  d.space = space;
+  d.tag = tag;
+  d.color = color;
+  d.pastBar = true;
+  remainList.push_back(std::move(d));
+}
+
 void ScrollCtrl::AddTextLChat(const std::string& text, const std::string& name, int space, ScrollTag tag,
                               std::optional<engine::Color> color) {
   if (text.empty()) return;
@@ -122,19 +134,29 @@ float ScrollCtrl::Backlog() const {
   // With no row typing, the next one is as good as typing: its own length is
   // its pace, not a backlog.
   bool skipNext = TypingDone();
+  float head = 0;
+  if (TypingText* t = Live(currentText); t && !t->isDone)
+    head = static_cast<float>(CodePoints(t->remainingText)) * TypingText::STEP;
   for (const ScrollData& d : remainList) {
     if (battle && d.awareness) continue;  // these go out at once
-    if (std::exchange(skipNext, false)) continue;
     // A text row's pop wait overlaps the typing before it; cards and lists
     // take a pop each. Chat rows are the lobby's: a burst of them rides on
     // the saved-up pop time.
+    float cost = 0;
     if (d.type == ScrollType::TEXT)
-      seconds += static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
-                 TypingText::STEP;
+      cost = static_cast<float>(CodePoints(d.text) + static_cast<std::size_t>(std::max(0, d.space))) *
+             TypingText::STEP;
     else if (!IsChat(d.type))
-      seconds += POP_INTERVAL;
+      cost = POP_INTERVAL;
+    if (std::exchange(skipNext, false))
+      head = cost;
+    else
+      seconds += cost;
   }
-  return seconds;
+  // While catching up, the rest of the row that types is part of the wait
+  // too: a long row that started the catch-up does not fall back to the base
+  // pace the moment it pops.
+  return pace_ > 1 ? seconds + head : seconds;
 }
 
 void ScrollCtrl::UpdatePace() {
@@ -260,6 +282,16 @@ bool ScrollCtrl::TypingDone() const {
   return !t || t->isDone;
 }
 
+std::size_t ScrollCtrl::NextPop() const {
+  if (remainList.empty()) return std::string::npos;
+  if (!Live(progressText)) return 0;
+  // Under a running bar only what says nothing of the zone may go; the rest
+  // keeps its place for the arrival.
+  for (std::size_t i = 0; i < remainList.size(); ++i)
+    if (remainList[i].pastBar) return i;
+  return std::string::npos;
+}
+
 bool ScrollCtrl::NeedsFrames() const {
   if (!remainList.empty() || !TypingDone() || Live(progressText) || !pickupIcon.empty()) return true;
   if (deltaPos.y != 0) return true;
@@ -355,10 +387,11 @@ void ScrollCtrl::Update(float dt) {
   popElapse += dt * pace_;
   if (pace_ > 1 && !TypingDone()) popElapse = std::min(popElapse, std::max(POP_INTERVAL, popElapse - dt * (pace_ - 1)));
   float budget = dt * pace_;
-  while ((TypingDone() || forceAdd) && !remainList.empty() && !Live(progressText) && popElapse >= POP_INTERVAL) {
+  for (std::size_t at; (TypingDone() || forceAdd) && popElapse >= POP_INTERVAL && (at = NextPop()) != std::string::npos;) {
     popElapse -= POP_INTERVAL;
-    ScrollData entry = std::move(remainList.front());
-    remainList.pop_front();
+    const auto it = remainList.begin() + static_cast<std::ptrdiff_t>(at);
+    ScrollData entry = std::move(*it);
+    remainList.erase(it);
     ReportTyped();
     if (Pop(entry)) {
       TypingText* t = entry.type == ScrollType::TEXT ? Live(currentText) : nullptr;

@@ -51,6 +51,9 @@ struct ScrollData {
   int dodge = 0;
   // Who is near, who moves, fighting nearby: what the player hears of others.
   bool awareness = false;
+  // Says nothing of the zone being left or entered (hazard damage, battle
+  // rows, notices): it need not wait for a progress bar to finish.
+  bool pastBar = false;
   // The log's clock when the entry joined the queue (negative: not yet seen).
   double queuedAt = -1;
 };
@@ -101,6 +104,9 @@ class ScrollCtrl : public engine::Behaviour {
                     std::optional<engine::Color> color = std::nullopt);
   void AddTextRChat(const std::string& text, int space = 0, ScrollTag tag = ScrollTag::NONE,
                     std::optional<engine::Color> color = std::nullopt);
+  // A text row that may be typed below a running progress bar.
+  void AddTextPastBar(const std::string& text, int space = 0, ScrollTag tag = ScrollTag::NONE,
+                      std::optional<engine::Color> color = std::nullopt);
   // Any entry (the list and card kinds too) at the end of the queue.
   void Enqueue(ScrollData entry);
 
@@ -120,14 +126,15 @@ class ScrollCtrl : public engine::Behaviour {
   // flies to the inventory button, and the zone's item list forgets it.
   void PickupItem(const GameStruct::Item& item);
 
-  // A progress row at once; it holds the queue until done or stopped.
+  // A progress row at once; it holds the queue until done or stopped, all
+  // but the entries marked pastBar, which go on popping in their order.
   void AddProgress(const std::string& text, float duration);
   // Stops every bar whose label (the whole label, typed or not) contains name.
   void StopProgress(const std::string& name);
   int Remaining() const;
   // Seconds of typing waiting behind the row that types (or the next one,
   // when none does), at the base pace; cards and lists count one pop each,
-  // chat rows nothing.
+  // chat rows nothing. While catching up, that row's rest counts as well.
   float Backlog() const;
   // The speed-up now in force (1: the base pace).
   float Pace() const { return pace_; }
@@ -139,8 +146,8 @@ class ScrollCtrl : public engine::Behaviour {
   // Drops the queued awareness lines (the player stands elsewhere now).
   void ClearAwareness();
   // While set (the player is on the way to another zone), awareness lines
-  // are not queued: by the time they could be typed they would describe the
-  // zone left behind. Clear unsets it.
+  // and the zone's lists are not queued: by the time they could be shown
+  // they would describe the zone left behind. Clear unsets it.
   bool awarenessMuted = false;
 
   // Drag callbacks of the scroll view.
@@ -225,6 +232,8 @@ class ScrollCtrl : public engine::Behaviour {
   engine::Node* IconLayer();
   std::string WithTag(const ScrollData& entry) const;
   bool TypingDone() const;
+  // The queue position of the next entry that may pop now, or npos.
+  std::size_t NextPop() const;
   void UpdatePace();
   // In a battle, awareness lines at the head of the queue go out whole at
   // once: the battle's lines never wait behind them.

@@ -11,6 +11,7 @@
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/Theme.h"
 
 namespace UI {
@@ -26,6 +27,7 @@ struct StepInfo {
   const char* key;
   const char* target;
   const char* lookKey;
+  bool acts = false;  // waits for the player's own action
 };
 
 constexpr const char* STATUS = "Left/Status";
@@ -52,35 +54,35 @@ constexpr StepInfo kSteps[] = {
     {1004, "TUTORIAL_UI_4", PAD, AT_PAD},
     {1005, "TUTORIAL_UI_5", ACTIONS, AT_ACTIONS},
     {1006, "TUTORIAL_UI_6", SKILL, AT_SKILL},
-    {1, "TUTORIAL_MSG_GET1", LOG, AT_LOG},
-    {2, "TUTORIAL_MSG_MV1", PAD, AT_PAD},
-    {3, "TUTORIAL_MSG_NPC1", LOG, AT_LOG},
-    {4, "TUTORIAL_MSG_NPC2", LOG, AT_LOG},
-    {5, "TUTORIAL_MSG_IT1", LOG, AT_LOG},
-    {6, "TUTORIAL_MSG_CUS1", INVENTORY, AT_INVENTORY},
+    {1, "TUTORIAL_MSG_GET1", LOG, AT_LOG, true},
+    {2, "TUTORIAL_MSG_MV1", PAD, AT_PAD, true},
+    {3, "TUTORIAL_MSG_NPC1", LOG, AT_LOG, true},
+    {4, "TUTORIAL_MSG_NPC2", LOG, AT_LOG, true},
+    {5, "TUTORIAL_MSG_IT1", LOG, AT_LOG, true},
+    {6, "TUTORIAL_MSG_CUS1", SKILL, AT_SKILL, true},
     {7, "TUTORIAL_MSG_IT1", LOG, AT_LOG},
-    {901, nullptr, LOG, AT_LOG},
-    {8, "TUTORIAL_MSG_GET2", LOG, AT_LOG},
-    {9, "TUTORIAL_MSG_GET3", LOG, AT_LOG},
-    {10, "TUTORIAL_MSG_MV2", PAD, AT_PAD},
+    {901, nullptr, LOG, AT_LOG, true},
+    {8, "TUTORIAL_MSG_GET2", LOG, AT_LOG, true},
+    {9, "TUTORIAL_MSG_GET3", LOG, AT_LOG, true},
+    {10, "TUTORIAL_MSG_MV2", PAD, AT_PAD, true},
     {11, "TUTORIAL_MSG_IT1", LOG, AT_LOG},
-    {101, nullptr, LOG, AT_LOG},
-    {12, "TUTORIAL_MSG_LARGE_VEHICLE", LOG, AT_LOG},
-    {13, "TUTORIAL_MSG_GET4", LOG, AT_LOG},
-    {14, "TUTORIAL_MSG_MV2", PAD, AT_PAD},
+    {101, nullptr, LOG, AT_LOG, true},
+    {12, "TUTORIAL_MSG_LARGE_VEHICLE", LOG, AT_LOG, true},
+    {13, "TUTORIAL_MSG_GET4", LOG, AT_LOG, true},
+    {14, "TUTORIAL_MSG_MV2", PAD, AT_PAD, true},
     {15, "TUTORIAL_MSG_EG2", STATUS, AT_STATUS},
     {16, nullptr, STATUS, AT_STATUS},
-    {17, "TUTORIAL_MSG_IV1", INVENTORY, AT_INVENTORY},
-    {18, "TUTORIAL_MSG_IV2", LOG, AT_LOG},
-    {19, "TUTORIAL_MSG_MV2", PAD, AT_PAD},
+    {17, "TUTORIAL_MSG_IV1", INVENTORY, AT_INVENTORY, true},
+    {18, "TUTORIAL_MSG_IV2", LOG, AT_LOG, true},
+    {19, "TUTORIAL_MSG_MV2", PAD, AT_PAD, true},
     {20, "TUTORIAL_MSG_EG1", ACTIONS, AT_ACTIONS},
-    {21, "TUTORIAL_MSG_IT1", LOG, AT_LOG},
-    {22, "TUTORIAL_MSG_IV1", INVENTORY, AT_INVENTORY},
-    {23, "TUTORIAL_MSG_IV3", LOG, AT_LOG},
-    {24, "TUTORIAL_MSG_MV2", PAD, AT_PAD},
+    {21, "TUTORIAL_MSG_IT1", LOG, AT_LOG, true},
+    {22, "TUTORIAL_MSG_IV1", INVENTORY, AT_INVENTORY, true},
+    {23, "TUTORIAL_MSG_IV3", LOG, AT_LOG, true},
+    {24, "TUTORIAL_MSG_MV2", PAD, AT_PAD, true},
     {25, "TUTORIAL_MSG_BT1", ACTIONS, AT_ACTIONS},
-    {26, "TUTORIAL_MSG_CUS2", INVENTORY, AT_INVENTORY},
-    {27, "TUTORIAL_MSG_CLS", SKILL, AT_SKILL},
+    {26, "TUTORIAL_MSG_CUS2", SKILL, AT_SKILL, true},
+    {27, "TUTORIAL_MSG_CLS", SKILL, AT_SKILL, true},
     {28, "TUTORIAL_MSG_END", nullptr, nullptr},
 };
 
@@ -127,6 +129,11 @@ void BuildStep(Node& group, const StepInfo& info) {
 const char* TutorialTextKey(int32_t step) {
   const StepInfo* info = Info(step);
   return info ? info->key : nullptr;
+}
+
+bool TutorialStepActs(int32_t step) {
+  const StepInfo* info = Info(step);
+  return info && info->acts;
 }
 
 const std::vector<int32_t>& TutorialSteps() {
@@ -178,6 +185,9 @@ void Tutorial::OnEnable() {
   for (Node* child : node().children())
     if (child->name != PANEL) child->SetActive(false);
   if (Node* speech = SpeechBox()) speech->SetActive(false);
+  awaited_ = 0;
+  free_ = false;
+  playerSteps_.clear();
   SetTouches(true);
   const auto lang = static_cast<std::size_t>(CurrentLanguage());
   if (lang < GROUPS.size())
@@ -192,10 +202,72 @@ void Tutorial::OnDisable() {
 }
 
 void Tutorial::Update(float) {
+  WatchPanels();
   if (!wait) return;
   if (ScrollCtrl* log = GameLog(); log && log->Remaining() > 0) return;
   wait = false;
   Show(tutorialIndex);
+}
+
+int32_t Tutorial::AwaitedStep() const { return awaited_; }
+
+void Tutorial::PlayerDid(int32_t step) {
+  if (step == 0 || step != awaited_) return;
+  Close(step);
+  playerSteps_.push_back(step);
+  if (step == FREE_STEP) free_ = true;
+  if (reportProgress) reportProgress(step);
+  // Held again until the next step, unless the player now plays freely.
+  SetTouches(!free_);
+}
+
+void Tutorial::Close(int32_t index) {
+  awaited_ = 0;
+  if (Node* step = StepObject(index)) {
+    step->SetActive(false);
+    if (Node* buttonNode = step->Find("Button"))
+      if (auto* button = buttonNode->GetComponent<engine::Button>()) button->onClick.RemoveAllListeners();
+  }
+  if (Node* box = SpeechBox()) box->SetActive(false);
+}
+
+namespace {
+
+// Whether the step's panel is as the step asks: the bag open on weapons, the
+// creature's card shown, or every panel closed.
+bool PanelsDone(int32_t step, const CanvasGame& game) {
+  auto open = [](const auto& n) { return n && n->activeInHierarchy(); };
+  switch (step) {
+    case 3: return open(game.npcInfoPanel);
+    case 17:
+    case 22: return open(game.inventoryPanel) && game.invenSelectType == GameStruct::ItemType::WEAPON;
+    case 18:
+      return !open(game.inventoryPanel) && !open(game.mapPanel) && !open(game.sniperPanel) &&
+             !open(game.npcInfoPanel);
+    default: return false;
+  }
+}
+
+bool WatchesPanels(int32_t step) { return step == 3 || step == 17 || step == 18 || step == 22; }
+
+}  // namespace
+
+void Tutorial::WatchPanels() {
+  if (!WatchesPanels(awaited_)) return;
+  auto* canvas = node().GetComponentInParent<CanvasGame>();
+  if (!canvas) return;
+  // Only a change the player made counts: a panel that was already as asked
+  // leaves the step to its button.
+  const bool done = PanelsDone(awaited_, *canvas);
+  if (done && !panelsAtShow_) PlayerDid(awaited_);
+  else if (!done) panelsAtShow_ = false;
+}
+
+bool Tutorial::OnKey(const engine::KeyEvent& e) {
+  // The back key stays away from the match in the tutorial; while the
+  // player acts it closes the topmost panel (the bag, the creature's card).
+  if (touches_ || e.key != engine::Key::Escape || !node().parent()) return false;
+  return BackFlag::PressTopmost(*node().parent());
 }
 
 bool Tutorial::NeedsFrames() const { return wait; }
@@ -214,12 +286,19 @@ Node* Tutorial::Target(int32_t index) const {
 void Tutorial::Show(int32_t index) {
   Node* step = StepObject(index);
   if (!step) return;
-  SetTouches(true);
+  // A step that asks the player to act leaves the screen to the player's
+  // keys; one that explains holds it.
+  const bool acts = TutorialStepActs(index);
+  awaited_ = acts ? index : 0;
+  SetTouches(!acts);
+  if (auto* game = node().GetComponentInParent<CanvasGame>(); game && acts) panelsAtShow_ = PanelsDone(index, *game);
   // A newer step replaces one still waiting for its tap.
   for (Node* other : step->parent()->children())
     if (other != step) other->SetActive(false);
-  // Over the panels the steps open (the bag, the creature's card).
-  node().SetAsLastSibling();
+  // Over the panels the steps open (the bag, the creature's card), never
+  // over the result.
+  auto* canvas = node().GetComponentInParent<CanvasGame>();
+  if (!canvas || !canvas->resultPanel || !canvas->resultPanel->activeInHierarchy()) node().SetAsLastSibling();
   step->SetActive(true);
   Node* speech = SpeechBox();
   if (speech) speech->SetActive(true);
@@ -232,12 +311,15 @@ void Tutorial::Show(int32_t index) {
     engine::Handle<Node> stepRef(step);
     engine::Handle<engine::Button> buttonRef(button);
     button->onClick.AddListener([this, index, stepRef, buttonRef] {
+      awaited_ = 0;
       if (stepRef) stepRef->SetActive(false);
       if (Node* box = SpeechBox()) box->SetActive(false);
       // A second tap finds nothing to do.
       if (buttonRef) buttonRef->onClick.RemoveAllListeners();
+      if (index == FREE_STEP) free_ = true;
       if (sendProgress) sendProgress(index);
-      if (index == FREE_STEP) SetTouches(false);
+      // Held again until the next step, unless the player now plays freely.
+      SetTouches(!free_);
     });
     button->Select();
   }

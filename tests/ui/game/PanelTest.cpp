@@ -8,6 +8,7 @@
 #include "GameWorld.h"
 #include "platform/Notification.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/toolkit/Theme.h"
 
 using GameStruct::ConsumableType;
 using GameStruct::GameMode;
@@ -375,9 +376,12 @@ TEST_F(PanelTest, ResultWaitsForTheLogThenReturnsToTheLobby) {
   EXPECT_TRUE(c.resultDeath->activeSelf());
   EXPECT_FALSE(c.resultWin->activeSelf());
   EXPECT_EQ(c.resultDeathText->text(), "killed by Bravo");
-  w_.h().StepSeconds(4.9);
+  // It stays until the player presses a key.
+  w_.h().StepSeconds(30);
   EXPECT_TRUE(c.node().activeSelf());
-  w_.h().StepSeconds(0.2);
+  EXPECT_EQ(menus, 0);
+  w_.h().Press(engine::Key::Enter);
+  w_.h().Step(2);
   EXPECT_FALSE(c.node().activeSelf());
   EXPECT_TRUE(w_.lobby().activeSelf());
   EXPECT_EQ(w_.player().State, PlayerState::LOBBY);
@@ -435,7 +439,8 @@ TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
   EXPECT_EQ(WeatherCells(w_.h().Paint()), 0) << w_.h().Screen();
   EXPECT_NE(w_.h().Screen().find("20 players"), std::string::npos);
 
-  w_.h().StepSeconds(UI::CanvasGame::LOBBY_DELAY);
+  w_.h().PressChar(U'q');
+  w_.h().StepSeconds(1);
   ASSERT_TRUE(w_.lobby().activeSelf());
   EXPECT_EQ(WeatherCells(w_.h().Paint()), 0) << w_.h().Screen();
   EXPECT_EQ(w_.h().Screen().substr(0, 24), "Lobby\nRankings\nMessenger");
@@ -445,6 +450,31 @@ TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
   EXPECT_FALSE(c.rainEffect->activeSelf());
   c.ShowEffect(EffectType::RAIN, true);
   EXPECT_TRUE(c.rainEffect->activeSelf());
+}
+
+TEST_F(PanelTest, TheResultStaysUntilAKeyAndThatKeyReachesNothingUnderIt) {
+  auto& c = w_.canvas();
+  w_.lobby().SetActive(false);
+  w_.play().isEnd = true;
+  // Keys before the result shows are the game's, and do not dismiss it.
+  c.ShowResultPopup("7 players", false);
+  w_.h().PressChar(U'q');
+  w_.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
+  ASSERT_TRUE(c.resultPanel->activeSelf());
+  w_.h().StepSeconds(60);
+  EXPECT_TRUE(c.resultPanel->activeInHierarchy()) << "no key, no lobby";
+  EXPECT_FALSE(w_.lobby().activeSelf());
+  const std::string screen = w_.h().Screen();
+  EXPECT_NE(screen.find("7 players"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(UI::Localize("UI_RESULT_ANY_KEY")), std::string::npos) << screen;
+
+  // The skill's key: it leaves the result and uses nothing.
+  w_.requests.calls.clear();
+  w_.h().PressChar(U's');
+  w_.h().StepSeconds(1);
+  EXPECT_TRUE(w_.lobby().activeSelf());
+  EXPECT_FALSE(c.node().activeSelf());
+  EXPECT_TRUE(w_.requests.calls.empty()) << w_.requests.calls.front();
 }
 
 }  // namespace

@@ -42,6 +42,28 @@ TEST_F(LobbyScene, FirstStartTitleNameEntryMenuAndProfile) {
   EXPECT_TRUE(c->store.GetRecord("record")->Tutorial);
 }
 
+TEST_F(LobbyScene, TheTutorialPromptClosedWithEscapeIsNotAskedAgainThatRun) {
+  auto c = NewClient();
+  FirstLogin(*c, "Erin", false);
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
+  const std::string prompt = c->T("CODE_POPUP_TUTORIAL");
+  ASSERT_TRUE(c->Shows(prompt));
+  c->stage.Press(Key::Escape);
+  c->stage.Step(2);
+  EXPECT_FALSE(c->Shows(prompt));
+  // Before, every way back to the menu asked again: the rankings and back, twice.
+  for (int i = 0; i < 2; ++i) {
+    c->stage.PressChar(U'k');
+    ASSERT_TRUE(c->StepUntil([&] { return !c->Active("Main/Lobby/Pages/Menu"); })) << i;
+    c->stage.Press(Key::Escape);
+    ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); })) << i;
+    c->stage.Step(2);
+    EXPECT_FALSE(c->Shows(prompt)) << i;
+  }
+  // Closing it answered nothing: the next run asks again.
+  EXPECT_FALSE(c->play().record.Tutorial);
+}
+
 TEST_F(LobbyScene, SavedNameLogsInAgainWithoutAsking) {
   {
     auto first = NewClient();

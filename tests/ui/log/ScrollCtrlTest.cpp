@@ -117,6 +117,33 @@ TEST_F(LogFixture, AProgressRowHoldsTheQueueUntilDoneOrStopped) {
   EXPECT_EQ(RowText(3), "found nothing");
 }
 
+// Under a running move bar, what says nothing of the zone (hazard damage,
+// battle rows) is typed at once; the zone's own rows wait for the arrival,
+// keeping their place in front of anything queued after the bar ends.
+TEST_F(LogFixture, RowsPastTheBarTypeWhileAMoveRunsAndZoneRowsWaitForIt) {
+  Idle(1);
+  log_->AddProgress("Moving east...", 3.f);
+  log_->AddText("The old market.", 1);
+  log_->AddTextPastBar("Red zone: 12 damage (HP 88).", 1);
+  log_->ShowBattleStatus("Raider", 0, 0, 0);
+  log_->AddText("Items here:", 1);
+  std::vector<std::string> shown;
+  log_->onShown = [&](const ScrollData& e) { shown.push_back(e.type == ScrollType::TEXT ? e.text : "card"); };
+  Idle(2);
+  ASSERT_TRUE(log_->progressText);  // still on the way
+  EXPECT_EQ(shown, (std::vector<std::string>{"Red zone: 12 damage (HP 88).", "card"}));
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(RowText(1), "\nRed zone: 12 damage (HP 88).");
+  EXPECT_EQ(log_->remainList.size(), 2u);
+  // The zone left behind: its lists would only show on arrival.
+  log_->awarenessMuted = true;
+  log_->ShowItemList(false);
+  log_->ShowNPCList();
+  EXPECT_EQ(log_->remainList.size(), 2u);
+  Idle(3);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Red zone: 12 damage (HP 88).", "card", "The old market.", "Items here:"}));
+}
+
 TEST_F(LogFixture, ProgressRowShowsLabelAndTheTenSymbolBar) {
   log_->AddProgress("Moving", 2.f);
   world_.h().StepSeconds(1.05);
@@ -258,6 +285,21 @@ TEST_F(LogFixture, AFullQueueCatchesUpWithinItsBoundThenTypesAtTheBasePace) {
   const double start = world_.stage().time();
   ASSERT_GT(FramesToNextRow(), 0);
   EXPECT_GE(world_.stage().time() - start, 40 * 0.03);
+  EXPECT_EQ(log_->Pace(), 1.f);
+}
+
+// A long row that was part of the backlog when the catch-up began is typed
+// fast too, not at the base pace the moment it pops.
+TEST_F(LogFixture, TheCatchUpLastsThroughTheLongRowThatStartedIt) {
+  const std::string description(90, 'd');
+  log_->AddText("COEX");
+  log_->AddText(description, 1);
+  ASSERT_GT(FramesToNextRow(), 0);
+  ASSERT_GT(FramesToNextRow(), 0);
+  ASSERT_EQ(RowText(1), "\n" + description);
+  const double start = world_.stage().time();
+  while (!CurrentDone()) world_.h().Step();
+  EXPECT_LT(world_.stage().time() - start, 91 * 0.03 / 2) << "typed at the base pace";
   EXPECT_EQ(log_->Pace(), 1.f);
 }
 
