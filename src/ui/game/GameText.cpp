@@ -58,13 +58,27 @@ std::string Fit(std::string_view text, int width) {
   return out + "…";
 }
 
+namespace {
+// Chinese and Japanese wrap between any two characters, so a long word of
+// theirs is never broken mid-word; Korean, like Latin, wraps at blanks.
+bool WrapsAnywhere(std::string_view word) {
+  for (std::size_t i = 0; i < word.size();) {
+    const char32_t c = engine::DecodeUtf8(word, i);
+    const bool hangul = (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+    if (engine::CharWidth(c) == 2 && !hangul) return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::string FitWords(std::string_view text, int width) {
   std::string out;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find(' ', start), text.size());
     if (start > 0) out += ' ';
-    out += Fit(text.substr(start, end - start), width);
+    const std::string_view word = text.substr(start, end - start);
+    out += WrapsAnywhere(word) ? std::string(word) : Fit(word, width);
     start = end + 1;
   }
   return out;

@@ -27,7 +27,8 @@ std::string Count(int64_t n);                      // "0" for anything below
 // Shortened to `width` display cells, ending in "…" when cut.
 std::string Fit(std::string_view text, int width);
 // Each blank-separated word shortened to `width`, so wrapping the result at
-// `width` never breaks a word in two.
+// `width` never breaks a word in two (Chinese and Japanese words, which wrap
+// between any two characters, stay whole).
 std::string FitWords(std::string_view text, int width);
 // The text of key with `name` as @0 and `figure` as @1 in `rows` rows of
 // `width` cells: the figure stays whole and the name gives way. With two rows

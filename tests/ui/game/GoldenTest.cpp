@@ -4,6 +4,7 @@
 // test with REDZONE_UPDATE_GOLDEN=1 and review the diff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -208,5 +209,46 @@ TEST(GoldenPanels, InventoryFitsOverTheLogAt80x24) {
   EXPECT_NE(screen.find("[" + w.Text("CODE_INVENTORY_UNEQUIP") + "] [" + w.Text("UI_BTN_DROP") + "]"), std::string::npos)
       << screen;
 }
+
+}  // namespace
+
+namespace {
+
+// The 5 x 5 map at the smallest size with Seoul's longest names: every label
+// keeps to its cell, a word too long for it is shortened with a mark, the
+// player's cell carries its glyph.
+class MapGolden : public testing::TestWithParam<Shot> {};
+
+TEST_P(MapGolden, LabelsFitTheirCells) {
+  const Shot& shot = GetParam();
+  GameWorld w(shot.lang, shot.width, shot.height);
+  w.Show();
+  std::vector<int32_t> ids;
+  for (const auto& [id, zone] : GameWorld::Game().zoneData.at(1000)) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.resize(std::min<std::size_t>(ids.size(), 25));
+  w.player().ZoneID = 1009;
+  std::vector<int32_t> list(ids.begin(), ids.end());
+  list[0] = 10000 + list[0];  // one cell inside the red zone
+  w.canvas().ShowMap(list);
+  w.h().Step();
+  const std::string screen = w.h().Screen();
+  EXPECT_NE(screen.find("@"), std::string::npos) << screen;
+  if (const char* update = std::getenv("REDZONE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(GoldenPath(shot.file), std::ios::binary) << screen << '\n';
+    GTEST_SKIP() << "wrote " << shot.file;
+  }
+  EXPECT_EQ(screen + '\n', ReadGolden(shot.file)) << "painted:\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MapGolden,
+                         testing::Values(Shot{Language::ENGLISH, 80, 24, "map_en_80x24.txt"},
+                                         Shot{Language::KOREAN, 80, 24, "map_ko_80x24.txt"},
+                                         Shot{Language::JAPANESE, 80, 24, "map_jp_80x24.txt"},
+                                         Shot{Language::ENGLISH, 120, 40, "map_en_120x40.txt"}),
+                         [](const testing::TestParamInfo<Shot>& info) {
+                           std::string n = info.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
 
 }  // namespace
