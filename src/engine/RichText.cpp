@@ -1,6 +1,7 @@
 #include "engine/RichText.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/Surface.h"
 #include "engine/Unicode.h"
@@ -121,10 +122,22 @@ bool IsHangul(char32_t c) {
 
 bool BreaksAround(const Glyph& g) { return g.width == 2 && !IsHangul(g.ch); }
 
+// Closing marks never open a line and opening ones never end it: a full
+// stop is carried over with the character before it.
+bool NoLineStart(char32_t c) {
+  static constexpr std::u32string_view kClosers = U"。、，．！？：；）」』】〕〉》〙〗・ー…‥ヽヾゝゞ々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ.,!?:;)]}";
+  return kClosers.find(c) != std::u32string_view::npos;
+}
+bool NoLineEnd(char32_t c) {
+  static constexpr std::u32string_view kOpeners = U"「『（【〔〈《〘〖([{";
+  return kOpeners.find(c) != std::u32string_view::npos;
+}
+
 bool CanBreakBefore(const std::vector<Glyph>& gl, std::size_t j) {
   const Glyph& prev = gl[j - 1];
   const Glyph& cur = gl[j];
   if (cur.width == 0) return false;  // a mark stays with its character
+  if (!IsBlank(prev) && (NoLineStart(cur.ch) || NoLineEnd(prev.ch))) return false;
   return IsBlank(prev) || IsBlank(cur) || BreaksAround(prev) || BreaksAround(cur);
 }
 

@@ -114,7 +114,11 @@ void Text::OnPaint(PaintContext& ctx) {
     if (y < ctx.rect.y) continue;
     if (y >= ctx.rect.bottom()) break;
     const LineSpan& l = lines[static_cast<std::size_t>(li)];
-    int x = ctx.rect.x + AlignOffset(ctx.rect.w, l.width, col);
+    const bool lastRow = y + 1 >= ctx.rect.bottom();
+    const bool cut = shorten && (l.width > ctx.rect.w || (lastRow && li + 1 < n));
+    const int used = cut ? std::min(l.width, ctx.rect.w - 1) : l.width;
+    int x = ctx.rect.x + AlignOffset(ctx.rect.w, cut ? used + 1 : l.width, col);
+    const int limit = cut ? ctx.rect.x + std::max(0, ctx.rect.w - 1) : ctx.rect.right();
     for (std::size_t i = l.begin; i < l.end; ++i) {
       const Glyph& g = st.glyphs[i];
       if (g.width == 0) continue;
@@ -124,10 +128,11 @@ void Text::OnPaint(PaintContext& ctx) {
         continue;
       }
       std::uint8_t attrs = static_cast<std::uint8_t>(s.attrs | (bold ? kBold : 0));
-      if (x + g.width > ctx.rect.right()) break;
+      if (x + g.width > limit) break;
       ctx.Put(x, y, g.ch, g.width, s.color ? PaintContext::Rgb(*s.color) : base, kDefaultColor, attrs);
       x += g.width;
     }
+    if (cut && ctx.rect.w > 0) ctx.Put(x, y, U'…', 1, base, kDefaultColor, bold ? kBold : 0);
   }
 }
 
@@ -317,8 +322,11 @@ void InputField::OnPaint(PaintContext& ctx) {
   bool focused = isFocused();
   std::uint32_t fg = PaintContext::Rgb(Color::white);
   if (chars_.empty()) {
-    if (!placeholder.empty() && !focused) ctx.PutString(r.x, r.y, placeholder, PaintContext::Rgb(placeholderColor), kDefaultColor, kDim);
+    // The hint stays while the field waits for its first key, so an empty
+    // focused field is never a blank patch; the caret comes before it.
     if (focused) ctx.Put(r.x, r.y, U' ', 1, fg, kDefaultColor, kReverse);
+    if (!placeholder.empty() && r.w > (focused ? 1 : 0))
+      ctx.PutString(r.x + (focused ? 1 : 0), r.y, placeholder, PaintContext::Rgb(placeholderColor), kDefaultColor, kDim);
     return;
   }
   auto shown = [&](std::size_t i) { return contentType == ContentType::Password ? U'*' : chars_[i]; };

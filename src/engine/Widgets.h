@@ -41,6 +41,9 @@ class Text : public Graphic {
   bool richText = true;  // false for player-supplied strings: '<' is just a character
   bool wrap = true;      // wrap at the rect's width; otherwise cut
   bool bold = false;
+  // What does not fit the rect ends in "…" on the last row drawn, so a cut
+  // is seen as one.
+  bool shorten = false;
   TextAnchor alignment = TextAnchor::UpperLeft;
 
   // Width of the widest line unwrapped, and lines needed at a width.

@@ -173,6 +173,15 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
     Log(text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0, color);
 
   const bool localDefender = play.player && defenderId == play.player->ID;
+  // A hit the local player's health did not fully feel went into the gear.
+  if (health && localDefender && damage > 0) {
+    const long before = std::lround(std::max(play.player->Health, 0.f));
+    const long after = std::lround(std::max(defenderHealth, 0.f));
+    const long absorbed = damage - std::max(before - after, 0L);
+    if (absorbed > 0 && after > 0)
+      Log(text.GetTextValue("CODE_BATTLE_ARMOR_ABSORB", {defender, std::to_string(std::min<long>(absorbed, damage))}), 0,
+          colors.healthOwn);
+  }
   if (health) {
     const float high = localDefender ? std::max(100.f, play.player->MaxHealth) : 1e9f;
     const long shown = defenderHealth > 0 ? std::lround(std::min(defenderHealth, high)) : 0;

@@ -74,6 +74,41 @@ void LogKey(std::string_view key, int space, std::optional<engine::Color> color 
 }
 void LogInfo(std::string_view key) { LogKey(key, 1, UI::CanvasGame::InfoColor()); }
 
+// "Glock 17", "9mm rounds x30": what a picked-up item is called in its line.
+std::string PickedName(const GameStruct::Item& item) {
+  const auto& game = DataGame::Instance();
+  const std::string* alias = nullptr;
+  bool counted = false;
+  switch (item.Type) {
+    case ItemType::WEAPON:
+      if (const auto* k = game.FindWeapon(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::BULLET:
+      if (const auto* k = game.FindBullet(item.ID)) alias = &k->NameAlias;
+      counted = true;
+      break;
+    case ItemType::ARMOR:
+      if (const auto* k = game.FindArmor(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::VEST:
+      if (const auto* k = game.FindVest(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::VEHICLE:
+      if (const auto* k = game.FindVehicle(item.ID)) alias = &k->NameAlias;
+      break;
+    case ItemType::CONSUMABLE:
+      if (auto it = game.consumData.find(item.ConsumType); it != game.consumData.end()) alias = &it->second.NameAlias;
+      counted = true;
+      break;
+    default:
+      break;
+  }
+  if (!alias) return {};
+  std::string name = Text(*alias);
+  if (counted) name += " x" + std::to_string(std::max(item.Count, 0));
+  return name;
+}
+
 void Notice(const std::string& text) { Platform::Notification::Notify(text); }
 
 void SetMode(UIMode mode) {
@@ -539,6 +574,7 @@ void StateZone::OnPickUpItem(CPacket& msg) {
   if (item->Type == ItemType::VEHICLE && inv.VehicleIdx > 0) inv.RemoveItem(inv.VehicleIdx);
   if (item->Type == ItemType::VEST && inv.VestIdx > 0) inv.RemoveItem(inv.VestIdx);
   inv.AddItem(item, true);
+  if (const std::string name = PickedName(*item); !name.empty()) LogText(TextValue("CODE_ITEM_PICKED", {name}), 0);
   if (item->Type == ItemType::WEAPON)
     if (const auto* kind = DataGame::Instance().FindWeapon(item->ID); kind && kind->Scope > 0)
       LogKey("CODE_SNIPER_PICKUP", 1);

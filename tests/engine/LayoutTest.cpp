@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Japanese has no spaces: any point between wide characters breaks.
         WrapCase{"japanese", "渋谷駅の交差点で雨が降る", 10, {"渋谷駅の交", "差点で雨が", "降る"}},
         WrapCase{"chinese", "紐約時代廣場", 5, {"紐約", "時代", "廣場"}},
+        // A full stop or closing bracket never opens a line, an opening one never ends it.
+        WrapCase{"japanese_full_stop", "あいう。えお", 6, {"あい", "う。え", "お"}},
+        WrapCase{"japanese_brackets", "あい「うえ」お", 6, {"あい", "「う", "え」お"}},
         WrapCase{"odd_width", "가나다", 5, {"가나", "다"}},
         WrapCase{"mixed", "M4 소총 x30 発見", 8, {"M4 소총", "x30 発見"}},
         WrapCase{"narrower_than_a_glyph", "한글", 1, {"한", "글"}},

@@ -84,6 +84,36 @@ TEST(Paint, RichTextColoursAndPlainMode) {
   EXPECT_EQ(h.Line(0), "a[2Jb");
 }
 
+// A shortened text shows that it was cut: "…" in the last cell it may use,
+// never half of a wide character, on a single row or the last of several.
+TEST(Paint, ShortenedTextEndsInAMark) {
+  struct Case {
+    const char* text;
+    int w, h;
+    bool wrap;
+    TextAnchor align;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"Dongdaemun", 6, 1, false, TextAnchor::UpperLeft, {"Dongd…"}},
+      {"Dongdaemun", 10, 1, false, TextAnchor::UpperLeft, {"Dongdaemun"}},
+      {"동대문구청", 6, 1, false, TextAnchor::UpperLeft, {"동대…"}},
+      {"동대문구청", 7, 1, false, TextAnchor::UpperRight, {"동대문…"}},
+      {"Seongbuk district office", 9, 2, true, TextAnchor::UpperLeft, {"Seongbuk", "district…"}},
+      {"Seongbuk office", 9, 2, true, TextAnchor::UpperLeft, {"Seongbuk", "office"}},
+      {"ab", 1, 1, false, TextAnchor::UpperLeft, {"…"}},
+  };
+  for (const Case& c : cases) {
+    HeadlessStage h(12, 3);
+    auto* t = Box(&h.root(), "T", 0, 0, static_cast<float>(c.w), static_cast<float>(c.h))->AddComponent<Text>(c.text);
+    t->wrap = c.wrap;
+    t->shorten = true;
+    t->alignment = c.align;
+    h.Step();
+    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(h.Line(static_cast<int>(r)), c.rows[r]) << c.text << " at " << c.w;
+  }
+}
+
 TEST(Paint, ImageSpritesAndTransparency) {
   HeadlessStage h(10, 3);
   std::string err;
@@ -277,6 +307,7 @@ TEST(Input, TypingIntoTheFocusedInputField) {
   EXPECT_EQ(h.Line(0), "이름");
   h.ClickOn(*n);
   ASSERT_TRUE(field->isFocused());
+  EXPECT_EQ(h.Line(0), " 이름") << "the hint stays beside the caret until the first key";
   h.Type("a한글b");  // 'a' goes into the field, not to the shortcut
   EXPECT_EQ(field->text(), "a한글b");
   EXPECT_EQ(shortcut, 0);

@@ -2,6 +2,7 @@
 // end by result and the escapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "MatchSupport.h"
@@ -67,6 +68,28 @@ TEST_F(BattleTest, ACriticalOnTheLocalPlayerIsTruncatedColouredAndApplied) {
     ASSERT_TRUE(e[2].color);
     EXPECT_TRUE(Same(*e[2].color, engine::Color::RGB(78, 145, 252))) << "blue: the local player defends";
     EXPECT_FLOAT_EQ(c.player().Health, 70) << "12 applied, not 12.7";
+  }
+}
+
+// A hit on the local player that its health did not fully feel says the
+// gear took the rest; a hit felt in full says nothing more.
+TEST_F(BattleTest, AHitTheGearAbsorbedSaysSo) {
+  const struct {
+    float before, damage, after;
+    const char* absorbed;  // nullptr: no such line
+  } cases[] = {{100, 3, 100, "3"}, {100, 10, 96, "6"}, {80, 10, 70, nullptr}, {100, 0, 100, nullptr}, {5, 10, 0, nullptr}};
+  for (const auto& k : cases) {
+    c.Forget();
+    c.player().Health = k.before;
+    c.Deliver(Info(0, k.damage, "Bob", 9, "Alpha", k.after, kMe));
+    const auto texts = c.Texts();
+    const std::string line = k.absorbed ? c.TextValue("CODE_BATTLE_ARMOR_ABSORB", {"Alpha", k.absorbed}) : "";
+    const bool found = std::find(texts.begin(), texts.end(), line) != texts.end();
+    EXPECT_EQ(found, k.absorbed != nullptr) << k.before << " hit by " << k.damage;
+    if (k.absorbed) {
+      EXPECT_EQ(texts.back(), c.TextValue("CODE_BATTLE_HEALTH", {"Alpha", std::to_string(static_cast<int>(k.after))}))
+          << "the health line closes the exchange";
+    }
   }
 }
 

@@ -542,7 +542,9 @@ TEST_F(ZoneTest, PickedUpItemsAreEquippedAndReplaceTheVestButNotTheWeapon) {
   EXPECT_TRUE(inv().GetItem(50));
   EXPECT_TRUE(inv().GetItem(51));
   EXPECT_EQ(inv().WeaponIdx, 50);
-  EXPECT_EQ(c.Texts(), std::vector<std::string>{c.Text("CODE_SNIPER_PICKUP")});
+  EXPECT_EQ(c.Texts(), (std::vector<std::string>{
+                           c.TextValue("CODE_ITEM_PICKED", {c.Text(game().GetWeapon(scoped).NameAlias.c_str())}),
+                           c.Text("CODE_SNIPER_PICKUP")}));
   EXPECT_EQ(Mode(), "ZONE");
 
   c.Deliver(Picked(MakeItem(ItemType::VEHICLE, 60, 1, 1, 60, 15)));
@@ -553,6 +555,26 @@ TEST_F(ZoneTest, PickedUpItemsAreEquippedAndReplaceTheVestButNotTheWeapon) {
   Msg refused(PROTOCOL::ZONE_PICKUP_ITEM_RES);
   c.Deliver(refused.i32(0));
   EXPECT_EQ(inv().VehicleIdx, 61);
+}
+
+// Every pickup writes its line: ammunition and supplies with their count.
+TEST_F(ZoneTest, APickupWritesWhatWasPickedUp) {
+  Item kit = MakeItem(ItemType::CONSUMABLE, 71, 0, 2);
+  kit.ConsumType = GameStruct::ConsumableType::MEDICAL_KIT;
+  const auto& kitKind = game().consumData.at(GameStruct::ConsumableType::MEDICAL_KIT);
+  const struct {
+    Item item;
+    std::string name;
+  } cases[] = {
+      {MakeItem(ItemType::BULLET, 70, 1, 20), c.Text(game().GetBullet(1).NameAlias.c_str()) + " x20"},
+      {kit, c.Text(kitKind.NameAlias.c_str()) + " x2"},
+      {MakeItem(ItemType::WEAPON, 72, 1), c.Text(game().GetWeapon(1).NameAlias.c_str())},
+  };
+  for (const auto& k : cases) {
+    c.Forget();
+    c.Deliver(Picked(k.item));
+    EXPECT_EQ(c.Texts(), std::vector<std::string>{c.TextValue("CODE_ITEM_PICKED", {k.name})}) << k.name;
+  }
 }
 
 TEST_F(ZoneTest, EquipRepliesFollowTheSlotRules) {

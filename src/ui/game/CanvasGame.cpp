@@ -10,6 +10,7 @@
 #include "data/DataPlay.h"
 #include "engine/RichText.h"
 #include "engine/Stage.h"
+#include "engine/Unicode.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/ScrollCtrl.h"
@@ -346,8 +347,12 @@ void CanvasGame::UIUpdate() {
   const double health = T::Within(player.Health, 0, std::max(100.f, player.MaxHealth));
   SetText(status, "Health/Bar", T::F0(health) + " / " + T::F0(100));
   SetFill(status, "Health/Bar/Image", static_cast<float>(health / 100));
-  // 9. Vest line.
-  SetText(status, "Health/Equip", vestName + " " + vestValue);
+  // 9. Vest line: the value stays whole, the name gives way.
+  {
+    const int room = panelWidth - (panelWide ? panelLabelWidth : 0);
+    SetText(status, "Health/Equip",
+            T::Fit(vestName, room - engine::DisplayWidth(vestValue) - 1) + (vestName.empty() ? "" : " ") + vestValue);
+  }
 
   // 10. Vehicle.
   std::string vehicleName;
@@ -386,13 +391,15 @@ void CanvasGame::UIUpdate() {
 
   // 12. Equipment panel.
   engine::Node* equip = equipForm.get();
-  SetText(equip, "Weapon/Text", T::Value("CODE_EQUIP_WEAPON", {weaponName, dps}));
+  // The rows start after the icon; the weapon's figure stays whole.
+  const int equipW = panelWidth - 2;
+  SetText(equip, "Weapon/Text", T::FitNamed("CODE_EQUIP_WEAPON", weaponName, dps, equipW, panelWide ? 1 : 2));
   SetSprite(equip, "Weapon/Icon", weaponIcon);
   SetText(equip, "Bullet/Text", T::Value("CODE_EQUIP_BULLET", {ammo}));
   SetSprite(equip, "Bullet/Icon", ammoIcon);
-  SetText(equip, "Vehicle/Text", T::Value("CODE_EQUIP_VEHICLE", {vehicleName}));
+  SetText(equip, "Vehicle/Text", T::FitNamed("CODE_EQUIP_VEHICLE", vehicleName, {}, equipW, 1));
   SetSprite(equip, "Vehicle/Icon", vehicleIcon);
-  SetText(equip, "Armor/Text", T::Value("CODE_EQUIP_ARMOR", {armorName}));
+  SetText(equip, "Armor/Text", T::FitNamed("CODE_EQUIP_ARMOR", armorName, {}, equipW, 1));
 
   // 13. Quick slot faces.
   RefreshSlots(slotIcon, slotCount, slotName);

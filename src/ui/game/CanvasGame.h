@@ -75,6 +75,10 @@ class CanvasGame : public engine::Behaviour {
   TextRef nameText;
   NodeRef statusForm;
   NodeRef equipForm;
+  // The left column as the layout last set it: its width in cells, the
+  // status labels' width, and whether the wide (one row per figure) layout is on.
+  int panelWidth = 23, panelLabelWidth = 8;
+  bool panelWide = false;
   TextRef zoneText;
   TextRef remainKillText;
   NodeRef scrollContent;

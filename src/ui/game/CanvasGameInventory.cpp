@@ -173,7 +173,7 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
       } else if (auto ammo = inv.GetBullet(w->BulletID)) {
         explain = T::Value("CODE_INV_WEAPON", {T::F1(w->Weight), std::to_string(w->MinDamage),
                                                std::to_string(w->MaxDamage), T::F0(w->Accuracy), T::F0(w->Critical),
-                                               "", bulletName, "(" + T::Count(ammo->Count) + ")"});
+                                               "", bulletName, " (" + T::Count(ammo->Count) + ")"});
       } else {
         name = "<color=red>" + name + "</color>";
         explain = T::Value("CODE_INV_WEAPON", {T::F1(w->Weight), std::to_string(w->NonMinDamage),

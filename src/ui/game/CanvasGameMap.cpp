@@ -2,6 +2,7 @@
 // current zone line.
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
+#include "engine/Layout.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 
@@ -134,6 +135,13 @@ void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
     return z ? T::Get(z->NameAlias) : "X";
   };
   const int cells = mapGrid ? mapGrid->childCount() : 0;
+  // Labels fit their cell less the blank column between cells; the player's
+  // own cell is marked by a glyph as well as its colour.
+  const auto* grid = mapGrid ? mapGrid->GetComponent<engine::GridLayoutGroup>() : nullptr;
+  const int labelW = std::max(1, (grid ? static_cast<int>(grid->cellSize.x) : 8) - 1);
+  auto label = [&](int32_t id, bool mine) {
+    return (mine ? "@\n" : "") + T::FitWords(zoneName(id), labelW);
+  };
   for (int i = 0; i < static_cast<int>(zoneList.size()) && i < cells; ++i) {
     engine::Node* cell = mapGrid->GetChild(i);
     engine::Node* textNode = cell->Find("Text");
@@ -144,7 +152,7 @@ void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
     const int32_t v = zoneList[static_cast<std::size_t>(i)];
     if (v >= 10000) {
       const int32_t id = v - 10000;
-      text->SetText(v == 10000 ? "X" : zoneName(id));
+      text->SetText(v == 10000 ? "X" : label(id, id == own));
       text->color = id == own ? engine::Color::magenta : engine::Color::red;
       if (radio) radio->SetActive(true);
     } else if (v <= 0) {
@@ -152,7 +160,7 @@ void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
       text->SetText("X");
       text->color = engine::Color::white;
     } else {
-      text->SetText(zoneName(v));
+      text->SetText(label(v, v == own));
       text->color = v == own ? engine::Color::RGB(71, 172, 255) : engine::Color::white;
     }
   }

@@ -302,6 +302,7 @@ Node* EquipRow(Node& parent, const char* name, float height, bool icon = true) {
   }
   Node* text = LabelNode(*row, "Text", {}, true);
   text->rectTransform().SetStretch(2, 0, 0, 0);
+  text->GetComponent<Text>()->shorten = true;
   return row;
 }
 
@@ -319,6 +320,10 @@ Button* SlotButton(Node& parent, const char* name, const GameKeyMap& keys, GameA
   icon->AddComponent<Image>()->color = Color::clear;
   Node* nm = LabelNode(*n, "Name");
   FlexWidth(*nm);
+  nm->GetComponent<engine::LayoutElement>()->preferredWidth = 0;
+  auto* nmText = nm->GetComponent<Text>();
+  nmText->wrap = false;
+  nmText->shorten = true;
   LabelNode(*n, "Text");
   return b;
 }
@@ -337,10 +342,10 @@ Node* MinimapCell(Node& grid, int n) {
   }();
   own->sprite = closed;
   own->SetEnabled(false);
-  auto bgMarker = [&](const char* name, std::uint32_t bg) {
+  auto bgMarker = [&](const char* name, std::uint32_t bg, const char* glyph = "") {
     Node* m = Stretch(*cell, name);
     auto* img = m->AddComponent<Image>();
-    img->sprite = MakeSprite(std::string("Game/") + name, "", engine::kDefaultColor, bg);
+    img->sprite = MakeSprite(std::string("Game/") + name, glyph, *glyph ? 0xffd200 : engine::kDefaultColor, bg);
     img->raycastTarget = false;
     m->SetActive(false);
   };
@@ -353,7 +358,8 @@ Node* MinimapCell(Node& grid, int n) {
     m->SetActive(false);
   };
   // Drawing order as CanvasGame::MARKERS: the later ones on top.
-  bgMarker("Radial", 0x6a1010);
+  // The red zone carries a glyph too, for a terminal without colours.
+  bgMarker("Radial", 0x6a1010, "☢");
   bgMarker("Aerial", 0x8a5a10);
   glyphMarker("Supply", "+", Color::RGB(90, 220, 90));
   glyphMarker("People", "P", Color::RGB(255, 150, 60));
@@ -387,6 +393,7 @@ class GameScreenLayout : public engine::Behaviour {
   engine::Handle<Node> nameLine, zoneLine, counterLine;
   engine::Handle<Node> minimap, pad, center, vaccineFront, mapGrid, status;
   engine::Handle<Node> weaponRow, help;
+  engine::Handle<CanvasGame> canvas;
 
   void Apply(int w, int h) {
     if (w == lastW_ && h == lastH_) return;
@@ -401,9 +408,11 @@ class GameScreenLayout : public engine::Behaviour {
     const int rightX = w - rightW;
 
     if (top) top->rectTransform().SetRect(0, 0, static_cast<float>(w), 1);
-    if (nameLine) nameLine->rectTransform().SetRect(0, 0, static_cast<float>(leftW), 1);
-    if (zoneLine) zoneLine->rectTransform().SetRect(static_cast<float>(logX + 1), 0, static_cast<float>(logW), 1);
-    if (counterLine) counterLine->rectTransform().SetRect(static_cast<float>(w - 32), 0, 31, 1);
+    if (nameLine) {
+      auto* e = nameLine->GetComponent<engine::LayoutElement>();
+      if (!e) e = nameLine->AddComponent<engine::LayoutElement>();
+      e->preferredWidth = e->minWidth = static_cast<float>(logX);
+    }
     if (left) left->rectTransform().SetRect(0, midTop, static_cast<float>(leftW), static_cast<float>(midH));
     if (rule1) rule1->rectTransform().SetRect(static_cast<float>(leftW), midTop, 1, static_cast<float>(midH));
     for (Node* n : {logArea.get(), panels.get()})
@@ -433,6 +442,13 @@ class GameScreenLayout : public engine::Behaviour {
         grid->cellSize = {std::floor(static_cast<float>(logW - 2) / 5), std::max(1.f, std::floor(static_cast<float>(midH - 3) / 5))};
     }
     if (weaponRow) Height(*weaponRow, wide ? 1 : 2);
+    if (canvas && (canvas->panelWidth != leftW || canvas->panelWide != wide || canvas->panelLabelWidth != LabelWidth())) {
+      canvas->panelWidth = leftW;
+      canvas->panelWide = wide;
+      canvas->panelLabelWidth = LabelWidth();
+      // The panels' texts are fitted to these widths.
+      if (canvas->node().activeInHierarchy()) canvas->UIUpdate();
+    }
     if (status) {
       // Narrow: the vest line drops its label to keep its value on screen.
       const float labelW = static_cast<float>(LabelWidth());
@@ -440,7 +456,7 @@ class GameScreenLayout : public engine::Behaviour {
       if (Node* e = status->Find("Health/Equip")) e->rectTransform().SetStretch(wide ? labelW : 0, 1, 0, 0);
     }
     if (status) {
-      // Wide: glyph bars before the value. Narrow: the bar tints the row behind the value.
+      // Glyph bars before the value where there is room; else the bar tints the row behind it.
       for (const char* row : {"Weight", "Health", "Vehicle", "Armor"}) {
         Node* bar = status->Find(std::string(row) + "/Bar");
         if (!bar) continue;
@@ -451,8 +467,10 @@ class GameScreenLayout : public engine::Behaviour {
         bar->rectTransform().SetRect(labelW, 0, static_cast<float>(leftW) - labelW, 1);
         if (Node* value = status->Find(std::string(row) + "/Value"))
           value->rectTransform().SetRect(labelW, 0, static_cast<float>(leftW) - labelW, 1);
+        // Room for the widest value ("2.0 / 150.0") and a blank; a bar narrower
+        // than three cells tints the row instead.
         const float barW = static_cast<float>(leftW) - labelW - 12;
-        if (wide) {
+        if (barW >= 3) {
           if (track) {
             track->SetActive(true);
             track->rectTransform().SetRect(0, 0, barW, 1);
@@ -587,12 +605,22 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
   canvas->background = bg;
 
   // Top line: player, zone, match counter.
+  // The counter keeps its whole width; the zone line takes what is left and
+  // the names give way.
   Node* top = screen->AddChild("Top");
+  Row(*top, 1)->padding = {0, 1, 0, 0};
   Node* nameLine = LabelNode(*top, "Name");
   nameLine->GetComponent<Text>()->bold = true;
   Node* zoneLine = LabelNode(*top, "Zone");
+  FlexWidth(*zoneLine);
+  zoneLine->GetComponent<engine::LayoutElement>()->preferredWidth = 0;
   Node* counter = LabelNode(*top, "Counter");
   counter->GetComponent<Text>()->alignment = engine::TextAnchor::UpperRight;
+  for (Node* n : {nameLine, zoneLine, counter}) {
+    auto* t = n->GetComponent<Text>();
+    t->wrap = false;
+    t->shorten = true;
+  }
   canvas->nameText = nameLine->GetComponent<Text>();
   canvas->zoneText = zoneLine->GetComponent<Text>();
   canvas->remainKillText = counter->GetComponent<Text>();
@@ -799,9 +827,12 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
     layoutGrid->constraintCount = 5;
     for (int i = 0; i < CanvasGame::MAP_CELLS; ++i) {
       Node* cell = grid->AddChild("Cell " + std::to_string(i));
-      Node* text = Stretch(*cell, "Text");
+      // A blank column between cells keeps two labels from running together.
+      Node* text = cell->AddChild("Text");
+      text->rectTransform().SetStretch(0, 0, 1, 0);
       auto* t = text->AddComponent<Text>("X");
       t->alignment = engine::TextAnchor::MiddleCenter;
+      t->shorten = true;
       Node* radio = cell->AddChild("Radio");
       radio->rectTransform().Anchor({1, 0}, 1, 1);
       radio->AddComponent<Image>()->sprite = SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
@@ -893,7 +924,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
   }
   canvas->npcInfoPanel = info;
 
-  Node* warning = Panel(*panels, "NPC Warning", "UI_NPC_INFO_TITLE", kCreatureBackIndex);
+  Node* warning = Panel(*panels, "NPC Warning", "UI_NPC_WARNING_TITLE", kCreatureBackIndex);
   {
     warning->rectTransform().anchorMin = {0, 0.5f};
     warning->rectTransform().anchorMax = {1, 0.5f};
@@ -1088,6 +1119,7 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
   layout->status = status;
   layout->weaponRow = weaponRow;
   layout->help = help;
+  layout->canvas = canvas;
   (void)bgSkin;
 
   // Last, so its keys come before everyone else's.

@@ -24,4 +24,15 @@ std::string F2(double v);
 double Within(double v, double low, double high);  // not a number: low
 std::string Count(int64_t n);                      // "0" for anything below
 
+// Shortened to `width` display cells, ending in "…" when cut.
+std::string Fit(std::string_view text, int width);
+// Each blank-separated word shortened to `width`, so wrapping the result at
+// `width` never breaks a word in two (Chinese and Japanese words, which wrap
+// between any two characters, stay whole).
+std::string FitWords(std::string_view text, int width);
+// The text of key with `name` as @0 and `figure` as @1 in `rows` rows of
+// `width` cells: the figure stays whole and the name gives way. With two rows
+// the part after the name moves to the second one when the whole is too wide.
+std::string FitNamed(std::string_view key, const std::string& name, const std::string& figure, int width, int rows);
+
 }  // namespace UI::GameText

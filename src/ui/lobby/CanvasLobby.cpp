@@ -72,12 +72,14 @@ void CanvasLobby::Awake() {
   SetShown(skinBlackMark, dark);
   SetShown(skinWhiteMark, !dark);
 
-  SetShown(recommandTalon, lang == Language::KOREAN);
-  const bool lumen =
-      lang == Language::KOREAN || lang == Language::JAPANESE || lang == Language::CHINESE_TRADITIONAL;
+  // An entry whose address is not set would do nothing: it is not shown.
+  const bool talon = lang == Language::KOREAN && !addresses_.talon.empty();
+  const bool lumen = (lang == Language::KOREAN || lang == Language::JAPANESE || lang == Language::CHINESE_TRADITIONAL) &&
+                     !(lang == Language::KOREAN ? addresses_.lumenKorean : addresses_.lumen).empty();
+  SetShown(recommandTalon, talon);
   SetShown(recommandLumen, lumen);
-  SetShown(menuRecommandButton, lumen);
-  SetShown(menuWikiButton, lang == Language::KOREAN);
+  SetShown(menuRecommandButton, talon || lumen);
+  SetShown(menuWikiButton, lang == Language::KOREAN && !addresses_.guide.empty());
   BuildClassList();
 }
 
@@ -277,6 +279,8 @@ void CanvasLobby::MenuRoom() {
 void CanvasLobby::MenuMessenger() {
   PlayButton();
   ApplyRow({0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0});
+  // What the player types goes to the field at once.
+  if (messengerInput) messengerInput->ActivateInputField();
 }
 
 void CanvasLobby::MenuLeaderboard() {

@@ -201,6 +201,7 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   // Ranking page: tabs SEOUL, TOKYO, NEWYORK, Total.
   std::vector<engine::Handle<engine::Image>> rankingTabs;
   engine::Handle<engine::Node> rankingModeTitles, rankingTotalTitles, rankingList;
+  engine::Handle<engine::Node> rankingEmpty;  // "no entries yet", over an empty list
   engine::Handle<engine::Text> rankingInfoText;
   // Leaderboard page: tabs by mode, the statistics and the portrait.
   std::vector<engine::Handle<engine::Image>> leaderboardTabs;

@@ -79,6 +79,7 @@ void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& li
   SelectTab(rankingTabs, index < 0 ? rankingTabs.size() : static_cast<std::size_t>(index));
   ShowRanking(false);
   ApplyRow({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0});
+  SetShown(rankingEmpty, list.empty());
   if (!rankingList || !ObjectPool::HasInstance()) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
     engine::Node* row = ObjectPool::Instance().GetPool(GAME_RANKING_LIST, rankingList.get());
@@ -97,6 +98,7 @@ void CanvasLobby::ShowTotalRankingList(const std::vector<GameStruct::TotalRankin
   SelectTab(rankingTabs, TOTAL_TAB);
   ShowRanking(true);
   SetShown(pageRanking, true);
+  SetShown(rankingEmpty, list.empty());
   if (!rankingList || !ObjectPool::HasInstance()) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
     engine::Node* row = ObjectPool::Instance().GetPool(TOTAL_RANKING_LIST, rankingList.get());
@@ -171,7 +173,11 @@ void CanvasLobby::Leaderboard(GameMode mode) {
     boardSurviveText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
   if (Data::DataGame::HasInstance()) {
     const auto& classes = Data::DataGame::Instance().classData;
-    if (auto it = classes.find(s.favourite); it != classes.end()) {
+    if (s.plays <= 0) {
+      // No match played yet: no class is the favourite.
+      if (boardClassText) boardClassText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS", {Localize("CODE_ITEM_NONE")}));
+      if (boardClassImage) boardClassImage->sprite = nullptr;
+    } else if (auto it = classes.find(s.favourite); it != classes.end()) {
       if (boardClassText)
         boardClassText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS",
                                               {"<color=#e2000b>" + Localize(it->second.NameAlias) + "</color>"}));

@@ -73,9 +73,12 @@ void CardLine(Node& card, const char* name, const char* labelKey, const char* mi
   Fixed(*line, "Label", labelKey ? Localize(labelKey) : std::string(), 10, Color::Grey(0.55f));
   // Player names are the players' own: a '<' in them is a character.
   const bool plain = std::string_view(name) == "Info";
-  Typed(*line, "P1", true, plain);
-  Fixed(*line, "Vs", middle, 2, Color::Grey(0.55f));
-  Typed(*line, "P2", true, plain);
+  // Both sides take equal halves whatever their texts, so the columns line up
+  // from one line to the next.
+  for (const char* side : {"P1", "Vs", "P2"}) {
+    Node* n = std::string_view(side) == "Vs" ? Fixed(*line, side, middle, 2, Color::Grey(0.55f)) : Typed(*line, side, true, plain);
+    if (std::string_view(side) != "Vs") n->GetComponent<engine::LayoutElement>()->preferredWidth = 0;
+  }
 }
 
 void Card(Node& row, bool zombie) {
@@ -201,7 +204,8 @@ std::string KindName(const Record* record) {
   return Localize(record ? std::string_view(record->NameAlias) : std::string_view("CODE_ITEM_NONE"));
 }
 
-std::string WeaponName(int id) { return KindName(id > 0 ? Data::DataGame::Instance().FindWeapon(id) : nullptr); }
+// No weapon is the bare hands, as the status panel says.
+std::string WeaponName(int id) { return KindName(Data::DataGame::Instance().FindWeapon(std::max(id, 0))); }
 std::string ArmorName(int id) { return KindName(id > 0 ? Data::DataGame::Instance().FindArmor(id) : nullptr); }
 std::string VehicleName(int id) { return KindName(id > 0 ? Data::DataGame::Instance().FindVehicle(id) : nullptr); }
 
@@ -339,11 +343,11 @@ std::string ItemEntryLabel(const GameStruct::Item& item) {
       }
       break;
     case ItemType::BULLET:
-      if (const auto* b = game.FindBullet(item.ID)) return Localize(b->NameAlias) + " X " + ShownCount(item.Count);
+      if (const auto* b = game.FindBullet(item.ID)) return Localize(b->NameAlias) + " x" + ShownCount(item.Count);
       break;
     case ItemType::CONSUMABLE: {
       auto it = game.consumData.find(item.ConsumType);
-      if (it != game.consumData.end()) return Localize(it->second.NameAlias) + " X " + ShownCount(item.Count);
+      if (it != game.consumData.end()) return Localize(it->second.NameAlias) + " x" + ShownCount(item.Count);
       break;
     }
     default: break;

@@ -592,6 +592,8 @@ void BuildRanking(Node& pages, CanvasLobby& lobby) {
   Cell(*totalTitles, "Rank", Localize("UI_RANKING_RANK"), 6, Role::Accent);
   Cell(*totalTitles, "Name", Localize("UI_RANKING_NAME"), 20, Role::Accent);
   Cell(*totalTitles, "Level", Localize("UI_RANKING_LEVEL"), 10, Role::Accent);
+  lobby.rankingEmpty = LabelRow(*body, "Empty", Localize("UI_RANKING_EMPTY"), Role::Dim);
+  lobby.rankingEmpty->SetActive(false);
   Node* area = body->AddChild("ListArea");
   area->AddComponent<engine::LayoutElement>()->flexibleHeight = 1;
   lobby.rankingList = ScrollList(*area, "List");

@@ -1,9 +1,10 @@
-// The whole screen painted as text, in English and Korean, at 80 x 24 and
-// 120 x 40, against the files in golden/. To refresh them on purpose after a
-// change of the layout, run the test with REDZONE_UPDATE_GOLDEN=1 and review
-// the diff.
+// The whole screen painted as text, in English, Korean and Japanese, with
+// ordinary and with long names, at 80 x 24 and 120 x 40, against the files in
+// golden/. To refresh them on purpose after a change of the layout, run the
+// test with REDZONE_UPDATE_GOLDEN=1 and review the diff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@ struct Shot {
   Language lang;
   int width, height;
   const char* file;
+  bool longNames = false;  // the longest weapon, armour, vehicle and zone names and a long player name
 };
 
 // A sniper in the middle of a Seoul match: gear, two quick slots, a few log
@@ -30,10 +32,12 @@ std::string Paint(const Shot& shot, bool weather = false) {
   GameWorld w(shot.lang, shot.width, shot.height);
   auto& p = w.player();
   p.Health = 82;
-  w.Add(ItemType::WEAPON, 1, 52);
-  w.Add(ItemType::BULLET, 2, 4, 45);
-  w.Add(ItemType::ARMOR, 3, 6, 1, 60);
-  w.Add(ItemType::VEHICLE, 4, 4, 1, 40);
+  if (shot.longNames) p.Name = "Constantinople";
+  const int32_t weapon = shot.longNames ? 40 : 52;
+  w.Add(ItemType::WEAPON, 1, weapon);
+  w.Add(ItemType::BULLET, 2, GameWorld::Game().GetWeapon(weapon).BulletID, 45);
+  w.Add(ItemType::ARMOR, 3, shot.longNames ? 4 : 6, 1, 60);
+  w.Add(ItemType::VEHICLE, 4, shot.longNames ? 9 : 4, 1, 40);
   w.Add(ItemType::VEST, 5, 4);
   w.Add(ItemType::CONSUMABLE, 6, 0, 3, 0, ConsumableType::BANDAGE);
   w.Add(ItemType::CONSUMABLE, 7, 0, 1, 0, ConsumableType::GRENADE);
@@ -51,7 +55,7 @@ std::string Paint(const Shot& shot, bool weather = false) {
   w.play().currentZone.Hide = true;
   w.canvas().ChangeMode(UI::UIMode::ZONE);
   w.canvas().UIUpdate();
-  const auto zone = GameWorld::Game().GetZone(1000, 1010);
+  const auto zone = GameWorld::Game().GetZone(1000, shot.longNames ? 1009 : 1010);
   w.canvas().SetZoneName(w.Text(zone.NameAlias.c_str()));
   w.canvas().UpdateMinimapMe();
   w.canvas().UpdateMinimapOther(1011);
@@ -115,7 +119,15 @@ INSTANTIATE_TEST_SUITE_P(Screens, GoldenTest,
                          testing::Values(Shot{Language::ENGLISH, 80, 24, "game_en_80x24.txt"},
                                          Shot{Language::ENGLISH, 120, 40, "game_en_120x40.txt"},
                                          Shot{Language::KOREAN, 80, 24, "game_ko_80x24.txt"},
-                                         Shot{Language::KOREAN, 120, 40, "game_ko_120x40.txt"}),
+                                         Shot{Language::KOREAN, 120, 40, "game_ko_120x40.txt"},
+                                         Shot{Language::JAPANESE, 80, 24, "game_jp_80x24.txt"},
+                                         Shot{Language::JAPANESE, 120, 40, "game_jp_120x40.txt"},
+                                         Shot{Language::ENGLISH, 80, 24, "game_en_long_80x24.txt", true},
+                                         Shot{Language::ENGLISH, 120, 40, "game_en_long_120x40.txt", true},
+                                         Shot{Language::KOREAN, 80, 24, "game_ko_long_80x24.txt", true},
+                                         Shot{Language::KOREAN, 120, 40, "game_ko_long_120x40.txt", true},
+                                         Shot{Language::JAPANESE, 80, 24, "game_jp_long_80x24.txt", true},
+                                         Shot{Language::JAPANESE, 120, 40, "game_jp_long_120x40.txt", true}),
                          [](const testing::TestParamInfo<Shot>& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
@@ -164,7 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Screens, WeatherTest,
                          testing::Values(Shot{Language::ENGLISH, 80, 24, "game_en_80x24.txt"},
                                          Shot{Language::ENGLISH, 120, 40, "game_en_120x40.txt"},
                                          Shot{Language::KOREAN, 80, 24, "game_ko_80x24.txt"},
-                                         Shot{Language::KOREAN, 120, 40, "game_ko_120x40.txt"}),
+                                         Shot{Language::KOREAN, 120, 40, "game_ko_120x40.txt"},
+                                         Shot{Language::JAPANESE, 80, 24, "game_jp_80x24.txt"},
+                                         Shot{Language::JAPANESE, 120, 40, "game_jp_120x40.txt"},
+                                         Shot{Language::ENGLISH, 80, 24, "game_en_long_80x24.txt", true},
+                                         Shot{Language::ENGLISH, 120, 40, "game_en_long_120x40.txt", true},
+                                         Shot{Language::KOREAN, 80, 24, "game_ko_long_80x24.txt", true},
+                                         Shot{Language::KOREAN, 120, 40, "game_ko_long_120x40.txt", true},
+                                         Shot{Language::JAPANESE, 80, 24, "game_jp_long_80x24.txt", true},
+                                         Shot{Language::JAPANESE, 120, 40, "game_jp_long_120x40.txt", true}),
                          [](const testing::TestParamInfo<Shot>& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
@@ -189,5 +209,46 @@ TEST(GoldenPanels, InventoryFitsOverTheLogAt80x24) {
   EXPECT_NE(screen.find("[E] " + w.Text("CODE_INVENTORY_UNEQUIP") + " [D] " + w.Text("UI_BTN_DROP")), std::string::npos)
       << screen;
 }
+
+}  // namespace
+
+namespace {
+
+// The 5 x 5 map at the smallest size with Seoul's longest names: every label
+// keeps to its cell, a word too long for it is shortened with a mark, the
+// player's cell carries its glyph.
+class MapGolden : public testing::TestWithParam<Shot> {};
+
+TEST_P(MapGolden, LabelsFitTheirCells) {
+  const Shot& shot = GetParam();
+  GameWorld w(shot.lang, shot.width, shot.height);
+  w.Show();
+  std::vector<int32_t> ids;
+  for (const auto& [id, zone] : GameWorld::Game().zoneData.at(1000)) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.resize(std::min<std::size_t>(ids.size(), 25));
+  w.player().ZoneID = 1009;
+  std::vector<int32_t> list(ids.begin(), ids.end());
+  list[0] = 10000 + list[0];  // one cell inside the red zone
+  w.canvas().ShowMap(list);
+  w.h().Step();
+  const std::string screen = w.h().Screen();
+  EXPECT_NE(screen.find("@"), std::string::npos) << screen;
+  if (const char* update = std::getenv("REDZONE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(GoldenPath(shot.file), std::ios::binary) << screen << '\n';
+    GTEST_SKIP() << "wrote " << shot.file;
+  }
+  EXPECT_EQ(screen + '\n', ReadGolden(shot.file)) << "painted:\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MapGolden,
+                         testing::Values(Shot{Language::ENGLISH, 80, 24, "map_en_80x24.txt"},
+                                         Shot{Language::KOREAN, 80, 24, "map_ko_80x24.txt"},
+                                         Shot{Language::JAPANESE, 80, 24, "map_jp_80x24.txt"},
+                                         Shot{Language::ENGLISH, 120, 40, "map_en_120x40.txt"}),
+                         [](const testing::TestParamInfo<Shot>& info) {
+                           std::string n = info.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
 
 }  // namespace

@@ -120,26 +120,32 @@ TEST_F(HudTest, HideWhileABoxIsOpenOnlyLogsInTheInfoColour) {
   EXPECT_EQ(w_.requests.calls, std::vector<std::string>{"Hide()"});
 }
 
+// The narrow panel puts the weapon's figure on a second row, without the separator.
+std::string OneLine(std::string s) {
+  if (const auto at = s.find('\n'); at != std::string::npos) s.replace(at, 1, " · ");
+  return s;
+}
+
 TEST_F(HudTest, WeaponLineShowsBareHandsOrTheMissingAmmoFigures) {
   const auto& game = GameWorld::Game();
   const auto hands = game.GetWeapon(0);
   const auto svd = game.GetWeapon(52);
   namespace T = UI::GameText;
   w_.Show();
-  EXPECT_EQ(w_.TextAt("Left/Equip/Weapon/Text"), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(hands.NameAlias.c_str()), T::F0(hands.DPS())}));
+  EXPECT_EQ(OneLine(w_.TextAt("Left/Equip/Weapon/Text")), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(hands.NameAlias.c_str()), T::F0(hands.DPS())}));
   EXPECT_EQ(w_.TextAt("Left/Equip/Bullet/Text"), w_.TextValue("CODE_EQUIP_BULLET", {"0"}));
 
   w_.Add(ItemType::WEAPON, 50, 52);
   w_.inv().WeaponIdx = 50;
   w_.canvas().UIUpdate();
   ASSERT_NE(T::F0(svd.DPS()), T::F0(svd.NoneDPS()));
-  EXPECT_EQ(w_.TextAt("Left/Equip/Weapon/Text"), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(svd.NameAlias.c_str()), T::F0(svd.NoneDPS())}));
+  EXPECT_EQ(OneLine(w_.TextAt("Left/Equip/Weapon/Text")), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(svd.NameAlias.c_str()), T::F0(svd.NoneDPS())}));
   auto* look = w_.canvas().node().Find("Actions/Sniper/Look")->GetComponent<engine::Image>();
   EXPECT_EQ(look->sprite, w_.canvas().sprActiveBtn[0]);  // scoped, but nothing to fire
 
   w_.Add(ItemType::BULLET, 51, svd.BulletID, 45);
   w_.canvas().UIUpdate();
-  EXPECT_EQ(w_.TextAt("Left/Equip/Weapon/Text"), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(svd.NameAlias.c_str()), T::F0(svd.DPS())}));
+  EXPECT_EQ(OneLine(w_.TextAt("Left/Equip/Weapon/Text")), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(svd.NameAlias.c_str()), T::F0(svd.DPS())}));
   EXPECT_EQ(w_.TextAt("Left/Equip/Bullet/Text"), w_.TextValue("CODE_EQUIP_BULLET", {"45"}));
   EXPECT_EQ(look->sprite, w_.canvas().sprActiveBtn[1]);
 }
@@ -152,7 +158,7 @@ TEST_F(HudTest, StatusLinesUseAFixedHundredForHealthAndNoneWithoutGear) {
   EXPECT_FLOAT_EQ(w_.canvas().statusForm->Find("Health/Bar/Image")->GetComponent<engine::Image>()->fillAmount, 1.f);
   EXPECT_EQ(w_.TextAt("Left/Status/Vehicle/Value"), "0 / 0");
   EXPECT_EQ(w_.TextAt("Left/Status/Armor/Value"), "0 / 0");
-  EXPECT_EQ(w_.TextAt("Left/Status/Health/Equip"), " ");
+  EXPECT_EQ(w_.TextAt("Left/Status/Health/Equip"), "");
   EXPECT_EQ(w_.TextAt("Left/Equip/Vehicle/Text"), w_.TextValue("CODE_EQUIP_VEHICLE", {w_.Text("CODE_ITEM_NONE")}));
 
   w_.Add(ItemType::ARMOR, 60, 6, 1, 60);

@@ -124,7 +124,8 @@ TEST_F(PanelTest, WornAndUnloadedItemsShowInRed) {
   c.InventoryUpdate();
   e = Entries(c.itemList.get());
   EXPECT_EQ(EntryText(e[0], "Name"), w_.Text(svd.NameAlias.c_str()));
-  EXPECT_NE(EntryText(e[0], "Explain").find("(30)"), std::string::npos);
+  const std::string rounds = w_.Text(GameWorld::Game().GetBullet(svd.BulletID).NameAlias.c_str());
+  EXPECT_NE(EntryText(e[0], "Explain").find(rounds + " (30)"), std::string::npos) << "a blank before the count";
 }
 
 TEST_F(PanelTest, PanelsAreMutuallyExclusiveAndEscapeClosesThem) {
@@ -236,7 +237,9 @@ TEST_F(PanelTest, MapShowsNamesColoursAndRadioMarks) {
   EXPECT_EQ(text(0)->text(), "X");
   EXPECT_EQ(text(1)->text(), "X");
   EXPECT_TRUE(radio(1));
-  EXPECT_EQ(text(2)->text(), own);
+  // The player's cell carries a glyph, not only a colour; a word too long for
+  // the cell is shortened with a mark rather than broken.
+  EXPECT_EQ(text(2)->text(), "@\nGwang… Square");
   EXPECT_EQ(text(2)->color, engine::Color::magenta);
   EXPECT_TRUE(radio(2));
   EXPECT_EQ(text(3)->color, engine::Color::RGB(71, 172, 255));
@@ -342,6 +345,8 @@ TEST_F(PanelTest, TryOnTwoWarningsSendsOnlyTheSecondCreature) {
   auto& c = w_.canvas();
   c.ShowNPCWarning(3);
   c.ShowNPCWarning(8);
+  // The warning is titled as a warning, not as the creature's information.
+  EXPECT_EQ(c.npcWarningPanel->Find("Title")->GetComponent<engine::Text>()->text(), w_.Text("UI_NPC_WARNING_TITLE"));
   c.npcTryButton->Press();
   EXPECT_EQ(w_.requests.calls, std::vector<std::string>{"NPCBattle(8)"});
   EXPECT_FALSE(c.npcWarningPanel->activeSelf());

@@ -65,10 +65,12 @@ TEST_F(LobbyScene, RankingsPerModeWithMedalsAndTotalAndAnEmptyOne) {
   EXPECT_TRUE(c->Active(std::string(RANKING) + "/Body/ModeTitles"));
   EXPECT_TRUE(c->Shows(c->T("UI_RANKING_WINS")));
   EXPECT_TRUE(c->Shows(c->T("CODE_RANKING_RULE")));
+  EXPECT_TRUE(c->Shows(c->T("UI_RANKING_EMPTY"))) << "an empty page says so";
 
   // The rows come back from the pool instead of being made again.
   c->stage.PressChar(U'3');
   ASSERT_TRUE(c->StepUntil([&] { return list->childCount() == 5; }));
+  EXPECT_FALSE(c->Active(std::string(RANKING) + "/Body/Empty"));
   EXPECT_EQ(UI::ObjectPool::Instance().CreatedCount(CanvasLobby::GAME_RANKING_LIST), 5);
   c->stage.Press(Key::Escape);
   EXPECT_TRUE(c->Active("Main/Lobby/Pages/Menu"));
@@ -136,11 +138,9 @@ TEST_F(LobbyScene, StatisticsPageForAModeNeverPlayedAndOnePlayed) {
   EXPECT_EQ(lobby.boardTimeText->text(), c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"0s", "0s"}));
   EXPECT_EQ(lobby.boardLiveText->text(), c->TV("CODE_LOBBY_LEADERBOARD_LIVE", {"0.0", "0.0"}));
   EXPECT_EQ(lobby.boardKillText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"0", "0"}));
-  const std::string sniper = c->T(SharedGame().classData.at(PlayerClassType::SNIPER).NameAlias.c_str());
-  EXPECT_EQ(lobby.boardClassText->text(),
-            c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {"<color=#e2000b>" + sniper + "</color>"}));
-  EXPECT_EQ(lobby.boardClassImage->sprite->name, "Icon/" + SharedGame().classData.at(PlayerClassType::SNIPER).Icon);
-  EXPECT_TRUE(c->Shows(c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {sniper})));
+  // No match played: no class is named the favourite.
+  EXPECT_EQ(lobby.boardClassText->text(), c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {c->T("CODE_ITEM_NONE")}));
+  EXPECT_FALSE(lobby.boardClassImage->sprite);
 
   c->stage.PressChar(U'1');
   EXPECT_EQ(lobby.leaderboardTabs[0]->sprite, lobby.tabSpr[1]);
@@ -206,8 +206,8 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   c->stage.PressChar(U'm');
   const auto again = c->LogTexts(log);
   EXPECT_EQ(std::count(again.begin(), again.end(), "Eve : before you came"), 1) << "the menu again repeats nothing";
+  // The page opened with its field focused: the keys typed land in it.
   auto* input = c->lobby().messengerInput.get();
-  input->ActivateInputField();
   c->stage.Type("   ");
   c->stage.Press(Key::Enter);
   EXPECT_EQ(input->text(), "   ") << "nothing sent, the field as typed";

@@ -267,3 +267,25 @@ TEST(LobbyShell, StatusLineAndDayCount) {
 }
 
 }  // namespace
+
+namespace lobby_test {
+
+// The Korean and Japanese menus list the recommended games and the guide
+// only where an address is set: with none set, as here, they are not shown
+// (an entry that opens nothing would only mislead).
+TEST_F(LobbyScene, MenuEntriesWithoutAnAddressAreNotShown) {
+  for (const auto lang : {GameStruct::Language::KOREAN, GameStruct::Language::JAPANESE}) {
+    const std::string save = "lang" + std::to_string(static_cast<int>(lang)) + ".db";
+    {
+      Data::KeyValueStore store(dir.path() / save);
+      Data::KeyValueStoreLanguage(store).SaveLanguage(lang);
+    }
+    auto c = AtMenu("Lang" + std::to_string(static_cast<int>(lang)), save);
+    ASSERT_EQ(c->text.lang, lang);
+    EXPECT_TRUE(c->Active("Main/Lobby/Pages/Menu/Entries/Review"));
+    EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu/Entries/Recommand"));
+    EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu/Entries/Wiki"));
+  }
+}
+
+}  // namespace lobby_test

@@ -125,14 +125,14 @@ TEST_F(ListFixture, ItemLabelsNameTheKindWithItsSuffix) {
       {vehicle, T("UI_VEHICLE_MOTORCYCLE") + " [12.5/45]"},
       {Item(ItemType::WEAPON, 2, gun), T(weapon.NameAlias.c_str()) + bulletSuffix},
       {Item(ItemType::WEAPON, 2, 0), T("UI_WEAPON_HANDS")},
-      {Item(ItemType::BULLET, 4, 1, 30), T(game().GetBullet(1).NameAlias.c_str()) + " X 30"},
-      {consum, T(game().GetConsumable(GameStruct::ConsumableType::BANDAGE).NameAlias.c_str()) + " X 2"},
+      {Item(ItemType::BULLET, 4, 1, 30), T(game().GetBullet(1).NameAlias.c_str()) + " x30"},
+      {consum, T(game().GetConsumable(GameStruct::ConsumableType::BANDAGE).NameAlias.c_str()) + " x2"},
       {Item(ItemType::SUPPLY, 5, 1), ""},
       {Item(ItemType::WEAPON, 6, 99999), ""},
       // A server's figures beyond their range are shown within it.
       {worn, T("UI_VEHICLE_MOTORCYCLE") + " [0/45]"},
       {overhauled, T("UI_VEHICLE_MOTORCYCLE") + " [45/45]"},
-      {Item(ItemType::BULLET, 4, 1, -30), T(game().GetBullet(1).NameAlias.c_str()) + " X 0"},
+      {Item(ItemType::BULLET, 4, 1, -30), T(game().GetBullet(1).NameAlias.c_str()) + " x0"},
   };
   for (const auto& k : cases) EXPECT_EQ(UI::ItemEntryLabel(*k.item), k.want) << static_cast<int>(k.item->Type);
 }
@@ -220,9 +220,15 @@ TEST_F(ListFixture, CardsShowBothSidesAndListsNeedTheZoneState) {
   log_->ShowBattleStatus("Dog", 0, 1, -1);
   Drain();
   const std::string none = T("CODE_ITEM_NONE");
+  const std::string bare = T(game().GetWeapon(0).NameAlias.c_str());  // the status panel's words for no weapon
   ASSERT_EQ(Shown().size(), 1u) << "the list is dropped outside a zone";
-  EXPECT_EQ(Shown()[0], "Battle:Alpha|Dog|" + T(game().GetWeapon(1).NameAlias.c_str()) + "|" + none + "|" + none +
+  EXPECT_EQ(Shown()[0], "Battle:Alpha|Dog|" + T(game().GetWeapon(1).NameAlias.c_str()) + "|" + bare + "|" + none +
                             "|" + T(game().GetArmor(1).NameAlias.c_str()) + "|" + none + "|" + none + "|");
+  // The opponent's column starts at one place on every line, however long the player's names.
+  Node* card = Row("Battle");
+  const float column = card->Find("Info/P2")->rectTransform().rect().x;
+  for (const char* line : {"Weapon/P2", "Armor/P2", "Vehicle/P2"})
+    EXPECT_EQ(card->Find(line)->rectTransform().rect().x, column) << line;
 
   // Zombie card: no weapon means weapon kind 0; no vehicle dodges 0.
   me().Inventory->RemoveItem(50);
