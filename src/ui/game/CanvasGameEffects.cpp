@@ -288,7 +288,7 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
   }
   // It stays until a key: the keys of this frame were routed before it showed.
   if (auto* key = resultPanel ? resultPanel->GetComponent<AnyKey>() : nullptr)
-    key->onKey = [this] { ToLobby(0); };
+    key->Arm([this] { ToLobby(0); });
   else
     ToLobby(0);
 }

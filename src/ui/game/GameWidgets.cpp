@@ -86,8 +86,18 @@ engine::AnimationClip AlphaFlick(float period, float length) {
   return clip;
 }
 
+void AnyKey::Arm(std::function<void()> then, float graceSeconds) {
+  onKey = std::move(then);
+  grace_ = graceSeconds;
+}
+
+void AnyKey::Update(float dt) {
+  if (grace_ > 0) grace_ -= dt;
+}
+
 bool AnyKey::OnKey(const engine::KeyEvent&) {
   if (!onKey) return false;
+  if (grace_ > 0) return true;
   auto once = std::move(onKey);
   onKey = nullptr;
   once();

@@ -27,12 +27,21 @@ class Backdrop : public engine::Graphic {
 // foreground it forces (alpha 0: the tint shows nothing); `background`, when
 // set, is painted under every cell.
 // Takes every key that reaches it while `onKey` is set, and calls it once.
+// Keys in the first `graceSeconds` after arming are swallowed, so the key that
+// was being pressed as the panel came up (skip typing, a move) does not close
+// it unseen.
 class AnyKey : public engine::Behaviour {
  public:
+  static constexpr float kGraceSeconds = 1.0f;
+  void Arm(std::function<void()> then, float graceSeconds = kGraceSeconds);
   std::function<void()> onKey;
 
  protected:
   bool OnKey(const engine::KeyEvent&) override;
+  void Update(float dt) override;
+
+ private:
+  float grace_ = 0;
 };
 
 class ScreenTint : public engine::Graphic {

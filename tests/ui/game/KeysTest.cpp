@@ -2,6 +2,8 @@
 // counted by feeding keys to the screen; a remapped map; leaving the match.
 #include <gtest/gtest.h>
 
+#include "ui/game/GameWidgets.h"
+
 #include <algorithm>
 
 #include "GameWorld.h"
@@ -202,6 +204,11 @@ TEST_F(KeyTable, OnTheResultAVerbKeyIsJustAKey) {
   w.canvas().ShowResultPopup("over", true);
   w.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.5);
   ASSERT_TRUE(w.canvas().resultPanel->activeSelf());
+  // The key still held from the match (skip typing, a move) does not close it unseen.
+  Keys({Ch(U'f')});
+  w.h().Step(2);
+  ASSERT_TRUE(w.canvas().node().activeSelf()) << "a key as the result came up closed it";
+  w.h().StepSeconds(UI::AnyKey::kGraceSeconds);
   Keys({Ch(U'g')});
   EXPECT_FALSE(UI::KeyRouterOf(w.canvas())->pending());
   w.h().Step(2);
