@@ -4,6 +4,11 @@ target_include_directories(redzone_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(redzone_options INTERFACE -Wall -Wextra -Wpedantic)
 if(REDZONE_WERROR)
   target_compile_options(redzone_options INTERFACE -Werror)
+  # GCC 12 reports std::string concatenation in optimised builds as an
+  # overlapping memcpy (a known false positive); it stays a warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(redzone_options INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 target_compile_definitions(redzone_options INTERFACE
   REDZONE_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
