@@ -289,8 +289,9 @@ TEST(CMessageResolver, LargestFrameThroughAReusedBufferThenStorageGoesBack) {
       std::fill(scratch.begin(), scratch.end(), 0xEE);
       most_held = std::max(most_held, r.held_capacity());
       if (r.held_bytes() <= static_cast<std::int32_t>(CMessageResolver::KEEP_CAPACITY) &&
-          (r.held_bytes() < 4 || r.get_total_message_size() <= static_cast<std::int32_t>(CMessageResolver::KEEP_CAPACITY)))
+          (r.held_bytes() < 4 || r.get_total_message_size() <= static_cast<std::int32_t>(CMessageResolver::KEEP_CAPACITY))) {
         EXPECT_LE(r.held_capacity(), CMessageResolver::KEEP_CAPACITY) << "no large storage for a small tail";
+      }
     }
     ASSERT_EQ(c.frames.size(), 4u) << chunk;
     EXPECT_EQ(c.frames[0], small);
