@@ -97,6 +97,20 @@ void DataPlay::WriteProfile(const Record& saved) {
   store_.SetStrings(SaveKey::CHAT_REPORT, chatReportList);
 }
 
+void DataPlay::RecordMatchLost() {
+  if (!player) return;
+  const GameStruct::GameMode mode = player->Mode;
+  record.ModeSurvivalTimes[mode].push_back(playTime);
+  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], tempMaxKill);
+  // Without a start count (never set by a match start) the share is unknown:
+  // 0 rather than a division by zero in the saved record.
+  const float outlived =
+      tempStartUser > 0 ? static_cast<float>((1.0 - static_cast<double>(tempOrder) / tempStartUser) * 100.0) : 0.f;
+  record.ModeLiveProb[mode][LocalNow()] = outlived;
+  record.ModePlay[mode] += 1;
+  Save();
+}
+
 bool DataPlay::Save() {
   try {
     KeyValueStore::Transaction tx(store_);

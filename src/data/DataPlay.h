@@ -70,6 +70,10 @@ class DataPlay : public engine::Behaviour {
   bool Save();
   // Erases every key of the store.
   void SaveReset();
+  // A match played to its end without a win (a death, or leaving it): the
+  // survival time, the most kills, the share of players outlived and the play
+  // are added to the record of the player's mode, which is saved.
+  void RecordMatchLost();
 
   // Appends a name not yet in the report list and stores the list.
   void AddReportUser(const std::string& name);

@@ -502,19 +502,7 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
   Platform::Vibration::Vibrate(1000);
   if (play.isTutorial) return;
 
-  const GameMode mode = play.player->Mode;
-  auto& record = play.record;
-  record.ModeSurvivalTimes[mode].push_back(play.playTime);
-  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
-  // Without a start count (never set by a match start) the share is unknown:
-  // 0 rather than a division by zero in the saved record.
-  const float outlived =
-      play.tempStartUser > 0
-          ? static_cast<float>((1.0 - static_cast<double>(play.tempOrder) / play.tempStartUser) * 100.0)
-          : 0.f;
-  record.ModeLiveProb[mode][Data::LocalNow()] = outlived;
-  record.ModePlay[mode] += 1;
-  play.Save();
+  play.RecordMatchLost();
   Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_DEATH);
 }
 

@@ -315,20 +315,8 @@ void CanvasGame::LeaveMatch() {
   EndEffects();
   // The match's own file, as a finished match gets at its result.
   RecordLeftMatch();
-  if (!play.isTutorial) {
-    // Counted as a match played, as a death is.
-    const GameStruct::GameMode mode = play.player->Mode;
-    auto& record = play.record;
-    record.ModeSurvivalTimes[mode].push_back(play.playTime);
-    record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
-    const float outlived =
-        play.tempStartUser > 0
-            ? static_cast<float>((1.0 - static_cast<double>(play.tempOrder) / play.tempStartUser) * 100.0)
-            : 0.f;
-    record.ModeLiveProb[mode][Data::LocalNow()] = outlived;
-    record.ModePlay[mode] += 1;
-    play.Save();
-  }
+  // Counted as a match played, as a death is.
+  if (!play.isTutorial) play.RecordMatchLost();
   left_ = true;
   ToLobby(0);
 }
