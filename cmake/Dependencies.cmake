@@ -16,6 +16,10 @@ find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(redzone_asio INTERFACE)
 target_include_directories(redzone_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(redzone_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# asio decides whether to use aligned_alloc from a libstdc++ macro that is
+# only defined once some standard header came first, so translation units
+# disagreed on how its handler memory is freed: decide it once for all.
+target_compile_definitions(redzone_asio INTERFACE ASIO_HAS_STD_ALIGNED_ALLOC=1)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_definitions(redzone_asio INTERFACE ASIO_HAS_CO_AWAIT=1)
 endif()

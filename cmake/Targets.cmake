@@ -12,6 +12,12 @@ if(REDZONE_WERROR)
 endif()
 target_compile_definitions(redzone_options INTERFACE
   REDZONE_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+# Debug information is most of a debug build's size (every test binary
+# carries its own copy of the libraries it links): store it compressed.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  target_compile_options(redzone_options INTERFACE -gz)
+  target_link_options(redzone_options INTERFACE -gz)
+endif()
 # Shipped programs never carry the build machine's paths.
 target_compile_options(redzone_options INTERFACE
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
@@ -26,6 +32,11 @@ if(REDZONE_SANITIZE)
   endif()
   target_compile_options(redzone_options INTERFACE ${_san})
   target_link_options(redzone_options INTERFACE ${_san})
+  # The sanitizers' per-check data makes every binary large, and as a
+  # position-independent executable all of it needs load-time relocations
+  # too: these test builds are not PIE.
+  target_compile_options(redzone_options INTERFACE -fno-pie)
+  target_link_options(redzone_options INTERFACE -no-pie)
 endif()
 # The fuzz build instruments all of our code for coverage and the
 # sanitizers, so a target can link whole libraries (Debian's stay as they are).
