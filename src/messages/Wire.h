@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,9 +31,10 @@ inline constexpr Int32Tag int32{};
 // An object<T> field: the record, and the DEFLATE body it came in (or is to go
 // out in). DEFLATE has many encodings of one record, so the body read is kept
 // to write the same bytes again; a sender may also set it to a body it keeps.
+// Without a body the record is deflated when written.
 template <class T> struct Object {
   T value{};
-  std::vector<std::uint8_t> deflated;
+  std::optional<std::vector<std::uint8_t>> deflated;
 };
 
 bool operator==(const Object<GameStruct::Item>& a, const Object<GameStruct::Item>& b);
@@ -67,8 +69,8 @@ class Writer {
   template <class E> void operator()(std::string_view, E v, Int32Tag) { p_.push(static_cast<std::int32_t>(v)); }
 
   template <class T> void operator()(std::string_view, const Object<T>& o) {
-    if (!o.deflated.empty())
-      p_.push_object(Nrbf::Deflated{o.deflated});
+    if (o.deflated)
+      p_.push_object(Nrbf::Deflated{*o.deflated});
     else
       p_.push_object(o.value);
   }
@@ -125,7 +127,7 @@ class Reader {
       const std::int32_t count = p_.pop_int32();
       if (count < 0) throw Kestrel::PacketError("negative count " + std::to_string(count));
       const auto body = Body(count);
-      o.deflated.assign(body.begin(), body.end());
+      o.deflated.emplace(body.begin(), body.end());
       o.value = T{};
       if (!Kestrel::ObjectCodec<T>::decode(body, o.value)) o.value = T{};
     });

@@ -520,6 +520,10 @@ TEST(Catalogue, ARecordThatDoesNotDecodeIsTheDefaultAndKeepsTheFieldsInStep) {
   EXPECT_EQ(m.clearLog, 1);
   EXPECT_EQ(m.redZone, 1);
   EXPECT_EQ(Payload(m.Build()).size(), 4u + 4 + 3 + 4 + 4);
+  // An empty body is kept empty, not replaced by a deflated default record.
+  auto empty = ReceivedFrame(0, FieldBytes("C9 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00"));
+  ASSERT_TRUE(m.Read(empty).ok);
+  EXPECT_EQ(Payload(m.Build()).size(), 16u);
 }
 
 TEST(Catalogue, RecordsWithoutAKeptBodyAreDeflatedOnWrite) {
