@@ -112,9 +112,7 @@ TEST_F(ServerSessionTest, MalformedRequestsEndOnlyTheirSession) {
     victim->SendRaw(c.frame);
     EXPECT_TRUE(victim->ClosedWithin(2s)) << c.what;
   }
-  auto fetch = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  fetch.push(int32_t{1});
-  bystander->Send(std::move(fetch));
+  bystander->Send(Messages::LobbyChatReq{.form = 1});
   bystander->Expect(PROTOCOL::LOBBY_CHAT_RES);
 }
 
@@ -122,14 +120,10 @@ TEST_F(ServerSessionTest, RateLimitEndsAFloodingSession) {
   auto flood = Player("Flood");
   auto calm = Player("Calm");
   for (int i = 0; i < 60; ++i) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-    p.push(int32_t{1});
-    flood->Send(std::move(p));
+    flood->Send(Messages::LobbyChatReq{.form = 1});
   }
   EXPECT_TRUE(flood->ClosedWithin(3s));
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  p.push(int32_t{1});
-  calm->Send(std::move(p));
+  calm->Send(Messages::LobbyChatReq{.form = 1});
   calm->Expect(PROTOCOL::LOBBY_CHAT_RES);
 }
 
@@ -191,17 +185,14 @@ TEST_F(ServerSessionTest, AccountsAndRankingsSurviveARestart) {
   auto b = Connect();
   EXPECT_EQ(SendLogin(*b, "LEE").id, 0) << "the name is still taken";
 
-  auto req = ScriptedClient::Make(PROTOCOL::LOBBY_RANKING_REQ);
-  req.push_int16(1);
-  req.push(int32_t{0});
-  a->Send(std::move(req));
-  auto res = a->Expect(PROTOCOL::LOBBY_RANKING_RES);
-  EXPECT_EQ(res.pop_int32(), 1);
-  EXPECT_EQ(res.pop_int16(), 1);
-  EXPECT_EQ(res.pop_int32(), 0);
-  ASSERT_EQ(res.pop_int32(), 2);
-  EXPECT_EQ(res.pop_string(), "Kim");
-  EXPECT_EQ(res.pop_int32(), 1);
-  EXPECT_EQ(res.pop_int32(), 4);
-  EXPECT_EQ(res.pop_string(), "Lee");
+  a->Send(Messages::LobbyRankingReq{.mode = GameStruct::GameMode::TEAM, .total = 0});
+  const auto res = a->Expect<Messages::LobbyRankingRes>();
+  EXPECT_EQ(res.result, 1);
+  EXPECT_EQ(res.mode, GameStruct::GameMode::TEAM);
+  EXPECT_EQ(res.total, 0);
+  ASSERT_EQ(res.modes.size(), 2u);
+  EXPECT_EQ(res.modes[0].name, "Kim");
+  EXPECT_EQ(res.modes[0].wins, 1);
+  EXPECT_EQ(res.modes[0].kills, 4);
+  EXPECT_EQ(res.modes[1].name, "Lee");
 }
