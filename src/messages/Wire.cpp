@@ -35,7 +35,8 @@ void Reader::operator()(std::string_view name, std::string& v) {
 std::span<const std::uint8_t> Reader::Body(std::int32_t count) {
   const auto& bytes = p_.buffer();
   const std::int64_t end = static_cast<std::int64_t>(p_.position) + count;
-  if (p_.position < 0 || end > static_cast<std::int64_t>(bytes.size())) throw Kestrel::PacketError("read past the end of the frame");
+  if (p_.position < 0 || end > static_cast<std::int64_t>(bytes.size()))
+    throw Kestrel::PacketError("read past the end of the frame");
   std::span<const std::uint8_t> body(bytes.data() + p_.position, static_cast<std::size_t>(count));
   p_.position = static_cast<std::int32_t>(end);
   return body;

@@ -441,7 +441,8 @@ void Lobby::OnRanking(Client& c, CPacket& p) {
     if (total) {
       for (const auto& r : storage_.TopByExp(kRankingSize)) out.levels.push_back({r.name, tables_.levelOf(r.exp)});
     } else {
-      for (const auto& r : storage_.TopByMode(request.mode, kRankingSize)) out.modes.push_back({r.name, r.wins, r.kills});
+      for (const auto& r : storage_.TopByMode(request.mode, kRankingSize))
+        out.modes.push_back({r.name, r.wins, r.kills});
     }
   } catch (const StorageError& e) {
     spdlog::error("ranking failed on the database: {}", e.what());

@@ -108,8 +108,10 @@ std::optional<CPacket> Bot::Equip(const Match& match, int32_t member) {
     }
   if (bestIdx) return Request(Messages::ZonePlayerEquipReq{.index = bestIdx, .slot = 0, .equip = 1});
   for (const auto& item : inv.ItemList) {
-    if (item->Type == ItemType::ARMOR && inv.ArmorIdx == 0) return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
-    if (item->Type == ItemType::VEST && inv.VestIdx == 0) return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
+    if (item->Type == ItemType::ARMOR && inv.ArmorIdx == 0)
+      return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
+    if (item->Type == ItemType::VEST && inv.VestIdx == 0)
+      return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
     if (item->Type == ItemType::VEHICLE && inv.VehicleIdx == 0 && item->Durability > 0.0f &&
         VehicleCarries(inv, item->Weight))
       return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
@@ -227,12 +229,15 @@ std::optional<CPacket> Bot::InZone(const Match& match, int32_t member, Random& r
           Usable(world, item->ConsumType, PlayerState::ZONE))
         return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
   if (match.Mode() == GameMode::ZOMBIE && match.VirusReleased() && m.vaccineUntil < match.Now())
-    if (const auto vaccine = inv.GetConsum(ConsumableType::VACCINE)) return Request(Messages::SkillUseReq{.type = 1, .index = vaccine->Index});
+    if (const auto vaccine = inv.GetConsum(ConsumableType::VACCINE))
+      return Request(Messages::SkillUseReq{.type = 1, .index = vaccine->Index});
 
   // A wrecked vehicle: mend it or leave it.
   if (const auto vehicle = inv.VehicleItem(); vehicle && vehicle->Durability <= 0.0f) {
-    if (const auto welder = inv.GetConsum(ConsumableType::WELDER)) return Request(Messages::SkillUseReq{.type = 1, .index = welder->Index});
-    if (me.Class == PlayerClassType::MECHANIC && !me.IsCoolTime) return Request(Messages::SkillUseReq{.type = 0, .index = 0});
+    if (const auto welder = inv.GetConsum(ConsumableType::WELDER))
+      return Request(Messages::SkillUseReq{.type = 1, .index = welder->Index});
+    if (me.Class == PlayerClassType::MECHANIC && !me.IsCoolTime)
+      return Request(Messages::SkillUseReq{.type = 0, .index = 0});
     return Request(Messages::ZoneDropItemReq{.zoneId = cell.id, .index = vehicle->Index});
   }
   if (me.IsStop) return Request(Messages::ZonePlayerStopReq{.vehicleIdx = inv.VehicleIdx});
@@ -252,7 +257,8 @@ std::optional<CPacket> Bot::InZone(const Match& match, int32_t member, Random& r
   }
   if (health > 60.0f && rng.Percent(aggression * 50.0))
     for (const auto& c : match.Creatures())
-      if (c.alive && c.slot == m.slot && c.battle < 0 && !c.zombie) return Request(Messages::ZoneNpcBattleReq{.id = c.npcId});
+      if (c.alive && c.slot == m.slot && c.battle < 0 && !c.zombie)
+        return Request(Messages::ZoneNpcBattleReq{.id = c.npcId});
   if (me.Class == PlayerClassType::SNIPER && weapon.Scope > 0 && !me.IsCoolTime && rng.Percent(20))
     return Request(Messages::SkillUseReq{.type = 0, .index = 0});
   if (cell.hide && health < 50.0f + caution * 30.0f && rng.Percent(caution * 40.0)) {

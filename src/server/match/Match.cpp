@@ -621,7 +621,8 @@ void Match::StepAwareness() {
       out_.Send(me.body->ID, notice.Build());
     }
     for (const int32_t slot : fights)
-      out_.Send(me.body->ID, Messages::ZoneNearBattleNotify{.zoneId = map_->zones[static_cast<size_t>(slot)].id}.Build());
+      out_.Send(me.body->ID,
+                Messages::ZoneNearBattleNotify{.zoneId = map_->zones[static_cast<size_t>(slot)].id}.Build());
   }
 }
 
@@ -646,13 +647,16 @@ void Match::SendZoneItems(int32_t slot) {
 
 CPacket Match::ZoneData(int32_t member) const {
   const Member& m = members_[static_cast<size_t>(member)];
-  Messages::ZoneDataRes data{.zoneId = map_->zones[static_cast<size_t>(m.slot)].id, .redZone = InRedZone(m.slot) ? 1 : 0};
-  for (const auto& item : zoneItems_[static_cast<size_t>(m.slot)]) data.items.push_back(Messages::ZoneItem::From(*item));
+  Messages::ZoneDataRes data{.zoneId = map_->zones[static_cast<size_t>(m.slot)].id,
+                             .redZone = InRedZone(m.slot) ? 1 : 0};
+  for (const auto& item : zoneItems_[static_cast<size_t>(m.slot)])
+    data.items.push_back(Messages::ZoneItem::From(*item));
   for (const auto& c : creatures_)
     if (c.alive && c.slot == m.slot && c.battle < 0) data.npcKinds.push_back(c.npcId);
   for (const auto& b : battles_)
     if (!b.over && b.slot == m.slot)
-      data.battles.push_back({NameOf(b.side[0]), b.side[0].creature ? 0 : 1, NameOf(b.side[1]), b.side[1].creature ? 0 : 1});
+      data.battles.push_back(
+          {NameOf(b.side[0]), b.side[0].creature ? 0 : 1, NameOf(b.side[1]), b.side[1].creature ? 0 : 1});
   return data.Build();
 }
 

@@ -191,7 +191,8 @@ void Match::Blow(int32_t battleId, int side) {
   for (const Fighter f : battle.side)
     if (!f.creature) SendTo(f.index, info);
   if (wrecked) {
-    const CPacket destroy = Messages::GameVehicleDestroyNotify{.kind = 0, .value = IdOf(defender), .name = d.Name}.Build();
+    const CPacket destroy =
+        Messages::GameVehicleDestroyNotify{.kind = 0, .value = IdOf(defender), .name = d.Name}.Build();
     for (const Fighter f : battle.side)
       if (!f.creature) SendTo(f.index, destroy);
     if (!defender.creature) members_[static_cast<size_t>(defender.index)].body->IsStop = false;

@@ -77,7 +77,10 @@ void Match::StepTimers() {
     if (m.coolDoneAt >= 0 && m.coolDoneAt <= now_) {
       m.coolDoneAt = -1.0;
       m.body->IsCoolTime = false;
-      SendTo(mi, Messages::SkillEffectNotify{.kind = 0, .type = static_cast<int32_t>(m.body->Class), .event = 0, .cooling = 0}
+      SendTo(mi, Messages::SkillEffectNotify{.kind = 0,
+                                             .type = static_cast<int32_t>(m.body->Class),
+                                             .event = 0,
+                                             .cooling = 0}
                      .Build());
     }
     if (m.repairDoneAt >= 0 && m.repairDoneAt <= now_) {
@@ -149,9 +152,11 @@ void Match::StepTimers() {
 void Match::EndEffect(int32_t member, ConsumableType type) {
   Member& m = members_[static_cast<size_t>(member)];
   if (m.body->ActiveItem) (*m.body->ActiveItem)[type] = 0;
-  const CPacket packet =
-      Messages::SkillEffectNotify{.kind = 1, .type = static_cast<int32_t>(type), .userId = m.body->ID, .userName = m.body->Name}
-          .Build();
+  const CPacket packet = Messages::SkillEffectNotify{.kind = 1,
+                                                     .type = static_cast<int32_t>(type),
+                                                     .userId = m.body->ID,
+                                                     .userName = m.body->Name}
+                             .Build();
   SendTo(member, packet);
   if (m.battle >= 0) {
     for (const Fighter f : battles_[static_cast<size_t>(m.battle)].side)
@@ -236,12 +241,14 @@ void Match::StartAerial() {
   for (const int32_t n : map_->zones[static_cast<size_t>(aerialCentre_)].near)
     if (n >= 0) aerialZones_.push_back(n);
   aerialStrikeAt_ = now_ + settings_.aerialWarning;
-  SendToAll(Messages::AerialWarningNotify{.number = static_cast<float>(std::lround(settings_.aerialWarning))}.Build(), false);
+  const auto warning = static_cast<float>(std::lround(settings_.aerialWarning));
+  SendToAll(Messages::AerialWarningNotify{.number = warning}.Build(), false);
   SendToAll(AerialMarks(true), false);
 }
 
 Kestrel::CPacket Match::AerialMarks(bool active) const {
-  Messages::AerialMinimapNotify marks{.active = active ? 1 : 0, .centre = map_->zones[static_cast<size_t>(aerialCentre_)].id};
+  Messages::AerialMinimapNotify marks{.active = active ? 1 : 0,
+                                      .centre = map_->zones[static_cast<size_t>(aerialCentre_)].id};
   for (const int32_t s : aerialZones_) marks.zoneIds.push_back(map_->zones[static_cast<size_t>(s)].id);
   return marks.Build();
 }
@@ -281,9 +288,8 @@ void Match::StrikeAerial() {
 void Match::StepVirus() {
   if (!virusAlerted_ && now_ >= settings_.virusRelease - settings_.virusAlertBefore) {
     virusAlerted_ = true;
-    SendToAll(
-        Messages::GameZombieVirusAlertNotify{.number = static_cast<int32_t>(std::lround(settings_.virusRelease - now_))}.Build(),
-        false);
+    const auto left = static_cast<int32_t>(std::lround(settings_.virusRelease - now_));
+    SendToAll(Messages::GameZombieVirusAlertNotify{.number = left}.Build(), false);
   }
   if (!virusReleased_ && now_ >= settings_.virusRelease) {
     virusReleased_ = true;

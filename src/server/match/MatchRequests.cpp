@@ -412,7 +412,8 @@ void Match::OnEscape(int32_t mi) {
   const int32_t from = m.slot;
   if (dropAll) DropEverything(body, from, true);
   m.moveTo = rng_.Pick(ways);
-  SendTo(mi, Messages::BattleEscapeRes{.result = 1, .dropAll = dropAll ? 1 : 0, .escapeCount = body.EscapeCount}.Build());
+  SendTo(mi,
+         Messages::BattleEscapeRes{.result = 1, .dropAll = dropAll ? 1 : 0, .escapeCount = body.EscapeCount}.Build());
   const Battle& battle = battles_[static_cast<size_t>(m.battle)];
   const Fighter other = battle.side[0] == Fighter{false, mi} ? battle.side[1] : battle.side[0];
   SendTo(mi, Messages::BattleResultNotify{.result = BattleResult::ESCAPE,
