@@ -42,17 +42,18 @@ std::span<const std::uint8_t> Reader::Body(std::int32_t count) {
   return body;
 }
 
-std::size_t Reader::Push(std::string_view name) {
-  const std::size_t mark = path_.size();
-  path_.append(name);
-  path_.push_back('.');
-  return mark;
-}
-
 void Reader::Fail(std::string_view name, std::string_view what) {
   failed_ = true;
-  error_ = path_;
-  error_.append(name);
+  error_.clear();
+  for (const Segment& segment : path_) {
+    if (!error_.empty()) error_.push_back('.');
+    error_.append(segment.name);
+    if (segment.index >= 0) error_.append("[" + std::to_string(segment.index) + "]");
+  }
+  if (!name.empty()) {
+    if (!error_.empty()) error_.push_back('.');
+    error_.append(name);
+  }
   error_.append(": ");
   error_.append(what);
 }

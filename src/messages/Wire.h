@@ -135,13 +135,13 @@ class Reader {
 
   template <Record T> void operator()(std::string_view name, T& record) {
     if (failed_) return;
-    const std::size_t mark = Push(name);
+    path_.push_back({name, -1});
     record.Visit(*this);
-    Pop(mark);
+    path_.pop_back();
   }
 
   template <class T, std::size_t N> void operator()(std::string_view name, std::array<T, N>& values) {
-    for (std::size_t i = 0; i < N && !failed_; ++i) (*this)(Indexed(name, i), values[i]);
+    for (std::size_t i = 0; i < N && !failed_; ++i) Element(name, static_cast<std::int64_t>(i), values[i]);
   }
 
   template <class T> void operator()(std::string_view name, std::vector<T>& values) {
@@ -175,23 +175,35 @@ class Reader {
     // least one byte, so a false count fails at the end of the frame.
     for (std::int32_t i = 0; i < count && !failed_; ++i) {
       values.emplace_back();
-      (*this)(Indexed(name, static_cast<std::size_t>(i)), values.back());
+      Element(name, i, values.back());
     }
   }
 
-  static std::string Indexed(std::string_view name, std::size_t i) {
-    return std::string(name) + "[" + std::to_string(i) + "]";
+  // One entry of a list, named "name[i]" in an error. Names are only put
+  // together when a read fails.
+  template <class T> void Element(std::string_view name, std::int64_t index, T& value) {
+    path_.push_back({name, index});
+    if constexpr (Record<T>)
+      value.Visit(*this);
+    else
+      (*this)(std::string_view(), value);
+    path_.pop_back();
   }
 
   std::span<const std::uint8_t> Body(std::int32_t count);
-  std::size_t Push(std::string_view name);
-  void Pop(std::size_t mark) { path_.resize(mark); }
   void Fail(std::string_view name, std::string_view what);
+
+  // The enclosing records and entries of the field being read. The names are
+  // the field lists' literals.
+  struct Segment {
+    std::string_view name;
+    std::int64_t index;  // -1 for a record that is not a list entry
+  };
 
   Kestrel::CPacket& p_;
   Text text_;
   bool failed_ = false;
-  std::string path_;  // the enclosing records' names, "items[2]."
+  std::vector<Segment> path_;
   std::string error_;
 };
 
