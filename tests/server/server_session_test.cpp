@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "LogCapture.h"
 #include "ServerFixture.h"
 #include "server/Secrets.h"
 #include "server/SqliteStorage.h"
@@ -92,25 +93,29 @@ TEST_F(ServerSessionTest, SecondLoginOfAnAccountEndsTheFirst) {
 }
 
 TEST_F(ServerSessionTest, MalformedRequestsEndOnlyTheirSession) {
+  LogCapture log;
   auto bystander = Player("Bystander");
   struct Case {
     const char* what;
     std::vector<uint8_t> frame;
+    const char* named;  // the message and field the log names, when a field failed
   };
   const Case cases[] = {
-      {"string count past the end", Frame(1, {0x10, 0x00, 'a', 'b'})},
-      {"negative string count", Frame(1, {0xff, 0xff})},
-      {"read past the end", Frame(11, {0x00})},
-      {"unknown id", Frame(200, {})},
-      {"a server message id", Frame(2, {})},
-      {"unknown chat form", Frame(7, {7, 0, 0, 0})},
-      {"frame shorter than its header", {5, 0, 0, 0, 1}},
+      {"string count past the end", Frame(1, {0x10, 0x00, 'a', 'b'}), "CONNECT_REQ: name: "},
+      {"negative string count", Frame(1, {0xff, 0xff}), "CONNECT_REQ: name: "},
+      {"read past the end", Frame(11, {0x00}), "LOBBY_RANKING_REQ: mode: "},
+      {"unknown id", Frame(200, {}), nullptr},
+      {"a server message id", Frame(2, {}), nullptr},
+      {"unknown chat form", Frame(7, {7, 0, 0, 0}), nullptr},
+      {"frame shorter than its header", {5, 0, 0, 0, 1}, nullptr},
   };
   int n = 0;
   for (const auto& c : cases) {
     auto victim = Player("Victim" + std::to_string(n++));
+    const std::size_t before = c.named ? log.Count(c.named) : 0;
     victim->SendRaw(c.frame);
     EXPECT_TRUE(victim->ClosedWithin(2s)) << c.what;
+    if (c.named) EXPECT_EQ(log.Count(c.named), before + 1) << c.what;
   }
   bystander->Send(Messages::LobbyChatReq{.form = 1});
   bystander->Expect(PROTOCOL::LOBBY_CHAT_RES);
