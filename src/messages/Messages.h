@@ -68,7 +68,7 @@ struct ZoneCoordinate {
 };
 
 struct LevelRanking {
-  std::string name;
+  std::string name{};
   std::int32_t level = 0;
   template <class V> void Visit(V& v) {
     v("name", name);
@@ -78,7 +78,7 @@ struct LevelRanking {
 };
 
 struct ModeRanking {
-  std::string name;
+  std::string name{};
   std::int32_t wins = 0;
   std::int32_t kills = 0;
   template <class V> void Visit(V& v) {
@@ -92,7 +92,7 @@ struct ModeRanking {
 // One member of a custom room.
 struct LobbyPlayer {
   std::int32_t ID = 0;
-  std::string Name;
+  std::string Name{};
   PlayerClassType Class = PlayerClassType::SPECIAL_FORCES;
   TeamType Team = TeamType::RED;
   template <class V> void Visit(V& v) {
@@ -106,9 +106,9 @@ struct LobbyPlayer {
 
 struct ChatEntry {
   std::int16_t kind = 0;  // 0: a chat line
-  std::string senderGuid;
-  std::string message;
-  std::string senderName;
+  std::string senderGuid{};
+  std::string message{};
+  std::string senderName{};
   template <class V> void Visit(V& v) {
     v("kind", kind);
     v("senderGuid", senderGuid);
@@ -120,9 +120,9 @@ struct ChatEntry {
 
 // A fight going on in a zone; a flag of 0 makes the name a creature's key.
 struct ZoneBattle {
-  std::string firstName;
+  std::string firstName{};
   std::int32_t firstIsPlayer = 0;
-  std::string secondName;
+  std::string secondName{};
   std::int32_t secondIsPlayer = 0;
   template <class V> void Visit(V& v) {
     v("firstName", firstName);
@@ -134,7 +134,7 @@ struct ZoneBattle {
 };
 
 struct SniperEntry {
-  std::string name;
+  std::string name{};
   std::int32_t id = 0;  // 0: a creature
   std::int32_t subId = 0;
   std::int32_t zone = 0;
@@ -151,8 +151,8 @@ struct SniperEntry {
 
 struct ConnectReq {
   REDZONE_MESSAGE(ConnectReq, CONNECT_REQ);
-  std::string name;
-  std::string guid;
+  std::string name{};
+  std::string guid{};
   Language language = Language::KOREAN;
   template <class V> void Visit(V& v) {
     v("name", name);
@@ -163,11 +163,11 @@ struct ConnectReq {
 
 struct ConnectRes {
   REDZONE_MESSAGE(ConnectRes, CONNECT_RES);
-  std::string name;
+  std::string name{};
   std::int32_t id = 0;
-  std::string version;
+  std::string version{};
   std::int32_t chatChannel = 0;
-  std::string guid;
+  std::string guid{};
   std::int32_t exp = 0;
   template <class V> void Visit(V& v) {
     v("name", name);
@@ -207,7 +207,7 @@ struct TutorialProgressRes {
 struct LobbyChatReq {
   REDZONE_MESSAGE(LobbyChatReq, LOBBY_CHAT_REQ);
   std::int32_t form = 0;
-  std::string message;
+  std::string message{};
   template <class V> void Visit(V& v) {
     v("form", form);
     if (form == 0) v("message", message);
@@ -216,13 +216,13 @@ struct LobbyChatReq {
 
 struct LobbyChatRes {
   REDZONE_MESSAGE(LobbyChatRes, LOBBY_CHAT_RES);
-  std::vector<ChatEntry> entries;
+  std::vector<ChatEntry> entries{};
   template <class V> void Visit(V& v) { v("entries", entries); }
 };
 
 struct LobbyChatReportReq {
   REDZONE_MESSAGE(LobbyChatReportReq, LOBBY_CHAT_REPORT_REQ);
-  std::string name;
+  std::string name{};
   template <class V> void Visit(V& v) { v("name", name); }
 };
 
@@ -248,8 +248,8 @@ struct LobbyRankingRes {
   std::int32_t result = 0;
   GameMode mode = GameMode::SURVIVAL;
   std::int32_t total = 0;
-  std::vector<LevelRanking> levels;
-  std::vector<ModeRanking> modes;
+  std::vector<LevelRanking> levels{};
+  std::vector<ModeRanking> modes{};
   template <class V> void Visit(V& v) {
     v("result", result);
     if (result != 1) return;
@@ -309,7 +309,7 @@ struct LobbyMatchSuccessNotify {
   std::int32_t offsetX = 0;
   std::int32_t offsetY = 0;
   std::int32_t mapGroup = 0;
-  std::vector<ZoneCoordinate> deactiveZones;
+  std::vector<ZoneCoordinate> deactiveZones{};
   template <class V> void Visit(V& v) {
     v("startUsers", startUsers);
     v("offsetX", offsetX);
@@ -322,7 +322,7 @@ struct LobbyMatchSuccessNotify {
 struct LobbyWinNotify {
   REDZONE_MESSAGE(LobbyWinNotify, LOBBY_WIN_NOTIFY);
   std::int16_t kind = 0;  // 0 survival, 1 team, 2 virus
-  std::string name;
+  std::string name{};
   template <class V> void Visit(V& v) {
     v("kind", kind);
     v("name", name);
@@ -332,7 +332,7 @@ struct LobbyWinNotify {
 struct LobbyRoomCreateReq {
   REDZONE_MESSAGE(LobbyRoomCreateReq, LOBBY_ROOM_CREATE_REQ);
   GameMode mode = GameMode::SURVIVAL;
-  std::string password;
+  std::string password{};
   std::int32_t max = 0;
   template <class V> void Visit(V& v) {
     v("mode", mode, int16);
@@ -366,7 +366,7 @@ struct LobbyRoomLeaveRes {
 struct LobbyRoomJoinReq {
   REDZONE_MESSAGE(LobbyRoomJoinReq, LOBBY_ROOM_JOIN_REQ);
   std::int32_t roomId = 0;
-  std::string password;
+  std::string password{};
   template <class V> void Visit(V& v) {
     v("roomId", roomId);
     v("password", password);
@@ -434,7 +434,7 @@ struct LobbyRoomUpdateNotify {
   std::int32_t ownerId = 0;
   GameMode mode = GameMode::SURVIVAL;
   std::int32_t max = 0;
-  std::vector<LobbyPlayer> members;
+  std::vector<LobbyPlayer> members{};
   template <class V> void Visit(V& v) {
     v("roomId", roomId);
     v("ownerId", ownerId);
@@ -460,7 +460,7 @@ struct ZonePlayerMoveReq {
 struct ZonePlayerMoveSuccessRes {
   REDZONE_MESSAGE(ZonePlayerMoveSuccessRes, ZONE_PLAYER_MOVE_SUCCESS_RES);
   std::int32_t zoneId = 0;
-  Object<GameStruct::NearZone> near;
+  Object<GameStruct::NearZone> near{};
   std::int32_t clearLog = 0;
   std::int32_t redZone = 0;
   template <class V> void Visit(V& v) {
@@ -478,7 +478,7 @@ struct ZonePlayerMoveCancelRes {
 
 struct ZonePlayerExistNotify {
   REDZONE_MESSAGE(ZonePlayerExistNotify, ZONE_PLAYER_EXIST_NOTIFY);
-  std::vector<std::int32_t> zoneIds;
+  std::vector<std::int32_t> zoneIds{};
   template <class V> void Visit(V& v) { v("zoneIds", zoneIds); }
 };
 
@@ -492,9 +492,9 @@ struct ZoneDataRes {
   REDZONE_MESSAGE(ZoneDataRes, ZONE_DATA_RES);
   std::int32_t zoneId = 0;
   std::int32_t redZone = 0;
-  std::vector<ZoneItem> items;
-  std::vector<std::int32_t> npcKinds;
-  std::vector<ZoneBattle> battles;
+  std::vector<ZoneItem> items{};
+  std::vector<std::int32_t> npcKinds{};
+  std::vector<ZoneBattle> battles{};
   template <class V> void Visit(V& v) {
     v("zoneId", zoneId);
     v("redZone", redZone);
@@ -517,7 +517,7 @@ struct ZonePickupItemReq {
 struct ZonePickupItemRes {
   REDZONE_MESSAGE(ZonePickupItemRes, ZONE_PICKUP_ITEM_RES);
   std::int32_t result = 0;
-  Object<GameStruct::Item> item;
+  Object<GameStruct::Item> item{};
   template <class V> void Visit(V& v) {
     v("result", result);
     if (result == 1) v("item", item);
@@ -580,7 +580,7 @@ struct ZoneSniperSearchReq {
 struct ZoneSniperSearchRes {
   REDZONE_MESSAGE(ZoneSniperSearchRes, ZONE_SNIPER_SEARCH_RES);
   std::int32_t result = 0;
-  std::vector<SniperEntry> targets;
+  std::vector<SniperEntry> targets{};
   template <class V> void Visit(V& v) {
     v("result", result);
     if (result == 1) v("targets", targets);
@@ -604,7 +604,7 @@ struct ZoneSniperAttackRes {
   REDZONE_MESSAGE(ZoneSniperAttackRes, ZONE_SNIPER_ATTACK_RES);
   std::int32_t outcome = 0;
   float damage = 0;
-  std::string name;
+  std::string name{};
   std::int32_t isCreature = 0;
   std::int32_t killed = 0;
   template <class V> void Visit(V& v) {
@@ -690,7 +690,7 @@ struct ZonePlayerEnter {
   GameMode mode = GameMode::SURVIVAL;  // context: the team travels only in TEAM
   std::int32_t fromZone = 0;
   std::int32_t toZone = 0;
-  std::string name;
+  std::string name{};
   std::int32_t playerId = 0;
   TeamType team = TeamType::RED;
   template <class V> void Visit(V& v) {
@@ -704,7 +704,7 @@ struct ZonePlayerEnter {
 
 struct ZoneItemUpdateNotify {
   REDZONE_MESSAGE(ZoneItemUpdateNotify, ZONE_ITEM_UPDATE_NOTIFY);
-  std::vector<ZoneItem> items;
+  std::vector<ZoneItem> items{};
   template <class V> void Visit(V& v) { v("items", items); }
 };
 
@@ -713,7 +713,7 @@ struct ZoneItemUpdateNotify {
 struct BattleStartNotify {
   REDZONE_MESSAGE(BattleStartNotify, BATTLE_START_NOTIFY);
   GameMode mode = GameMode::SURVIVAL;  // context: a zombie creature brings its figures
-  std::string name;
+  std::string name{};
   std::int32_t targetId = 0;  // 0: a creature
   std::int32_t weaponId = 0;
   std::int32_t armorId = 0;
@@ -738,10 +738,10 @@ struct BattleInfoNotify {
   BattleEffect effect = BattleEffect::NORMAL;
   std::int32_t weaponId = 0;
   float damage = 0;
-  std::string attackerName;
+  std::string attackerName{};
   std::int32_t attackerId = 0;
   std::int32_t bulletId = 0;
-  std::string defenderName;
+  std::string defenderName{};
   float defenderHealth = 0;
   std::int32_t defenderId = 0;
   template <class V> void Visit(V& v) {
@@ -760,7 +760,7 @@ struct BattleInfoNotify {
 struct BattleResultNotify {
   REDZONE_MESSAGE(BattleResultNotify, BATTLE_RESULT_NOTIFY);
   BattleResult result = BattleResult::WIN;
-  std::string name;
+  std::string name{};
   std::int32_t id = 0;
   std::int32_t zoneId = 0;  // only for ESCAPE
   template <class V> void Visit(V& v) {
@@ -804,7 +804,7 @@ struct GameTeamSelectNotify {
 
 struct GameTeamZoneNotify {
   REDZONE_MESSAGE(GameTeamZoneNotify, GAME_TEAM_ZONE_NOTIFY);
-  std::vector<std::int32_t> zoneIds;
+  std::vector<std::int32_t> zoneIds{};
   template <class V> void Visit(V& v) { v("zoneIds", zoneIds); }
 };
 
@@ -821,7 +821,7 @@ struct GameZombieVirusStartNotify {
 
 struct GameZombieSupplyNotify {
   REDZONE_MESSAGE(GameZombieSupplyNotify, GAME_ZOMBIE_SUPPLY_NOTIFY);
-  std::vector<std::int32_t> zoneIds;
+  std::vector<std::int32_t> zoneIds{};
   template <class V> void Visit(V& v) { v("zoneIds", zoneIds); }
 };
 
@@ -856,10 +856,10 @@ struct GameWinNotify {
 struct GameDeathNotify {
   REDZONE_MESSAGE(GameDeathNotify, GAME_DEATH_NOTIFY);
   std::int32_t victimId = 0;
-  std::string victimName;
+  std::string victimName{};
   DeathType deathType = DeathType::USER;
   std::int32_t killerIsPlayer = 0;
-  std::string killerName;
+  std::string killerName{};
   template <class V> void Visit(V& v) {
     v("victimId", victimId);
     v("victimName", victimName);
@@ -872,7 +872,7 @@ struct GameDeathNotify {
 
 struct GameStartItemNotify {
   REDZONE_MESSAGE(GameStartItemNotify, GAME_START_ITEM_NOTIFY);
-  std::vector<Object<GameStruct::Item>> items;
+  std::vector<Object<GameStruct::Item>> items{};
   template <class V> void Visit(V& v) { v("items", items); }
 };
 
@@ -897,8 +897,8 @@ struct GameVehicleDestroyNotify {
   std::int32_t kind = 0;
   std::int32_t value = 0;  // kind 1: the number of indices; otherwise the fighter's id
   std::int32_t playerId = 0;
-  std::vector<std::int32_t> indices;
-  std::string name;
+  std::vector<std::int32_t> indices{};
+  std::string name{};
   template <class V> void Visit(V& v) {
     v("kind", kind);
     v("value", value);
@@ -941,7 +941,7 @@ struct AerialMinimapNotify {
   REDZONE_MESSAGE(AerialMinimapNotify, AERIAL_MINIMAP_NOTIFY);
   std::int32_t active = 0;
   std::int32_t centre = 0;
-  std::vector<std::int32_t> zoneIds;
+  std::vector<std::int32_t> zoneIds{};
   template <class V> void Visit(V& v) {
     v("active", active);
     v("centre", centre);
@@ -994,7 +994,7 @@ struct SkillUseRes {
   std::int32_t result = 0;
   std::int32_t kind = 0;  // 1: consumable; 0: class skill
   std::int32_t type = 0;  // ConsumableType or PlayerClassType
-  std::string userName;
+  std::string userName{};
   std::int32_t userId = 0;
   template <class V> void Visit(V& v) {
     v("result", result);
@@ -1023,10 +1023,10 @@ struct SkillEffectNotify {
   std::int32_t kind = 0;  // 1: consumable; 0: class skill
   std::int32_t type = 0;
   std::int32_t userId = 0;
-  std::string userName;
+  std::string userName{};
   std::int32_t state = 0;  // large box: 1 left, 0 entered; welder: 0 started, 1 failed, 2 succeeded
   std::int32_t targetId = 0;
-  std::string targetName;
+  std::string targetName{};
   std::int32_t damage = 0;
   std::int32_t event = 0;    // class skill: 1 a skill event, 0 the cooldown state
   std::int32_t outcome = 0;  // mechanic: 1 repaired

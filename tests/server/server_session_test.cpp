@@ -115,7 +115,9 @@ TEST_F(ServerSessionTest, MalformedRequestsEndOnlyTheirSession) {
     const std::size_t before = c.named ? log.Count(c.named) : 0;
     victim->SendRaw(c.frame);
     EXPECT_TRUE(victim->ClosedWithin(2s)) << c.what;
-    if (c.named) EXPECT_EQ(log.Count(c.named), before + 1) << c.what;
+    if (c.named) {
+      EXPECT_EQ(log.Count(c.named), before + 1) << c.what;
+    }
   }
   bystander->Send(Messages::LobbyChatReq{.form = 1});
   bystander->Expect(PROTOCOL::LOBBY_CHAT_RES);
