@@ -33,6 +33,7 @@
 #include "server/ServerTables.h"
 #include "server/match/MatchSettings.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/MainScene.h"
@@ -48,8 +49,8 @@ using GameStruct::PlayerState;
 std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets" / "Data"; }
 const char* English(const char* name) { return std::string_view(name) == "LANG" ? "en_US.UTF-8" : nullptr; }
 
-const Data::DataGame& Game() {
-  static const Data::DataGame game(DataDir());
+Data::DataGame& Game() {
+  static Data::DataGame game(DataDir());
   return game;
 }
 
@@ -97,6 +98,7 @@ class PracticeMatch {
     UI::MainSceneConfig config;
     config.store = store_.get();
     config.game = &Game();
+    config.text = text_.get();
     config.network.NODEJS_PORT = server_->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(2000);
     UI::RegisterMainScene(stage_.stage(), std::move(config));
@@ -107,9 +109,12 @@ class PracticeMatch {
 
   Figures Play() {
     Figures f;
-    auto& play = Data::DataPlay::Instance();
+    auto& play = Redzone::Session::Current().Play();
     play.record.Tutorial = true;
-    if (!Until([] { return Protocol::NetworkManager::HasInstance() && Protocol::NetworkManager::Instance().connect; },
+    if (!Until([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  },
                60))
       throw std::runtime_error("no connection");
     Act([&] { stage_.PressChar(U'x'); });

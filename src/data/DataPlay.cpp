@@ -13,13 +13,8 @@ using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
 
-namespace {
-DataPlay* g_instance = nullptr;
-}
-
 DataPlay::DataPlay(KeyValueStore& store, const DataGame& game, Clock clock)
     : store_(store), game_(game), clock_(std::move(clock)) {
-  g_instance = this;
   player = std::make_shared<GameStruct::Player>();
   coolTimeRemaining = 0;
   zoneData = std::make_shared<GameStruct::ZoneData>();
@@ -35,17 +30,6 @@ DataPlay::DataPlay(KeyValueStore& store, const DataGame& game, Clock clock)
   record.Exp = 0;
   Load();
 }
-
-DataPlay::~DataPlay() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-DataPlay& DataPlay::Instance() {
-  if (!g_instance) throw std::logic_error("DataPlay: no profile holder in this scene");
-  return *g_instance;
-}
-
-bool DataPlay::HasInstance() { return g_instance != nullptr; }
 
 void DataPlay::Init(const Screens& screens) {
   lobbyCanvas_ = screens.lobby;
@@ -199,7 +183,7 @@ std::string_view DataPlay::ModeNameKey(GameMode mode) {
   return "UI_NATION_SEOUL_NAME";
 }
 
-std::string DataPlay::GetModeName() const { return DataText::Instance().GetText(ModeNameKey(player->Mode)); }
+std::string DataPlay::GetModeName(const DataText& text) const { return text.GetText(ModeNameKey(player->Mode)); }
 
 std::string DataPlay::RecordText() const {
   return record.GetData(RecordIdentity{player->Guid, startDay, player->Name});

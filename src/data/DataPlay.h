@@ -28,6 +28,8 @@ class ScrollCtrl;
 
 namespace Data {
 
+class DataText;
+
 // Keys of the save store; the value types are fixed.
 namespace SaveKey {
 inline constexpr std::string_view RECORD = "record";                // Record
@@ -49,16 +51,11 @@ class DataPlay : public engine::Behaviour {
  public:
   using Clock = std::function<DateTime()>;
 
-  // Becomes the Instance, sets the creation defaults and loads the profile.
+  // Sets the creation defaults and loads the profile.
   // The class table is read from `game`, which outlives the holder.
   DataPlay(KeyValueStore& store, const DataGame& game, Clock clock = LocalNow);
-  ~DataPlay();
   DataPlay(const DataPlay&) = delete;
   DataPlay& operator=(const DataPlay&) = delete;
-
-  // The holder of the running scene; throws std::logic_error when there is none.
-  static DataPlay& Instance();
-  static bool HasInstance();
 
   KeyValueStore& Store() { return store_; }
 
@@ -117,7 +114,7 @@ class DataPlay : public engine::Behaviour {
   engine::Node* TutorialOverlay() const { return tutorial_.get(); }
 
   // The localized city name of the player's mode.
-  std::string GetModeName() const;
+  std::string GetModeName(const DataText& text) const;
   static std::string_view ModeNameKey(GameStruct::GameMode mode);
 
   // The record's text form with the profile's identity lines.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Input.h"
@@ -83,6 +85,20 @@ class Stage {
 
   ResourceStore& resources() { return *resources_; }
 
+  // One service per type for the code above the engine (the client keeps its
+  // session here, as a scene tree hands out its services); the engine never
+  // reads it. A service is a component, so the slot reads as empty once the
+  // component is destroyed with its scene.
+  template <class T>
+  void Provide(T* service) {
+    services_[std::type_index(typeid(T))] = Handle<Object>(static_cast<Object*>(service));
+  }
+  template <class T>
+  T* Service() const {
+    const auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
   // Exceptions thrown by behaviour callbacks and routines reach this handler
   // (the routine that threw has ended). The default rethrows.
   void SetErrorHandler(std::function<void(std::exception_ptr)> handler) { onError_ = std::move(handler); }
@@ -144,6 +160,7 @@ class Stage {
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   std::unique_ptr<ResourceStore> resources_;
+  std::map<std::type_index, Handle<Object>> services_;
 
   std::function<void()> wake_;
   std::function<void()> vibrate_;

@@ -16,15 +16,14 @@
 #include "engine/Unicode.h"
 #include "platform/Analytics.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "transport/LogText.h"
 
 namespace Platform {
 
 namespace {
-AccountService* g_instance = nullptr;
-
 std::string Text(const char* key) {
-  return Data::DataText::HasInstance() ? Data::DataText::Instance().GetText(key) : std::string(key);
+  return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetText(key) : std::string(key);
 }
 }  // namespace
 
@@ -68,22 +67,12 @@ AccountService::AccountService(AccountSettings settings, AccountHooks hooks, Tim
   if (!hooks_.quit) hooks_.quit = [] { engine::Application::Quit(); };
   if (!hooks_.loading)
     hooks_.loading = [](bool shown) {
-      if (!Protocol::NetworkManager::HasInstance()) return;
-      if (engine::Node* screen = Protocol::NetworkManager::Instance().loadingScreen.get()) screen->SetActive(shown);
+      if (!Redzone::Find(&Redzone::Session::network)) return;
+      if (engine::Node* screen = Redzone::Session::Current().Network().loadingScreen.get()) screen->SetActive(shown);
     };
-  g_instance = this;
 }
 
-AccountService::~AccountService() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-AccountService& AccountService::Instance() {
-  if (!g_instance) throw std::logic_error("no AccountService in the scene");
-  return *g_instance;
-}
-
-bool AccountService::HasInstance() { return g_instance != nullptr; }
+AccountService::~AccountService() = default;
 
 void AccountService::Awake() {
   Init();
@@ -203,7 +192,7 @@ void AccountService::OnLoad(SlotStatus status, const SlotMetadata& metadata) {
 }
 
 void AccountService::AnalyticsCheck() {
-  AnalyticsService* analytics = AnalyticsService::Instance();
+  AnalyticsService* analytics = Redzone::Find(&Redzone::Session::analytics);
   const char* status = !analytics ? "missing" : analytics->CheckDependencies() ? "available" : "unavailable";
   if (std::string_view(status) != "available") spdlog::error("analytics: dependency status {}", status);
 }

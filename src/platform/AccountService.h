@@ -59,9 +59,6 @@ class AccountService : public engine::Behaviour {
   explicit AccountService(AccountSettings settings = {}, AccountHooks hooks = {}, TimeOfDay clock = LocalTimeOfDay);
   ~AccountService() override;
 
-  static AccountService& Instance();  // throws std::logic_error without one
-  static bool HasInstance();
-
   void Init();
   void Login();
   bool CheckLogin() const { return signedIn_; }

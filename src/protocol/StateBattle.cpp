@@ -14,6 +14,7 @@
 #include "platform/Notification.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/StateZone.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
 
@@ -32,12 +33,12 @@ engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.
 
 // A battle's rows are about the fight, not the zone: no progress bar holds them.
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = DataPlay::Instance().GetScroll()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
+  if (auto* log = Redzone::Session::Current().Play().GetScroll()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
 }
 
 // Back to roaming: the state, the screen's mode and a fresh look at the zone.
 void BackToZone() {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   play.player->State = PlayerState::ZONE;
   if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
   StateZone::SendZoneData(play.player->ZoneID);
@@ -52,8 +53,8 @@ void LogAndNotify(const std::string& text) {
 // part of the step wins. Empty when the step is not to a neighbour or a zone
 // is unknown.
 std::string DirectionText(int32_t fromZone, int32_t toZone) {
-  auto& play = DataPlay::Instance();
-  const auto& game = DataGame::Instance();
+  auto& play = Redzone::Session::Current().Play();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto* from = game.FindZone(play.currentZone.Group, fromZone);
   const auto* to = game.FindZone(play.currentZone.Group, toZone);
   if (!from || !to) return "";
@@ -63,7 +64,7 @@ std::string DirectionText(int32_t fromZone, int32_t toZone) {
   if (d.X == 1) key = "CODE_DIRECTION_EAST";
   if (d.Y == 1) key = "CODE_DIRECTION_SOUTH";
   if (d.Y == -1) key = "CODE_DIRECTION_NORTH";
-  return key ? DataText::Instance().GetText(key) : "";
+  return key ? Redzone::Session::Current().Texts().GetText(key) : "";
 }
 
 }  // namespace
@@ -84,15 +85,15 @@ BattleColors BattleColors::For(bool dark) {
 }
 
 std::string StateBattle::DisplayName(const std::string& name, int32_t id) {
-  const auto& text = DataText::Instance();
+  const auto& text = Redzone::Session::Current().Texts();
   if (id == 0) return text.GetText(name);
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   if (play.isTutorial && (!play.player || id != play.player->ID)) return text.GetText("CODE_TUTORIAL_BOT");
   return engine::EscapeRichText(name);
 }
 
 void StateBattle::on_recv(Kestrel::CPacket& msg) {
-  if (DataPlay::Instance().isDeath) return;
+  if (Redzone::Session::Current().Play().isDeath) return;
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::BATTLE_INFO_NOTIFY:
       OnInfo(msg);
@@ -109,9 +110,9 @@ void StateBattle::on_recv(Kestrel::CPacket& msg) {
 }
 
 void StateBattle::SendEscape() {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   if (!play.player || play.player->EscapeCount <= 0 || play.player->State != PlayerState::BATTLE) return;
-  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
+  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
 }
 
 void StateBattle::OnInfo(Kestrel::CPacket& msg) {
@@ -125,9 +126,9 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   const float defenderHealth = msg.pop_float();
   const int32_t defenderId = msg.pop_int32();
 
-  auto& play = DataPlay::Instance();
-  auto& game = DataGame::Instance();
-  const auto& text = DataText::Instance();
+  auto& play = Redzone::Session::Current().Play();
+  auto& game = Redzone::Session::Current().Tables();
+  const auto& text = Redzone::Session::Current().Texts();
   const std::string attacker = DisplayName(attackerName, attackerId);
   const std::string defender = DisplayName(defenderName, defenderId);
   // An unknown weapon kind leaves its sentences out, not the fight.
@@ -194,8 +195,8 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
 }
 
 void StateBattle::OnResult(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
-  const auto& text = DataText::Instance();
+  auto& play = Redzone::Session::Current().Play();
+  const auto& text = Redzone::Session::Current().Texts();
   const int16_t result = msg.pop_int16();
   const std::string name = msg.pop_string();
   const int32_t id = msg.pop_int32();
@@ -236,8 +237,8 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
 }
 
 void StateBattle::OnEscape(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
-  const auto& text = DataText::Instance();
+  auto& play = Redzone::Session::Current().Play();
+  const auto& text = Redzone::Session::Current().Texts();
   const int32_t result = msg.pop_int32();
   if (result == 1) {
     const int32_t dropAll = msg.pop_int32();

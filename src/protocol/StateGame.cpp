@@ -21,6 +21,7 @@
 #include "protocol/StateBattle.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateZone.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/Util.h"
@@ -45,8 +46,8 @@ const engine::Color kRed{1, 0, 0, 1};
 const engine::Color kMagenta{1, 0, 1, 1};
 constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
 
-DataPlay& Play() { return DataPlay::Instance(); }
-const DataText& Text() { return DataText::Instance(); }
+DataPlay& Play() { return Redzone::Session::Current().Play(); }
+const DataText& Text() { return Redzone::Session::Current().Texts(); }
 UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
 UI::ScrollCtrl* Scroll() { return Play().GetScroll(); }
 
@@ -82,14 +83,14 @@ std::string TextOf(const std::string& key) { return key.empty() ? std::string() 
 // read as an empty record rather than ending the handling.
 GameStruct::Consumable ConsumKind(ConsumableType type) {
   try {
-    return DataGame::Instance().GetConsumable(type);
+    return Redzone::Session::Current().Tables().GetConsumable(type);
   } catch (const std::out_of_range&) {
     return {};
   }
 }
 GameStruct::PlayerClass ClassKind(PlayerClassType type) {
   try {
-    return DataGame::Instance().GetClass(type);
+    return Redzone::Session::Current().Tables().GetClass(type);
   } catch (const std::out_of_range&) {
     return {};
   }
@@ -118,7 +119,7 @@ bool RepairVehicle(float percent) {
   auto inv = Play().player->Inventory;
   auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   if (!vehicle) return false;
-  const auto* kind = DataGame::Instance().FindVehicle(vehicle->ID);
+  const auto* kind = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
   if (!kind) return false;
   const float max = static_cast<float>(kind->Durability);
   vehicle->Durability = std::min(max, vehicle->Durability + percent * max * 0.01f);
@@ -126,7 +127,7 @@ bool RepairVehicle(float percent) {
 }
 
 std::string ItemName(const GameStruct::Item& item) {
-  const std::string* alias = DataGame::Instance().FindNameAlias(item);
+  const std::string* alias = Redzone::Session::Current().Tables().FindNameAlias(item);
   return alias ? TextOf(*alias) : std::string();
 }
 
@@ -204,11 +205,11 @@ void StateGame::SendSkillUse(int32_t type, int32_t index) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_USE_REQ));
   msg.push(type);
   msg.push(index);
-  NetworkManager::Instance().Send(std::move(msg));
+  Redzone::Session::Current().Network().Send(std::move(msg));
 }
 
 void StateGame::SendBoxUse() {
-  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
+  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
 }
 
 void StateGame::OnSkillUse(Kestrel::CPacket& msg) {

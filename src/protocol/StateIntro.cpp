@@ -9,6 +9,7 @@
 #include "data/DataText.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "transport/LogText.h"
 
 namespace Protocol {
@@ -18,7 +19,7 @@ using Data::DataText;
 namespace SaveKey = Data::SaveKey;
 
 void StateIntro::SendConnect(const std::string& name) {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   auto& store = play.Store();
   std::string guid;
   if (store.HasKey(SaveKey::GUID)) guid = store.GetString(SaveKey::GUID).value_or("");
@@ -26,8 +27,8 @@ void StateIntro::SendConnect(const std::string& name) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
   msg.push(name);
   msg.push(guid);
-  msg.push(static_cast<int16_t>(DataText::Instance().lang));
-  NetworkManager::Instance().Send(std::move(msg));
+  msg.push(static_cast<int16_t>(Redzone::Session::Current().Texts().lang));
+  Redzone::Session::Current().Network().Send(std::move(msg));
 
   try {
     store.SetString(SaveKey::NAME, name);
@@ -41,7 +42,7 @@ void StateIntro::on_recv(Kestrel::CPacket& msg) {
 }
 
 void StateIntro::OnConnect(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   const std::string name = msg.pop_string();
   const int32_t id = msg.pop_int32();
   if (play.player) play.player->Dispose();
@@ -57,8 +58,8 @@ void StateIntro::OnConnect(Kestrel::CPacket& msg) {
     spdlog::error("login: cannot save the identifier: {}", e.what());
   }
 
-  IClientScreens* screens = NetworkManager::HasInstance() ? NetworkManager::Instance().screens : nullptr;
-  const auto& text = DataText::Instance();
+  IClientScreens* screens = Redzone::Find(&Redzone::Session::network) ? Redzone::Session::Current().Network().screens : nullptr;
+  const auto& text = Redzone::Session::Current().Texts();
   if (version != Data::DataGame::VERSION) {
     spdlog::warn("login: the server speaks version '{}', this client {}", Kestrel::log_text(version),
                  Data::DataGame::VERSION);

@@ -10,6 +10,7 @@
 #include "model/Protocol.h"
 #include "platform/Analytics.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
 
 namespace Protocol {
@@ -23,12 +24,12 @@ namespace {
 
 Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
 
-void Send(Kestrel::CPacket msg) { NetworkManager::Instance().Send(std::move(msg)); }
+void Send(Kestrel::CPacket msg) { Redzone::Session::Current().Network().Send(std::move(msg)); }
 
-IClientScreens* Screens() { return NetworkManager::HasInstance() ? NetworkManager::Instance().screens : nullptr; }
+IClientScreens* Screens() { return Redzone::Find(&Redzone::Session::network) ? Redzone::Session::Current().Network().screens : nullptr; }
 
 std::string Text(const char* key) {
-  return Data::DataText::HasInstance() ? Data::DataText::Instance().GetText(key) : std::string(key);
+  return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetText(key) : std::string(key);
 }
 
 void RoomPopup(const char* key) {
@@ -40,7 +41,7 @@ void RoomPopup(const char* key) {
 // ---- requests ---------------------------------------------------------------
 
 void StateLobby::SendMatchStart(bool reward, bool team) {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   const auto& player = *play.player;
   auto msg = Make(PROTOCOL::LOBBY_MATCH_START_REQ);
   msg.push(int32_t{reward ? 1 : 0});
@@ -82,7 +83,7 @@ void StateLobby::SendStartRoom() { Send(Make(PROTOCOL::LOBBY_ROOM_START_REQ)); }
 
 void StateLobby::SendChangeClassRoom() {
   auto msg = Make(PROTOCOL::LOBBY_ROOM_CLASS_REQ);
-  msg.push(static_cast<int16_t>(DataPlay::Instance().player->Class));
+  msg.push(static_cast<int16_t>(Redzone::Session::Current().Play().player->Class));
   Send(std::move(msg));
 }
 
@@ -163,7 +164,7 @@ void StateLobby::OnLobbyRanking(Kestrel::CPacket& msg) {
 void StateLobby::OnMatchStart(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   if (auto* screens = Screens()) screens->ShowWaitPopup();
-  DataPlay::Instance().isTutorial = false;
+  Redzone::Session::Current().Play().isTutorial = false;
 }
 
 void StateLobby::OnMatchWait(Kestrel::CPacket& msg) {
@@ -172,7 +173,7 @@ void StateLobby::OnMatchWait(Kestrel::CPacket& msg) {
 }
 
 void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   // Read in full first, so a cut notice leaves the profile as it was.
   const int32_t startUser = msg.pop_int32();
   GameStruct::Point offset;
@@ -208,7 +209,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   player.DisposeInit();
 
   if (!play.isTutorial) {
-    const auto lang = Data::DataText::HasInstance() ? Data::DataText::Instance().lang : GameStruct::Language::ENGLISH;
+    const auto lang = Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().lang : GameStruct::Language::ENGLISH;
     Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_START,
                                     Platform::AnalyticsService::GameStartParams(player.Mode, lang));
     play.record.ModeClassCount[player.Mode][player.Class] += 1;
@@ -218,8 +219,8 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   if (player.Mode == GameMode::ZOMBIE) {
     if (UI::ScrollCtrl* log = play.GetScroll()) {
       const std::string warning =
-          Data::DataText::HasInstance()
-              ? Data::DataText::Instance().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
+          Redzone::Find(&Redzone::Session::text)
+              ? Redzone::Session::Current().Texts().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
               : std::string("CODE_VIRUS_WARNING");
       log->AddText(warning, 0, UI::ScrollTag::NONE, engine::Color{1.f, 0.5f, 0.5f, 1.f});
       log->AddText(" ");
@@ -228,7 +229,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
 }
 
 void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
-  if (!DataPlay::Instance().optNotify) return;
+  if (!Redzone::Session::Current().Play().optNotify) return;
   const int16_t kind = msg.pop_int16();
   const std::string name = msg.pop_string();
   const char* key = kind == 0 ? "CODE_LOBBY_WINNER"
@@ -237,24 +238,24 @@ void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
                                 : nullptr;
   if (!key) return;
   const std::string text =
-      Data::DataText::HasInstance() ? Data::DataText::Instance().GetTextValue(key, {name}) : std::string(key);
+      Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetTextValue(key, {name}) : std::string(key);
   if (auto* screens = Screens()) screens->ShowWinNotify(text);
 }
 
 void StateLobby::OnRoomCreate(Kestrel::CPacket&) {
   if (auto* screens = Screens()) screens->ShowRoomLobby();
-  DataPlay::Instance().inRoom = true;
+  Redzone::Session::Current().Play().inRoom = true;
 }
 
 void StateLobby::OnRoomLeave(Kestrel::CPacket&) {
-  DataPlay::Instance().inRoom = false;
+  Redzone::Session::Current().Play().inRoom = false;
 }
 
 void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
   switch (msg.pop_int32()) {
     case 0: {
       const int16_t team = msg.pop_int16();
-      auto& play = DataPlay::Instance();
+      auto& play = Redzone::Session::Current().Play();
       play.player->TeamType = team == 0 ? TeamType::RED : TeamType::BLUE;
       if (auto* screens = Screens()) screens->ShowRoomLobby();
       play.inRoom = true;
@@ -269,12 +270,12 @@ void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
 
 void StateLobby::OnRoomTeam(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 0) return;
-  DataPlay::Instance().player->TeamType = static_cast<TeamType>(msg.pop_int16());
+  Redzone::Session::Current().Play().player->TeamType = static_cast<TeamType>(msg.pop_int16());
 }
 
 void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
   switch (msg.pop_int32()) {
-    case 0: DataPlay::Instance().inRoom = false; break;
+    case 0: Redzone::Session::Current().Play().inRoom = false; break;
     case 1: RoomPopup("CODE_POPUP_ROOM_START_SINGLE"); break;
     case 2: RoomPopup("CODE_POPUP_ROOM_OWNER"); break;
     default: break;
@@ -283,7 +284,7 @@ void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
 
 void StateLobby::OnRoomStartNotify(Kestrel::CPacket&) {
   SendMatchStart(true, true);
-  DataPlay::Instance().inRoom = false;
+  Redzone::Session::Current().Play().inRoom = false;
 }
 
 void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
@@ -301,13 +302,13 @@ void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
     member.Team = static_cast<TeamType>(msg.pop_int16());
     members.push_back(std::move(member));
   }
-  DataPlay::Instance().player->Mode = mode;
+  Redzone::Session::Current().Play().player->Mode = mode;
   if (auto* screens = Screens()) screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
 }
 
 void StateLobby::OnRoomDestroy(Kestrel::CPacket&) {
   if (auto* screens = Screens()) screens->ShowPageMenu();
-  DataPlay::Instance().inRoom = false;
+  Redzone::Session::Current().Play().inRoom = false;
 }
 
 void StateLobby::OnChat(Kestrel::CPacket& msg) {
@@ -325,7 +326,7 @@ void StateLobby::OnChat(Kestrel::CPacket& msg) {
     line.name = msg.pop_string();
     lines.push_back(std::move(line));
   }
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   UI::ScrollCtrl* log = play.GetScroll(PlayerState::LOBBY);
   if (!log) return;
   const auto& reported = play.chatReportList;

@@ -10,6 +10,7 @@
 #include "protocol/NetworkManager.h"
 #include "protocol/StateGame.h"
 #include "protocol/StateZone.h"
+#include "session/Session.h"
 #include "transport/Defines.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/tutorial/Tutorial.h"
@@ -26,11 +27,11 @@ namespace {
 using ItemRef = std::shared_ptr<Item>;
 using Match = bool (*)(const Item&);
 
-bool HasPlayer() { return DataPlay::HasInstance() && DataPlay::Instance().player; }
-GameStruct::Player& Me() { return *DataPlay::Instance().player; }
+bool HasPlayer() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player; }
+GameStruct::Player& Me() { return *Redzone::Session::Current().Play().player; }
 
 std::vector<ItemRef> ZoneItems() {
-  const auto& zone = DataPlay::Instance().zoneData;
+  const auto& zone = Redzone::Session::Current().Play().zoneData;
   if (!zone || !zone->ItemList) return {};
   return *zone->ItemList;
 }
@@ -68,19 +69,19 @@ bool IsMedicalKit(const Item& i) {
 bool IsGrenade(const Item& i) { return i.Type == ItemType::CONSUMABLE && i.ConsumType == ConsumableType::GRENADE; }
 
 const GameStruct::Player* FirstCreature() {
-  const auto& zone = DataPlay::Instance().zoneData;
+  const auto& zone = Redzone::Session::Current().Play().zoneData;
   if (!zone || !zone->NPCList || zone->NPCList->empty()) return nullptr;
   return zone->NPCList->front().get();
 }
 
-UI::CanvasGame* Screen() { return DataPlay::Instance().GetCanvas<UI::CanvasGame>(); }
+UI::CanvasGame* Screen() { return Redzone::Session::Current().Play().GetCanvas<UI::CanvasGame>(); }
 
 }  // namespace
 
 void StateTutorial::SendStartTutorial() {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   if (play.player) play.player->Class = GameStruct::PlayerClassType::SNIPER;
-  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
+  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
 }
 
 void StateTutorial::StepAction(int32_t step) {
@@ -90,7 +91,7 @@ void StateTutorial::StepAction(int32_t step) {
     case 2: StateZone::SendPlayerMove(201); break;
     case 3:
       if (const auto* creature = FirstCreature())
-        if (const auto* npc = Data::DataGame::Instance().FindNPC(creature->SubID))
+        if (const auto* npc = Redzone::Session::Current().Tables().FindNPC(creature->SubID))
           if (UI::CanvasGame* screen = Screen()) screen->ShowNPCInfo(*npc);
       break;
     case 4:
@@ -149,7 +150,7 @@ void StateTutorial::SendTutorialProgress(int32_t progress) {
 void StateTutorial::ReportProgress(int32_t progress) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ));
   msg.push(progress);
-  NetworkManager::Instance().Send(std::move(msg));
+  Redzone::Session::Current().Network().Send(std::move(msg));
 }
 
 namespace {
@@ -243,7 +244,7 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
 }
 
 void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
-  if (!DataPlay::HasInstance() || !DataPlay::Instance().isTutorial) return;
+  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Session::Current().Play().isTutorial) return;
   UI::Tutorial* overlay = Overlay();
   if (!overlay) return;
   const int32_t step = overlay->AwaitedStep();
@@ -259,7 +260,7 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
 }
 
 void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
-  auto& play = DataPlay::Instance();
+  auto& play = Redzone::Session::Current().Play();
   play.isTutorial = true;
   play.currentZone.Group = 0;
   if (play.player) play.player->Mode = GameStruct::GameMode::SURVIVAL;
@@ -272,14 +273,14 @@ void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
 }
 
 UI::Tutorial* StateTutorial::Overlay() {
-  if (!DataPlay::HasInstance()) return nullptr;
-  engine::Node* panel = DataPlay::Instance().TutorialOverlay();
+  if (!Redzone::Find(&Redzone::Session::profile)) return nullptr;
+  engine::Node* panel = Redzone::Session::Current().Play().TutorialOverlay();
   if (!panel) return nullptr;
   UI::Tutorial* overlay = UI::BuildTutorialOverlay(*panel);
   if (!overlay->sendProgress) overlay->sendProgress = [](int32_t step) { SendTutorialProgress(step); };
   if (!overlay->reportProgress) overlay->reportProgress = [](int32_t step) { ReportProgress(step); };
-  if (NetworkManager::HasInstance() && !NetworkManager::Instance().onSend)
-    NetworkManager::Instance().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
+  if (Redzone::Find(&Redzone::Session::network) && !Redzone::Session::Current().Network().onSend)
+    Redzone::Session::Current().Network().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
   return overlay;
 }
 

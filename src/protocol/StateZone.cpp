@@ -17,6 +17,7 @@
 #include "platform/Notification.h"
 #include "platform/Vibration.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
@@ -43,17 +44,17 @@ constexpr long kRedZoneVibration = 100;
 
 // --- where things go -----------------------------------------------------------
 
-DataPlay& Play() { return DataPlay::Instance(); }
+DataPlay& Play() { return Redzone::Session::Current().Play(); }
 GameStruct::Player& Me() { return *Play().player; }
-bool HasPlayer() { return DataPlay::HasInstance() && DataPlay::Instance().player; }
+bool HasPlayer() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player; }
 
 UI::ScrollCtrl* Log() { return Play().GetScroll(); }
 UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
-UI::ButtonCtrl* Pad() { return UI::ButtonCtrl::HasInstance() ? &UI::ButtonCtrl::Instance() : nullptr; }
+UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad) ? &Redzone::Session::Current().Pad() : nullptr; }
 
-std::string Text(std::string_view key) { return DataText::Instance().GetText(key); }
+std::string Text(std::string_view key) { return Redzone::Session::Current().Texts().GetText(key); }
 std::string TextValue(std::string_view key, const std::vector<std::string>& values) {
-  return DataText::Instance().GetTextValue(key, values);
+  return Redzone::Session::Current().Texts().GetTextValue(key, values);
 }
 
 void LogText(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
@@ -76,7 +77,7 @@ void LogInfo(std::string_view key) { LogKey(key, 1, UI::CanvasGame::InfoColor())
 
 // "Glock 17", "9mm rounds x30": what a picked-up item is called in its line.
 std::string PickedName(const GameStruct::Item& item) {
-  const auto& game = DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const std::string* alias = nullptr;
   bool counted = false;
   switch (item.Type) {
@@ -118,7 +119,7 @@ void PadInteractable(bool on) {
   if (UI::ButtonCtrl* pad = Pad()) pad->SetInteractable(on);
 }
 
-void Send(CPacket msg) { NetworkManager::Instance().Send(std::move(msg)); }
+void Send(CPacket msg) { Redzone::Session::Current().Network().Send(std::move(msg)); }
 CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
 
 // --- the player's surroundings -----------------------------------------------------
@@ -126,7 +127,7 @@ CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); 
 // Zones named by the server are looked up in the current map group; an id
 // the tables do not know is absent.
 const GameStruct::Zone* ZoneOf(int32_t zoneId) {
-  return DataGame::Instance().FindZone(Play().currentZone.Group, zoneId);
+  return Redzone::Session::Current().Tables().FindZone(Play().currentZone.Group, zoneId);
 }
 
 Point MyCoordinate() {
@@ -300,7 +301,7 @@ void StateZone::TryMove(int32_t zoneId) {
 }
 
 void StateZone::SendPlayerMove(int32_t zoneId) {
-  const auto& game = DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto& me = Me();
   const auto* inv = me.Inventory.get();
   const auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
@@ -525,7 +526,7 @@ void StateZone::SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct:
   const float load = inv.GetWeight();
   if (pickItem->Type == ItemType::VEHICLE) {
     // The new vehicle must carry what the player already carries.
-    const auto* kind = DataGame::Instance().FindVehicle(pickItem->ID);
+    const auto* kind = Redzone::Session::Current().Tables().FindVehicle(pickItem->ID);
     const float capacity = kind ? kind->Capacity : pickItem->Weight;
     if (!(load < capacity)) {
       LogKey("CODE_ITEM_PICKUP_VEHICLE", 1);
@@ -576,7 +577,7 @@ void StateZone::OnPickUpItem(CPacket& msg) {
   inv.AddItem(item, true);
   if (const std::string name = PickedName(*item); !name.empty()) LogText(TextValue("CODE_ITEM_PICKED", {name}), 0);
   if (item->Type == ItemType::WEAPON)
-    if (const auto* kind = DataGame::Instance().FindWeapon(item->ID); kind && kind->Scope > 0)
+    if (const auto* kind = Redzone::Session::Current().Tables().FindWeapon(item->ID); kind && kind->Scope > 0)
       LogKey("CODE_SNIPER_PICKUP", 1);
   SetMode(UIMode::ZONE);
   PadInteractable(true);
@@ -681,7 +682,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
 
 void StateZone::SendSniperSearch() {
   Send(Create(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
-  const auto& game = DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto& me = Me();
   const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
   const GameStruct::Weapon* kind = game.FindWeapon(weapon ? weapon->ID : 0);
@@ -736,7 +737,7 @@ void StateZone::OnSniperAttack(CPacket& msg) {
   auto useBullet = [&me] {
     const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
     if (!weapon) return;
-    if (const auto* kind = DataGame::Instance().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
+    if (const auto* kind = Redzone::Session::Current().Tables().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
   };
   auto nameOf = [](const std::string& name, int32_t isCreature) {
     return isCreature > 0 ? Text(name) : PlayerName(name);

@@ -64,7 +64,6 @@ class ProfileFixture : public testing::Test {
 
 TEST_F(ProfileFixture, FirstStartGivesTheDefaultsAndStoresTheStartDay) {
   auto* play = Open();
-  EXPECT_EQ(&DataPlay::Instance(), play);
   EXPECT_TRUE(play->optNotify);
   EXPECT_TRUE(play->optVibration);
   EXPECT_FALSE(play->optBlack);
@@ -84,9 +83,6 @@ TEST_F(ProfileFixture, FirstStartGivesTheDefaultsAndStoresTheStartDay) {
   EXPECT_EQ(store().GetDateTime("start_day"), MakeDateTime(2021, 3, 2, 15, 4, 5));
   // Load writes nothing but the start day.
   EXPECT_FALSE(store().HasKey("record"));
-  engine::Destroy(&play->node());
-  stage_.Step();
-  EXPECT_FALSE(DataPlay::HasInstance());
 }
 
 TEST_F(ProfileFixture, SavedProfileComesBackOnTheNextStart) {
@@ -242,7 +238,7 @@ TEST_F(ProfileFixture, ModeNameIsTheLocalizedCity) {
       {GameMode::SURVIVAL, "Seoul"}, {GameMode::TEAM, "Tokyo"}, {GameMode::ZOMBIE, "New York"}};
   for (const auto& [mode, name] : cases) {
     play->player->Mode = mode;
-    EXPECT_EQ(play->GetModeName(), name);
+    EXPECT_EQ(play->GetModeName(text), name);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
 #include "ui/scene/MainScene.h"
@@ -71,6 +72,7 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     UI::MainSceneConfig config;
     config.store = store.get();
     config.game = &SharedGame();
+    config.text = text.get();
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(1000);
     config.matchRecordDir = dir.path() / "matches";
@@ -88,7 +90,7 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     }
     return true;
   }
-  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
+  Data::DataPlay& play() { return Redzone::Session::Current().Play(); }
   bool Active(const char* path) {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
@@ -108,7 +110,10 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
 
   // The title page, then a name for a first start.
   play().record.Tutorial = true;
-  ASSERT_TRUE(StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; }, 5s));
+  ASSERT_TRUE(StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  }, 5s));
   stage.PressChar(U'x');
   ASSERT_TRUE(Active("Main/Lobby/Pages/NewGame"));
   stage.Type("Walker");
@@ -190,7 +195,10 @@ TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
   using namespace std::chrono_literals;
   const GameMode mode = GetParam();
   play().record.Tutorial = true;
-  ASSERT_TRUE(StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; }, 5s));
+  ASSERT_TRUE(StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  }, 5s));
   stage.PressChar(U'x');
   stage.Type("Leaver");
   stage.Press(Key::Enter);
@@ -216,7 +224,7 @@ TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
   ASSERT_TRUE(StepUntil([&] { return Active(UI::ScenePath::LOBBY) && play().player->State == PlayerState::LOBBY; }, 5s));
   EXPECT_FALSE(game->node().activeInHierarchy());
   EXPECT_EQ(&play(), profile) << "no reload of the scene";
-  EXPECT_TRUE(NetworkManager::Instance().IsConnected());
+  EXPECT_TRUE(Redzone::Session::Current().Network().IsConnected());
   EXPECT_EQ(play().record.ModePlay.at(mode), played + 1);
   EXPECT_EQ(store->GetRecord("record")->ModePlay.at(mode), played + 1);
   // The match's own file says it was left.

@@ -29,6 +29,7 @@ TEST(Analytics, EventsAppendOneJsonLineEachWithTheirParameters) {
   {
     engine::HeadlessStage h;
     auto* service = h.root().AddChild("Analytics")->AddComponent<AnalyticsService>(file, [] { return std::string("T"); });
+    Redzone::Session::Create(*h.root().AddChild("Session")).analytics = service;
     ASSERT_TRUE(service->CheckDependencies());
     AnalyticsService::Log(AnalyticsEvent::GAME_START,
                           AnalyticsService::GameStartParams(GameStruct::GameMode::ZOMBIE, GameStruct::Language::KOREAN));

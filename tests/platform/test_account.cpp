@@ -215,6 +215,7 @@ class AccountFixture : public testing::Test {
   struct Client {
     explicit Client(const fs::path& slotDir, std::chrono::milliseconds timeOfDay = 14h + 30min + 5s) {
       sound = world.root().AddChild("Sound")->AddComponent<UI::SoundCtrl>();
+      world.session().sound = sound;
       layer = UI::GlobalLayer::Create(world.stage(), std::make_shared<UI::OverlayState>());
       Platform::AccountHooks hooks;
       hooks.popup = [](const std::string& c, std::function<void()> ok, std::function<void()> cancel,
@@ -225,6 +226,7 @@ class AccountFixture : public testing::Test {
       hooks.quit = [this] { ++quits; };
       account = world.root().AddChild("Account")->AddComponent<AccountService>(
           Platform::AccountSettings{"p1", "Player One", slotDir}, std::move(hooks), [timeOfDay] { return timeOfDay; });
+      world.session().account = account;
     }
     // Steps frames until every platform reply has come, then one more for the popups.
     void Settle() {

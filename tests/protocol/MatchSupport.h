@@ -69,14 +69,17 @@ class MatchClient {
     world.log().node().SetActive(false);
 
     notice = world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+    world.session().notices = notice;
     notice->elapse = -1e9f;  // every notice stays queued for the test to read
     analytics = world.h().root().AddChild("Analytics")->AddComponent<Platform::AnalyticsService>(
         dir.path() / "analytics.jsonl");
+    world.session().analytics = analytics;
     world.h().stage().SetVibrateHandler([this] { ++vibrations; });
 
     Protocol::NetworkSettings settings;
     settings.NODEJS_PORT = lookup.port();
     manager = world.h().root().AddChild("Network")->AddComponent<Protocol::NetworkManager>(settings);
+    world.session().network = manager;
     manager->screens = &screens_;
     EXPECT_TRUE(StepUntil([&] { return !manager->LookupRunning(); }));
     auto accepted = server.accept();

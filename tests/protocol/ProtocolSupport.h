@@ -17,6 +17,7 @@
 #include "../transport/RawSocket.h"
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
+#include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
@@ -100,7 +101,9 @@ class ClientHolders {
         text(GameStruct::Language::ENGLISH, ShippedData()),
         stage(80, 24, 1.f / 64.f) {
     holders = stage.stage().CreateNode("Holders");
+    session = &AttachSession(*holders, &SharedGame(), &text, &store);
     play = holders->AddComponent<Data::DataPlay>(store, SharedGame());
+    session->profile = play;
   }
 
   // Steps frames (letting real time pass between them) until pred holds.
@@ -123,6 +126,7 @@ class ClientHolders {
   Data::DataText text;
   engine::HeadlessStage stage;
   engine::Node* holders = nullptr;
+  Redzone::Session* session = nullptr;
   Data::DataPlay* play = nullptr;
 };
 

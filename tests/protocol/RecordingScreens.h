@@ -7,6 +7,7 @@
 
 #include "data/DataPlay.h"
 #include "protocol/ClientScreens.h"
+#include "session/Session.h"
 
 namespace protocol_test {
 
@@ -21,7 +22,7 @@ struct RecordingScreens : Protocol::IClientScreens {
   }
   void ShowPageMenu() override {
     ++menus;
-    Data::DataPlay::Instance().player->State = GameStruct::PlayerState::LOBBY;
+    Redzone::Session::Current().Play().player->State = GameStruct::PlayerState::LOBBY;
   }
   void Rename() override { ++renames; }
   void OpenStorePage() override { calls.push_back("store"); }

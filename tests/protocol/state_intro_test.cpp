@@ -41,6 +41,7 @@ struct IntroFixture : ::testing::Test {
     Protocol::NetworkSettings settings;
     settings.NODEJS_PORT = lookup.port();
     manager = client.stage.stage().CreateNode("Network")->AddComponent<NetworkManager>(settings);
+    client.session->network = manager;
     manager->screens = &screens;
     EXPECT_TRUE(client.StepUntil([&] { return !manager->LookupRunning(); }));
     auto accepted = game.accept();

@@ -4,6 +4,7 @@
 
 #include "MatchSupport.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/scene/Templates.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct LobbyScreens : RecordingScreens {
   void ShowWaitPopupCount(int32_t count) override { calls.push_back("count " + std::to_string(count)); }
   void ToGame() override {
     calls.push_back("game");
-    Data::DataPlay::Instance().player->State = PlayerState::ZONE;
+    Redzone::Session::Current().Play().player->State = PlayerState::ZONE;
   }
   void ShowRankingList(const std::vector<GameStruct::GameRanking>& list, GameMode mode) override {
     ranking = list;

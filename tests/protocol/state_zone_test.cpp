@@ -6,6 +6,7 @@
 #include "MatchSupport.h"
 #include "protocol/GameRequests.h"
 #include "protocol/StateZone.h"
+#include "session/Session.h"
 #include "ui/log/LogLists.h"
 
 namespace {
@@ -358,7 +359,7 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   EXPECT_EQ(ReadInt(data->payload, 0), east);
   NothingSent();  // the map panel is closed
 
-  auto& pad = UI::ButtonCtrl::Instance();
+  auto& pad = Redzone::Session::Current().Pad();
   pad.topButton->Press();
   EXPECT_EQ(c.Notices().back(), c.Text("CODE_ZONE_CANT")) << "no neighbour there";
   NothingSent();

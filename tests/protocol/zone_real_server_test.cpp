@@ -20,6 +20,7 @@
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/log/LogLists.h"
 #include "ui/toolkit/ButtonCtrl.h"
 
@@ -81,11 +82,12 @@ class RealServerZone : public ::testing::Test {
     screens.gameLog = &world.log();
     world.play().Init(screens);
     requests.Attach(world.canvas(), world.log());
-    world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+    world.session().notices = world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
 
     Protocol::NetworkSettings network;
     network.NODEJS_PORT = server->LookupPort();
     manager = world.h().root().AddChild("Network")->AddComponent<Protocol::NetworkManager>(network);
+    world.session().network = manager;
     manager->screens = &screens_;
     entry = new MatchEntry(world);
     manager->message_receiver[PlayerState::LOBBY].reset(entry);
@@ -146,7 +148,7 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
   ASSERT_TRUE(StepUntil([&] { return entry->entered == 1; })) << "matched";
   ASSERT_TRUE(StepUntil([&] { return world.player().ZoneID > 1000; })) << "dropped into the city";
 
-  auto& pad = UI::ButtonCtrl::Instance();
+  auto& pad = Redzone::Session::Current().Pad();
   auto& inv = *world.player().Inventory;
   std::vector<int32_t> visited{world.player().ZoneID};
   std::size_t picked = 0;

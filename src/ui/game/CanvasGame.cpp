@@ -11,6 +11,7 @@
 #include "engine/RichText.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
+#include "session/Session.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/ScrollCtrl.h"
@@ -81,8 +82,8 @@ void CanvasGame::WireButtons() {
     b->onClick.AddListener(std::move(f));
   };
   on(btnStop, [this] {
-    if (!DataPlay::HasInstance()) return;
-    auto& play = DataPlay::Instance();
+    if (!Redzone::Find(&Redzone::Session::profile)) return;
+    auto& play = Redzone::Session::Current().Play();
     auto inv = play.player->Inventory;
     if (!inv || inv->VehicleIdx <= 0 || play.isEnd) return;
     auto vehicle = inv->VehicleItem();
@@ -93,8 +94,8 @@ void CanvasGame::WireButtons() {
     }
   });
   on(btnSkill, [this] {
-    if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-    auto& play = DataPlay::Instance();
+    if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+    auto& play = Redzone::Session::Current().Play();
     auto& player = *play.player;
     if (!classData.Active || player.IsCoolTime || play.isEnd) return;
     if (player.Class == PlayerClassType::MECHANIC) {
@@ -103,7 +104,7 @@ void CanvasGame::WireButtons() {
         Log("CODE_CONSUM_NONEVEHICLE");
         return;
       }
-      const auto* record = DataGame::Instance().FindVehicle(vehicle->ID);
+      const auto* record = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
       if (record && vehicle->Durability >= static_cast<float>(record->Durability)) {
         Log("CODE_CONSUM_DURABILITYFULL");
         return;
@@ -119,10 +120,10 @@ void CanvasGame::WireButtons() {
     if (!Ended() && requests) requests->SendMap();
   });
   on(btnSniper, [this] {
-    if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-    auto inv = DataPlay::Instance().player->Inventory;
+    if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+    auto inv = Redzone::Session::Current().Play().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
-    const auto* record = weapon ? DataGame::Instance().FindWeapon(weapon->ID) : nullptr;
+    const auto* record = weapon ? Redzone::Session::Current().Tables().FindWeapon(weapon->ID) : nullptr;
     if (record && record->Scope > 0 && !Ended()) {
       if (requests) requests->SendSniperSearch();
     } else {
@@ -130,8 +131,8 @@ void CanvasGame::WireButtons() {
     }
   });
   on(btnHide, [this] {
-    if (!DataPlay::HasInstance()) return;
-    if (BoxActive(*DataPlay::Instance().player)) {
+    if (!Redzone::Find(&Redzone::Session::profile)) return;
+    if (BoxActive(*Redzone::Session::Current().Play().player)) {
       Log("CODE_BOX_HIDE_USE", true);
     } else if (!Ended() && requests) {
       requests->SendHide();
@@ -155,10 +156,10 @@ void CanvasGame::WireButtons() {
 void CanvasGame::OnEnable() {
   AllPopupClose();
   ShowEffect(EffectType::DEATH, false);
-  const bool haveProfile = DataPlay::HasInstance() && DataGame::HasInstance();
+  const bool haveProfile = Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game);
   if (haveProfile) {
-    auto& play = DataPlay::Instance();
-    auto& game = DataGame::Instance();
+    auto& play = Redzone::Session::Current().Play();
+    auto& game = Redzone::Session::Current().Tables();
     auto it = game.classData.find(play.player->Class);
     classData = it == game.classData.end() ? GameStruct::PlayerClass{} : it->second;
     play.tempMaxKill = 0;
@@ -172,9 +173,9 @@ void CanvasGame::OnEnable() {
   endTime_ = -1;
   lastMatchRecord.clear();
   MinimapReset();
-  const bool tutorial = haveProfile && DataPlay::Instance().isTutorial;
+  const bool tutorial = haveProfile && Redzone::Session::Current().Play().isTutorial;
   if (tutorialPanel) tutorialPanel->SetActive(tutorial);
-  const GameMode mode = haveProfile ? DataPlay::Instance().player->Mode : GameMode::SURVIVAL;
+  const GameMode mode = haveProfile ? Redzone::Session::Current().Play().player->Mode : GameMode::SURVIVAL;
   SpriteRef picture = mode == GameMode::TEAM ? sprMapTokyo : mode == GameMode::ZOMBIE ? sprMapNewyork : sprMapSeoul;
   if (minimapPicture) minimapPicture->sprite = picture;
   if (mapPicture) mapPicture->sprite = picture;
@@ -189,7 +190,7 @@ void CanvasGame::OnEnable() {
   UIUpdate();
 }
 
-bool CanvasGame::Ended() const { return DataPlay::HasInstance() && DataPlay::Instance().isEnd; }
+bool CanvasGame::Ended() const { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().isEnd; }
 
 void CanvasGame::Log(const char* key, bool info) {
   if (!scroll) return;
@@ -210,8 +211,8 @@ engine::Routine CanvasGame::ConsumCoolTime(float time) {
 }
 
 void CanvasGame::PressSlot(int k) {
-  if (!DataPlay::HasInstance() || k < 1 || k > 2) return;
-  auto inv = DataPlay::Instance().player->Inventory;
+  if (!Redzone::Find(&Redzone::Session::profile) || k < 1 || k > 2) return;
+  auto inv = Redzone::Session::Current().Play().player->Inventory;
   if (!inv) return;
   const int32_t idx = inv->ConsumeIdx[static_cast<std::size_t>(k - 1)];
   if (idx <= 0 || consumCooltime) return;
@@ -221,8 +222,8 @@ void CanvasGame::PressSlot(int k) {
 }
 
 void CanvasGame::ConsumableAction(int32_t itemIndex) {
-  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-  auto& player = *DataPlay::Instance().player;
+  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+  auto& player = *Redzone::Session::Current().Play().player;
   auto inv = player.Inventory;
   auto item = inv && itemIndex > 0 ? inv->GetItem(itemIndex) : nullptr;
   if (!item) return;
@@ -252,7 +253,7 @@ void CanvasGame::ConsumableAction(int32_t itemIndex) {
         Log("CODE_CONSUM_NONEVEHICLE");
         return;
       }
-      const auto* record = DataGame::Instance().FindVehicle(vehicle->ID);
+      const auto* record = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
       if (record && vehicle->Durability >= static_cast<float>(record->Durability)) {
         Log("CODE_CONSUM_DURABILITYFULL");
         return;
@@ -265,9 +266,9 @@ void CanvasGame::ConsumableAction(int32_t itemIndex) {
 }
 
 void CanvasGame::UIUpdate() {
-  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-  auto& play = DataPlay::Instance();
-  const auto& game = DataGame::Instance();
+  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+  auto& play = Redzone::Session::Current().Play();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto& player = *play.player;
   const auto inv = player.Inventory;
   const bool boxActive = BoxActive(player);
@@ -482,11 +483,11 @@ void CanvasGame::ChangeMode(UIMode mode) {
   switch (mode) {
     case UIMode::ZONE: {
       bool engineOn = false, hideOn = false;
-      if (DataPlay::HasInstance() && DataGame::HasInstance()) {
-        auto& play = DataPlay::Instance();
+      if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
+        auto& play = Redzone::Session::Current().Play();
         auto inv = play.player->Inventory;
         auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
-        const auto* record = vehicle ? DataGame::Instance().FindVehicle(vehicle->ID) : nullptr;
+        const auto* record = vehicle ? Redzone::Session::Current().Tables().FindVehicle(vehicle->ID) : nullptr;
         engineOn = record && record->Engine;
         hideOn = play.currentZone.Hide;
       }
@@ -539,9 +540,9 @@ void CanvasGame::Update(float dt) {
   // 1. Skill state line.
   if (skillCooltime) {
     if (classData.Active) {
-      const bool cooling = DataPlay::HasInstance() && DataPlay::Instance().player->IsCoolTime;
+      const bool cooling = Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player->IsCoolTime;
       skillCooltime->SetText(
-          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(DataPlay::Instance().coolTimeRemaining)})
+          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(Redzone::Session::Current().Play().coolTimeRemaining)})
                   : T::Get("CODE_SKILL_READY"));
     } else {
       skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
@@ -565,7 +566,7 @@ void CanvasGame::Update(float dt) {
   // 3. What the notice line shows goes to the match record.
   if (!matchNotices) WatchNotices();
   // 4. Back key.
-  const bool tutorial = DataPlay::HasInstance() && DataPlay::Instance().isTutorial;
+  const bool tutorial = Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().isTutorial;
   if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape) && !BackFlag::PressTopmost(stage().root()))
     AskLeave();
 }

@@ -8,6 +8,7 @@
 #include "engine/Layout.h"
 #include "engine/Stage.h"
 #include "platform/Notification.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
@@ -101,7 +102,7 @@ void CanvasGame::EndEffects() {
 }
 
 void CanvasGame::ShowEffect(EffectType type, bool active) {
-  if (type != EffectType::DEATH && DataPlay::HasInstance() && DataPlay::Instance().player->Health <= 0) return;
+  if (type != EffectType::DEATH && Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player->Health <= 0) return;
   // A match that has ended shows no more weather or blasts.
   if (type != EffectType::DEATH && Ended()) return;
   switch (type) {
@@ -197,10 +198,10 @@ bool CanvasGame::PressSniperEntry(char32_t letter) {
 }
 
 void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
-  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+  if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
   bool sent = false;
-  if (DataPlay::HasInstance() && DataGame::HasInstance()) {
-    auto inv = DataPlay::Instance().player->Inventory;
+  if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
+    auto inv = Redzone::Session::Current().Play().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
     if (!weapon) {
       // The weapon went away since the search: nothing to shoot with.
@@ -208,7 +209,7 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
       Hide(sniperPanel);
       return;
     }
-    const auto* record = DataGame::Instance().FindWeapon(weapon->ID);
+    const auto* record = Redzone::Session::Current().Tables().FindWeapon(weapon->ID);
     auto ammo = record ? inv->GetBullet(record->BulletID) : nullptr;
     if (ammo && ammo->Count > 0 && requests) {
       requests->SendSniperAttack(target.ID, target.SubID, target.Zone);
@@ -220,8 +221,8 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
 }
 
 void CanvasGame::ShowNPCInfo(const GameStruct::NPC& npc) {
-  if (!npcInfoPanel || !DataGame::HasInstance()) return;
-  const auto& descs = DataGame::Instance().npcDescData;
+  if (!npcInfoPanel || !Redzone::Find(&Redzone::Session::game)) return;
+  const auto& descs = Redzone::Session::Current().Tables().npcDescData;
   auto it = descs.find(npc.DescID);
   if (it == descs.end()) return;
   const GameStruct::NPCDesc& desc = it->second;
@@ -253,7 +254,7 @@ void CanvasGame::ShowNPCWarning(int32_t id) {
 }
 
 void CanvasGame::ShowResultPopup(const std::string& detail, bool death, const std::string& cause) {
-  if (DataPlay::HasInstance()) endTime_ = DataPlay::Instance().playTime;
+  if (Redzone::Find(&Redzone::Session::profile)) endTime_ = Redzone::Session::Current().Play().playTime;
   StartCoroutine(ResultRoutine(detail, death, cause));
 }
 
@@ -296,7 +297,7 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
 void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
 
 void CanvasGame::AskLeave() {
-  if (!DataPlay::HasInstance() || Ended() || DataPlay::Instance().isTutorial) return;
+  if (!Redzone::Find(&Redzone::Session::profile) || Ended() || Redzone::Session::Current().Play().isTutorial) return;
   engine::Handle<CanvasGame> self(this);
   Popup::Show(T::Get("UI_POPUP_LEAVE_MATCH"), [self] {
     if (self) self->LeaveMatch();
@@ -304,8 +305,8 @@ void CanvasGame::AskLeave() {
 }
 
 void CanvasGame::LeaveMatch() {
-  if (!DataPlay::HasInstance() || Ended()) return;
-  auto& play = DataPlay::Instance();
+  if (!Redzone::Find(&Redzone::Session::profile) || Ended()) return;
+  auto& play = Redzone::Session::Current().Play();
   if (requests) requests->SendLeaveMatch();
   // From here on the match's messages are not this player's any more.
   play.isDeath = true;
@@ -323,18 +324,18 @@ void CanvasGame::LeaveMatch() {
 
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};
-  if (DataPlay::HasInstance()) DataPlay::Instance().player->State = PlayerState::LOBBY;
+  if (Redzone::Find(&Redzone::Session::profile)) Redzone::Session::Current().Play().player->State = PlayerState::LOBBY;
   EndEffects();
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
   if (canvasLobby) canvasLobby->SetActive(true);
   // A match left early may still have news on the way: it stays over for
   // this player until the next one starts.
-  if (DataPlay::HasInstance() && !left_) {
-    DataPlay::Instance().isDeath = false;
-    DataPlay::Instance().isEnd = false;
+  if (Redzone::Find(&Redzone::Session::profile) && !left_) {
+    Redzone::Session::Current().Play().isDeath = false;
+    Redzone::Session::Current().Play().isEnd = false;
   }
-  if (Platform::Notification::HasInstance()) Platform::Notification::Instance().Clear();
+  if (Redzone::Find(&Redzone::Session::notices)) Redzone::Session::Current().Notices().Clear();
   // A player who walked out is not asked for a review.
   if (lobbyReview && !left_) lobbyReview();
   left_ = false;

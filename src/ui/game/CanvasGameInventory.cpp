@@ -6,6 +6,7 @@
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
@@ -102,8 +103,8 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
                true);
   }
 
-  if (list && DataPlay::HasInstance() && DataGame::HasInstance()) {
-    if (auto inv = DataPlay::Instance().player->Inventory) {
+  if (list && Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
+    if (auto inv = Redzone::Session::Current().Play().player->Inventory) {
       int n = 0;
       for (const auto& item : inv->ItemList)
         if (item && item->Type == type)
@@ -137,8 +138,8 @@ bool CanvasGame::PressBagEntry(char32_t letter, BagVerb verb) {
 }
 
 engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list) {
-  auto& play = DataPlay::Instance();
-  const auto& game = DataGame::Instance();
+  auto& play = Redzone::Session::Current().Play();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto& player = *play.player;
   const auto& inv = *player.Inventory;
   const bool battle = player.State == PlayerState::BATTLE;
@@ -271,7 +272,7 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
 
   for (engine::Button* b : entry->GetComponentsInChildren<engine::Button>(true))
     b->onClick.AddListener([] {
-      if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+      if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
     });
 
   SetPart(entry, "Name", name);

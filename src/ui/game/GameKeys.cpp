@@ -6,6 +6,7 @@
 #include "data/DataPlay.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/log/LogLists.h"
@@ -215,7 +216,7 @@ void GameKeyRouter::Act(GameAction verb, char32_t letter) {
 bool GameKeyRouter::OnKey(const engine::KeyEvent& e) {
   CanvasGame* game = canvas.get();
   // Nothing to act on once the match is over: the result takes any key.
-  const bool over = Data::DataPlay::HasInstance() && Data::DataPlay::Instance().isEnd;
+  const bool over = Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().isEnd;
   if (!game || over || ModalOpen()) {
     Cancel();
     return false;

@@ -7,6 +7,7 @@
 #include "data/DataPlay.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
+#include "session/Session.h"
 #include "ui/toolkit/Theme.h"
 
 namespace UI {
@@ -29,8 +30,8 @@ engine::Node* LiveNode(const engine::Handle<engine::Node>& h) {
 }
 
 PlayerState CurrentState() {
-  if (!Data::DataPlay::HasInstance()) return PlayerState::INTRO;
-  const auto& player = Data::DataPlay::Instance().player;
+  if (!Redzone::Find(&Redzone::Session::profile)) return PlayerState::INTRO;
+  const auto& player = Redzone::Session::Current().Play().player;
   return player ? player->State : PlayerState::INTRO;
 }
 

@@ -14,10 +14,12 @@
 #include "platform/Analytics.h"
 #include "platform/Notification.h"
 #include "protocol/GameRequests.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
+#include "ui/toolkit/ButtonCtrl.h"
 #include "ui/toolkit/ObjectPool.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
@@ -264,7 +266,7 @@ void BuildMenu(Node& pages, CanvasLobby& lobby) {
   KeyButton(*entries, "Start", "S", "UI_MENU_START", KeyCode('s'), [&lobby] { lobby.MenuStartRoom(); });
   KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'), [&lobby] { lobby.MenuPracticeStart(); });
   KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] {
-    if (Data::DataPlay::Instance().inRoom)
+    if (Redzone::Session::Current().Play().inRoom)
       lobby.MenuRoom();
     else
       lobby.MenuRoomCreate();
@@ -1008,10 +1010,17 @@ class GameRequestsHolder final : public engine::Behaviour {
 
 void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   Node* holders = stage.CreateNode("Holders");
-  holders->AddComponent<SoundCtrl>();
-  holders->AddComponent<ObjectPool>();
-  if (!config.analyticsFile.empty()) holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
+  // The session first: every service below reaches the others through it.
+  Redzone::Session& session = Redzone::Session::Create(*holders);
+  session.store = config.store;
+  session.game = config.game;
+  session.text = config.text;
+  session.sound = holders->AddComponent<SoundCtrl>();
+  session.pool = holders->AddComponent<ObjectPool>();
+  if (!config.analyticsFile.empty())
+    session.analytics = holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
   auto* play = holders->AddComponent<Data::DataPlay>(*config.store, *config.game);
+  session.profile = play;
   const bool dark = play->optBlack;
 
   // Built inactive so every screen wakes with its fields set.
@@ -1025,12 +1034,13 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   services.themeChanged = [stagePtr] {
     const bool nowDark = IsDarkTheme();
     ApplyTheme(stagePtr->root(), nowDark);
-    if (auto* lobby = CanvasLobby::Instance()) {
+    if (auto* lobby = Redzone::Find(&Redzone::Session::lobby)) {
       lobby->sprBackground = Backgrounds(stagePtr->resources(), nowDark);
       if (lobby->backgroundImg && !lobby->sprBackground.empty()) lobby->backgroundImg->sprite = lobby->sprBackground[0];
     }
   };
   auto* lobby = lobbyNode->AddComponent<CanvasLobby>(services, config.addresses);
+  session.lobby = lobby;
   Node* background = lobbyNode->AddChild("Background");
   auto* backgroundImage = background->AddComponent<engine::Image>();
   backgroundImage->raycastTarget = false;
@@ -1057,6 +1067,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   // The match screen, hidden until a match starts.
   CanvasGame* gameCanvas = BuildGameScreen(*layout, config.keys);
   Node* game = &gameCanvas->node();
+  session.pad = game->GetComponentInChildren<ButtonCtrl>(true);
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);
   gameCanvas->canvasLobby = lobbyNode;
@@ -1065,8 +1076,8 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   // The record keeps the whole notice history, not only what the notice line showed.
   gameCanvas->matchNotices = [] {
     std::vector<Data::MatchNotice> out;
-    if (!Platform::Notification::HasInstance()) return out;
-    for (const auto& n : Platform::Notification::Instance().History())
+    if (!Redzone::Find(&Redzone::Session::notices)) return out;
+    for (const auto& n : Redzone::Session::Current().Notices().History())
       out.push_back({n.time, engine::StripRichText(n.text)});
     return out;
   };
@@ -1080,9 +1091,10 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
   Node* loading = BuildLoading(layer->node());
-  CreateNoticeLine(&layer->node());
+  session.notices = CreateNoticeLine(&layer->node());
 
   auto* network = holders->AddComponent<Protocol::NetworkManager>(config.network);
+  session.network = network;
   network->screens = lobby;
   network->loadingScreen = loading;
 
@@ -1092,7 +1104,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   if (account.slotDirectory.empty()) account.slotDirectory = config.store->Path().parent_path() / "slots";
   Platform::AccountHooks hooks;
   hooks.popup = &UI::Popup::Show;
-  holders->AddComponent<Platform::AccountService>(account, hooks);
+  session.account = holders->AddComponent<Platform::AccountService>(account, hooks);
 
   ApplyTheme(stage.root(), dark);
   Data::DataPlay::Screens screens;

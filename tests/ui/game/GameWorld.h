@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
@@ -55,8 +56,8 @@ class GameWorld {
  public:
   static constexpr float kFrame = 1.f / 64.f;
   static std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data"; }
-  static const Data::DataGame& Game() {
-    static const Data::DataGame game(DataDir());
+  static Data::DataGame& Game() {
+    static Data::DataGame game(DataDir());
     return game;
   }
 
@@ -70,11 +71,14 @@ class GameWorld {
     if (!h_.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
       throw std::runtime_error(error);
     UI::RegisterTemplates(h_.stage().resources());
+    session_ = &AttachSession(h_.root(), &Game(), &text_, store_.get());
     play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game(), [] {
       return Data::MakeDateTime(2021, 3, 2, 15, 4, 5);
     });
+    session_->profile = play_;
     lobby_ = h_.root().AddChild("Lobby");
     canvas_ = UI::BuildGameScreen(h_.root(), keys);
+    session_->pad = canvas_->node().GetComponentInChildren<UI::ButtonCtrl>(true);
     log_ = UI::CreateLogView(UI::GameLogArea(*canvas_), "Log");
     UI::AttachGameLog(*canvas_, log_);
     canvas_->requests = &requests;
@@ -167,6 +171,7 @@ class GameWorld {
 
   engine::HeadlessStage& h() { return h_; }
   Data::DataPlay& play() { return *play_; }
+  Redzone::Session& session() { return *session_; }
   GameStruct::Player& player() { return *play_->player; }
   GameStruct::Inventory& inv() { return *play_->player->Inventory; }
   UI::CanvasGame& canvas() { return *canvas_; }
@@ -180,6 +185,7 @@ class GameWorld {
   Data::DataText text_;
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
+  Redzone::Session* session_ = nullptr;
   Data::DataPlay* play_ = nullptr;
   engine::Node* lobby_ = nullptr;
   UI::CanvasGame* canvas_ = nullptr;

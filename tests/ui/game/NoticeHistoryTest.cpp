@@ -11,7 +11,7 @@ namespace {
 class NoticeHistoryTest : public testing::Test {
  protected:
   NoticeHistoryTest() {
-    notices_ = UI::CreateNoticeLine(&w_.h().root());
+    w_.session().notices = notices_ = UI::CreateNoticeLine(&w_.h().root());
     w_.Show();
   }
   bool Open() { return w_.canvas().node().Find("Panels/Notices")->activeSelf(); }

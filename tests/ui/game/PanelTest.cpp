@@ -304,6 +304,7 @@ TEST_F(PanelTest, TimedEffectsHideThemselvesAndOverlaysRecoverAfterDeath) {
 TEST_F(PanelTest, SniperTargetNeedsAmmunitionAndTheListClosesEitherWay) {
   auto& c = w_.canvas();
   auto* notice = w_.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+  w_.session().notices = notice;
   w_.Add(ItemType::WEAPON, 50, 52);
   w_.inv().WeaponIdx = 50;
   auto ammo = w_.Add(ItemType::BULLET, 51, 4, 0);

@@ -13,6 +13,7 @@
 #include "engine/Stage.h"
 #include "server/GameServer.h"
 #include "server/ServerTables.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/MainScene.h"
@@ -39,6 +40,7 @@ class Client {
     UI::MainSceneConfig config;
     config.store = &store;
     config.game = &SharedGame();
+    config.text = &text;
     config.network.NODEJS_PORT = lookupPort;
     config.network.lookupTimeout = 1000ms;
     config.services.batteryLevel = [this] { return battery; };
@@ -72,10 +74,13 @@ class Client {
     return StepUntil([&] { return Shows(text); });
   }
   bool Connected() {
-    return StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; });
+    return StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  });
   }
-  CanvasLobby& lobby() { return *CanvasLobby::Instance(); }
-  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
+  CanvasLobby& lobby() { return *Redzone::Find(&Redzone::Session::lobby); }
+  Data::DataPlay& play() { return Redzone::Session::Current().Play(); }
   bool Active(const char* path) {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();

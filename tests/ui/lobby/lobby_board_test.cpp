@@ -1,6 +1,7 @@
 // The lobby's rankings, statistics, win banner, chat with its reports and the
 // cloud copy of the record, against the real server in this process.
 #include "LobbyFixture.h"
+#include "session/Session.h"
 #include "ui/toolkit/ObjectPool.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(LobbyScene, RankingsPerModeWithMedalsAndTotalAndAnEmptyOne) {
   c->stage.PressChar(U'3');
   ASSERT_TRUE(c->StepUntil([&] { return list->childCount() == 5; }));
   EXPECT_FALSE(c->Active(std::string(RANKING) + "/Body/Empty"));
-  EXPECT_EQ(UI::ObjectPool::Instance().CreatedCount(CanvasLobby::GAME_RANKING_LIST), 5);
+  EXPECT_EQ(Redzone::Session::Current().Pool().CreatedCount(CanvasLobby::GAME_RANKING_LIST), 5);
   c->stage.Press(Key::Escape);
   EXPECT_TRUE(c->Active("Main/Lobby/Pages/Menu"));
 }

@@ -2,6 +2,7 @@
 // process on loopback, and against a scripted one where the real server
 // cannot be made to misbehave.
 #include "LobbyFixture.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(LobbyScene, StoppedServerShowsTheLossPopupAndTheTitleAgain) {
   EXPECT_TRUE(c->Shows(c->T("UI_TITLE_PRESS_KEY")));
 
   // Touching the title with no server asks to quit.
-  ASSERT_TRUE(c->StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  ASSERT_TRUE(c->StepUntil([] { return !Redzone::Session::Current().Network().LookupRunning(); }));
   c->stage.PressChar(U'x');
   EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_SERVER"))) << c->stage.Screen();
 }
@@ -124,7 +125,7 @@ TEST_F(LobbyScene, LoadingOverlayShownWhileARequestWaits) {
   auto request = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_RANKING_REQ));
   request.push_int16(0);
   request.push(int32_t{1});
-  NetworkManager::Instance().Send(std::move(request));
+  Redzone::Session::Current().Network().Send(std::move(request));
   c->stage.Step();
   EXPECT_TRUE(c->Active("Global/Loading"));
   EXPECT_TRUE(c->Shows(c->T("UI_LOADING")));
@@ -232,7 +233,7 @@ TEST(LobbySceneScripted, VersionMismatchShowsTheUpdatePopup) {
   TempDir dir;
   Client c(lookup.port(), dir.path() / "save.db");
   c.store.SetString("name", "Heidi");
-  ASSERT_TRUE(c.StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  ASSERT_TRUE(c.StepUntil([] { return !Redzone::Session::Current().Network().LookupRunning(); }));
   auto peer = game.accept();
   ASSERT_TRUE(peer);
   ASSERT_TRUE(c.Connected());

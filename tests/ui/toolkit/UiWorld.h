@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataGame.h"
 #include "data/DataPlay.h"
@@ -22,12 +23,12 @@ class UiWorld {
   static constexpr float kFrame = 1.f / 64.f;
 
   static std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data"; }
-  static const Data::DataGame& Game() {
-    static const Data::DataGame game(DataDir());
+  static Data::DataGame& Game() {
+    static Data::DataGame game(DataDir());
     return game;
   }
-  static const Data::DataText& Texts() {
-    static const Data::DataText text(GameStruct::Language::ENGLISH, DataDir());
+  static Data::DataText& Texts() {
+    static Data::DataText text(GameStruct::Language::ENGLISH, DataDir());
     return text;
   }
 
@@ -35,13 +36,16 @@ class UiWorld {
       : store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")), h_(width, height, kFrame) {
     Texts();
     UI::RegisterTemplates(h_.stage().resources());
+    session_ = &AttachSession(h_.root(), &Game(), &Texts(), store_.get());
     play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game());
+    session_->profile = play_;
   }
 
   engine::HeadlessStage& h() { return h_; }
   engine::Stage& stage() { return h_.stage(); }
   engine::Node& root() { return h_.root(); }
   Data::DataPlay& play() { return *play_; }
+  Redzone::Session& session() { return *session_; }
   void SetState(GameStruct::PlayerState s) { play_->player->State = s; }
   const std::filesystem::path& dir() const { return dir_.path(); }
   static std::string Text(const char* key) { return Texts().GetText(key); }
@@ -51,4 +55,5 @@ class UiWorld {
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
   Data::DataPlay* play_ = nullptr;
+  Redzone::Session* session_ = nullptr;
 };

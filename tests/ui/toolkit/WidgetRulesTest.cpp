@@ -171,6 +171,7 @@ class PoolFixture : public WidgetFixture {
       n.AddComponent<engine::Text>("row");
     });
     pool_ = world_.root().AddChild("Pool")->AddComponent<UI::ObjectPool>();
+    world_.session().pool = pool_;
     list_ = world_.root().AddChild("List");
   }
   UI::ObjectPool* pool_;

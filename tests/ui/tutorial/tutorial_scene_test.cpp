@@ -14,6 +14,7 @@
 #include "server/GameServer.h"
 #include "server/ServerTables.h"
 #include "server/match/Tutorial.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/LogLists.h"
@@ -48,6 +49,7 @@ struct TutorialScene : ::testing::Test {
     UI::MainSceneConfig config;
     config.store = &store;
     config.game = &SharedGame();
+    config.text = &text;
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = 1000ms;
     UI::RegisterMainScene(stage.stage(), std::move(config));
@@ -55,7 +57,7 @@ struct TutorialScene : ::testing::Test {
     stage.Step();
     // The lobby shows the game screen it is given; until the scene hands it
     // over itself, the test does.
-    if (auto* lobby = UI::CanvasLobby::Instance(); lobby && !lobby->gameCanvas)
+    if (auto* lobby = Redzone::Find(&Redzone::Session::lobby); lobby && !lobby->gameCanvas)
       lobby->gameCanvas = &game()->node();
   }
 
@@ -72,7 +74,7 @@ struct TutorialScene : ::testing::Test {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
   }
-  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
+  Data::DataPlay& play() { return Redzone::Session::Current().Play(); }
   UI::CanvasGame* game() { return play().GetCanvas<UI::CanvasGame>(); }
   UI::Tutorial* overlay() {
     engine::Node* panel = play().TutorialOverlay();
@@ -109,7 +111,10 @@ struct TutorialScene : ::testing::Test {
 using Player = std::function<bool(TutorialScene&, int32_t step)>;
 
 void TutorialScene::Play(const Player& act, std::vector<int32_t>& shown, bool& result) {
-  ASSERT_TRUE(StepUntil([] { return Protocol::NetworkManager::HasInstance() && Protocol::NetworkManager::Instance().connect; }));
+  ASSERT_TRUE(StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  }));
   play().record.Tutorial = false;
   stage.PressChar(U'x');
   ASSERT_TRUE(Active("Main/Lobby/Pages/NewGame"));
