@@ -128,7 +128,7 @@ class PracticeMatch {
     Act([&] { stage_.PressChar(U's'); });
     if (!Until([&] { return play.player->State == PlayerState::ZONE; }, 60)) throw std::runtime_error("no match");
 
-    UI::ScrollCtrl* log = play.GetScroll(PlayerState::ZONE);
+    UI::ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::ZONE);
     std::string previous;
     const bool verbose = std::getenv("REDZONE_BENCH_ROWS") != nullptr;
     // Progress bars (travel, mostly) as they ran, by the log's clock: they

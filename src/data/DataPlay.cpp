@@ -31,26 +31,6 @@ DataPlay::DataPlay(KeyValueStore& store, const DataGame& game, Clock clock)
   Load();
 }
 
-void DataPlay::Init(const Screens& screens) {
-  lobbyCanvas_ = screens.lobby;
-  gameCanvas_ = screens.game;
-  lobbyScroll_ = screens.lobbyLog;
-  gameScroll_ = screens.gameLog;
-  tutorial_ = screens.tutorial;
-  if (screens.layout) screens.layout->SetActive(true);
-  if (screens.game) screens.game->SetActive(false);
-  if (screens.lobbyScreen) screens.lobbyScreen->SetActive(true);
-  if (screens.alternative) engine::Destroy(screens.alternative);
-}
-
-UI::ScrollCtrl* DataPlay::GetScroll() const {
-  return GetScroll(player ? player->State : PlayerState::INTRO);
-}
-
-UI::ScrollCtrl* DataPlay::GetScroll(PlayerState state) const {
-  return state == PlayerState::LOBBY ? lobbyScroll_.get() : gameScroll_.get();
-}
-
 void DataPlay::Load() {
   if (store_.HasKey(SaveKey::RECORD)) {
     if (auto stored = store_.GetRecord(SaveKey::RECORD)) record = std::move(*stored);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "data/DataGame.h"
@@ -20,11 +19,6 @@
 #include "model/Point.h"
 #include "model/Records.h"
 #include "model/Zone.h"
-
-namespace UI {
-class CanvasLobby;
-class ScrollCtrl;
-}  // namespace UI
 
 namespace Data {
 
@@ -86,33 +80,6 @@ class DataPlay : public engine::Behaviour {
   // counted down by one each second. Needs the holder's node to be active.
   void CoolTime();
 
-  // The screens as the scene found them in its main layout. The holder only
-  // keeps them: it never draws or calls a screen itself.
-  struct Screens {
-    engine::Node* layout = nullptr;       // shown, with the lobby active and the game hidden
-    engine::Node* alternative = nullptr;  // removed
-    engine::Node* lobbyScreen = nullptr;
-    engine::Handle<UI::CanvasLobby> lobby;
-    engine::Node* game = nullptr;  // the game screen's object; its components by type
-    engine::Handle<UI::ScrollCtrl> lobbyLog;
-    engine::Handle<UI::ScrollCtrl> gameLog;
-    engine::Node* tutorial = nullptr;
-  };
-  void Init(const Screens& screens);
-
-  // The lobby's log in LOBBY, the game log otherwise.
-  UI::ScrollCtrl* GetScroll() const;
-  UI::ScrollCtrl* GetScroll(GameStruct::PlayerState state) const;
-  // The lobby controller, or the game screen's component of type T.
-  template <class T>
-  T* GetCanvas() const {
-    if constexpr (std::is_same_v<T, UI::CanvasLobby>)
-      return lobbyCanvas_.get();
-    else
-      return gameCanvas_ ? gameCanvas_->GetComponent<T>() : nullptr;
-  }
-  engine::Node* TutorialOverlay() const { return tutorial_.get(); }
-
   // The localized city name of the player's mode.
   std::string GetModeName(const DataText& text) const;
   static std::string_view ModeNameKey(GameStruct::GameMode mode);
@@ -169,11 +136,6 @@ class DataPlay : public engine::Behaviour {
   const DataGame& game_;
   Clock clock_;
   engine::Coroutine coolTimeRoutine_;
-  engine::Handle<UI::CanvasLobby> lobbyCanvas_;
-  engine::Handle<engine::Node> gameCanvas_;
-  engine::Handle<UI::ScrollCtrl> lobbyScroll_;
-  engine::Handle<UI::ScrollCtrl> gameScroll_;
-  engine::Handle<engine::Node> tutorial_;
 };
 
 }  // namespace Data

@@ -15,7 +15,6 @@
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
 #include "platform/Analytics.h"
-#include "protocol/NetworkManager.h"
 #include "session/Session.h"
 #include "transport/LogText.h"
 
@@ -65,11 +64,6 @@ AccountService::AccountService(AccountSettings settings, AccountHooks hooks, Tim
       clock_(std::move(clock)),
       slots_(settings_.slotDirectory) {
   if (!hooks_.quit) hooks_.quit = [] { engine::Application::Quit(); };
-  if (!hooks_.loading)
-    hooks_.loading = [](bool shown) {
-      if (!Redzone::Find(&Redzone::Session::network)) return;
-      if (engine::Node* screen = Redzone::Session::Current().Network().loadingScreen.get()) screen->SetActive(shown);
-    };
 }
 
 AccountService::~AccountService() = default;

@@ -40,7 +40,7 @@ struct AccountHooks {
   std::function<void(const std::string& content, std::function<void()> ok, std::function<void()> cancel,
                      const std::string& okAlias, const std::string& cancelAlias)>
       popup;
-  // Shows (true) or hides the loading indicator; by default the network manager's.
+  // Shows (true) or hides the loading indicator; none by default.
   std::function<void(bool shown)> loading;
   // Ends the app; by default Application::Quit.
   std::function<void()> quit;

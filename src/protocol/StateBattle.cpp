@@ -33,14 +33,14 @@ engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.
 
 // A battle's rows are about the fight, not the zone: no progress bar holds them.
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = Redzone::Session::Current().Play().GetScroll()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
+  if (auto* log = Redzone::Session::Current().Log()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
 }
 
 // Back to roaming: the state, the screen's mode and a fresh look at the zone.
 void BackToZone() {
   auto& play = Redzone::Session::Current().Play();
   play.player->State = PlayerState::ZONE;
-  if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
+  if (auto* canvas = Redzone::Session::Current().gameScreen.get()) canvas->ChangeMode(UI::UIMode::ZONE);
   StateZone::SendZoneData(play.player->ZoneID);
 }
 
@@ -206,7 +206,7 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
     case BattleResult::WIN: {
       LogAndNotify(text.GetTextValue("CODE_BATTLE_WIN", {shown}));
       play.player->State = PlayerState::ZONE;
-      if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
+      if (auto* canvas = Redzone::Session::Current().gameScreen.get()) canvas->ChangeMode(UI::UIMode::ZONE);
       if (id > 0 && !play.isTutorial) {
         play.record.ModeKill[play.player->Mode] += 1;
         play.tempMaxKill += 1;
@@ -233,7 +233,7 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
       BackToZone();
       break;
   }
-  if (auto* log = play.GetScroll(PlayerState::BATTLE)) log->FastWrite();
+  if (auto* log = Redzone::Session::Current().Log(PlayerState::BATTLE)) log->FastWrite();
 }
 
 void StateBattle::OnEscape(Kestrel::CPacket& msg) {

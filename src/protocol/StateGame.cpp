@@ -48,8 +48,8 @@ constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
 
 DataPlay& Play() { return Redzone::Session::Current().Play(); }
 const DataText& Text() { return Redzone::Session::Current().Texts(); }
-UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
-UI::ScrollCtrl* Scroll() { return Play().GetScroll(); }
+UI::CanvasGame* Canvas() { return Redzone::Session::Current().gameScreen.get(); }
+UI::ScrollCtrl* Scroll() { return Redzone::Session::Current().Log(); }
 
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = Scroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);

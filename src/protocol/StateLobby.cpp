@@ -217,7 +217,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   }
 
   if (player.Mode == GameMode::ZOMBIE) {
-    if (UI::ScrollCtrl* log = play.GetScroll()) {
+    if (UI::ScrollCtrl* log = Redzone::Session::Current().Log()) {
       const std::string warning =
           Redzone::Find(&Redzone::Session::text)
               ? Redzone::Session::Current().Texts().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
@@ -327,7 +327,7 @@ void StateLobby::OnChat(Kestrel::CPacket& msg) {
     lines.push_back(std::move(line));
   }
   auto& play = Redzone::Session::Current().Play();
-  UI::ScrollCtrl* log = play.GetScroll(PlayerState::LOBBY);
+  UI::ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::LOBBY);
   if (!log) return;
   const auto& reported = play.chatReportList;
   for (const Line& line : lines) {

@@ -74,7 +74,7 @@ const GameStruct::Player* FirstCreature() {
   return zone->NPCList->front().get();
 }
 
-UI::CanvasGame* Screen() { return Redzone::Session::Current().Play().GetCanvas<UI::CanvasGame>(); }
+UI::CanvasGame* Screen() { return Redzone::Session::Current().gameScreen.get(); }
 
 }  // namespace
 
@@ -274,7 +274,7 @@ void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
 
 UI::Tutorial* StateTutorial::Overlay() {
   if (!Redzone::Find(&Redzone::Session::profile)) return nullptr;
-  engine::Node* panel = Redzone::Session::Current().Play().TutorialOverlay();
+  engine::Node* panel = Redzone::Session::Current().tutorialPanel.get();
   if (!panel) return nullptr;
   UI::Tutorial* overlay = UI::BuildTutorialOverlay(*panel);
   if (!overlay->sendProgress) overlay->sendProgress = [](int32_t step) { SendTutorialProgress(step); };

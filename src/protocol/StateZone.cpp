@@ -48,8 +48,8 @@ DataPlay& Play() { return Redzone::Session::Current().Play(); }
 GameStruct::Player& Me() { return *Play().player; }
 bool HasPlayer() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player; }
 
-UI::ScrollCtrl* Log() { return Play().GetScroll(); }
-UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
+UI::ScrollCtrl* Log() { return Redzone::Session::Current().Log(); }
+UI::CanvasGame* Canvas() { return Redzone::Session::Current().gameScreen.get(); }
 UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad) ? &Redzone::Session::Current().Pad() : nullptr; }
 
 std::string Text(std::string_view key) { return Redzone::Session::Current().Texts().GetText(key); }

@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "data/DataPlay.h"
 #include "engine/Node.h"
 
 namespace Redzone {
@@ -13,6 +14,15 @@ Session& Session::Create(engine::Node& holder) {
 Session* Session::Find() {
   engine::Stage* stage = engine::Stage::Current();
   return stage ? stage->Service<Session>() : nullptr;
+}
+
+UI::ScrollCtrl* Session::Log(GameStruct::PlayerState state) const {
+  return state == GameStruct::PlayerState::LOBBY ? lobbyLog.get() : gameLog.get();
+}
+
+UI::ScrollCtrl* Session::Log() const {
+  const Data::DataPlay* play = profile.get();
+  return Log(play && play->player ? play->player->State : GameStruct::PlayerState::INTRO);
 }
 
 Session& Session::Current() {

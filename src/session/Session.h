@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Stage.h"
+#include "model/Enums.h"
 
 namespace Data {
 class DataGame;
@@ -28,7 +29,9 @@ class NetworkManager;
 }  // namespace Protocol
 namespace UI {
 class ButtonCtrl;
+class CanvasGame;
 class CanvasLobby;
+class ScrollCtrl;
 class ObjectPool;
 class SoundCtrl;
 }  // namespace UI
@@ -61,6 +64,17 @@ class Session final : public engine::Component {
   engine::Handle<Platform::AdService> ads;
   engine::Handle<Platform::AnalyticsService> analytics;
   engine::Handle<UI::CanvasLobby> lobby;
+  // The screens as the scene built them: the game screen, the tutorial's
+  // panel on it, and the two logs.
+  engine::Handle<UI::CanvasGame> gameScreen;
+  engine::Handle<engine::Node> tutorialPanel;
+  engine::Handle<UI::ScrollCtrl> lobbyLog;
+  engine::Handle<UI::ScrollCtrl> gameLog;
+
+  // The lobby's log in LOBBY, the game log otherwise; without a state, the
+  // player's (INTRO when there is no profile).
+  UI::ScrollCtrl* Log(GameStruct::PlayerState state) const;
+  UI::ScrollCtrl* Log() const;
 
   // The services a caller cannot do without: std::logic_error naming the
   // missing one.

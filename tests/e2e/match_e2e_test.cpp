@@ -134,7 +134,7 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   EXPECT_TRUE(play().isPractice);
   EXPECT_EQ(play().player->Mode, mode);
   EXPECT_EQ(play().tempStartUser, 4) << "bots fill the match";
-  auto* game = play().GetCanvas<UI::CanvasGame>();
+  auto* game = Redzone::Session::Current().gameScreen.get();
   ASSERT_TRUE(game && game->node().activeInHierarchy());
 
   // Walk: every so often a direction key, whatever the pad allows; fights,
@@ -213,7 +213,7 @@ TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
     return StepUntil([&] { return play().player->State == PlayerState::ZONE; }, 10s);
   };
   ASSERT_TRUE(startPractice()) << "no match";
-  auto* game = play().GetCanvas<UI::CanvasGame>();
+  auto* game = Redzone::Session::Current().gameScreen.get();
   ASSERT_TRUE(game && game->node().activeInHierarchy());
   stage.Step(8);
 

@@ -60,10 +60,8 @@ struct Msg {
 class MatchClient {
  public:
   MatchClient() : lookup({{"server ip", "127.0.0.1"}, {"server port", std::to_string(server.port())}}) {
-    Data::DataPlay::Screens screens;
-    screens.game = &world.canvas().node();
-    screens.gameLog = &world.log();
-    world.play().Init(screens);
+    world.session().gameScreen = &world.canvas();
+    world.session().gameLog = &world.log();
     world.Show();
     // The handlers' queue is what they wrote: the log does not type here.
     world.log().node().SetActive(false);

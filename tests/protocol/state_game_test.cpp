@@ -532,11 +532,9 @@ TEST_F(GameTest, BombingRainAndTheZombieAlerts) {
 TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
   auto* lobbyLog = UI::CreateLogView(&c.world.lobby(), "LobbyLog");
   lobbyLog->node().SetActive(false);  // keeps what it was given queued
-  Data::DataPlay::Screens screens;
-  screens.game = &canvas().node();
-  screens.gameLog = &c.world.log();
-  screens.lobbyLog = lobbyLog;
-  c.play().Init(screens);
+  c.world.session().gameScreen = &canvas();
+  c.world.session().gameLog = &c.world.log();
+  c.world.session().lobbyLog = lobbyLog;
   c.play().chatReportList = {"Troll"};
   c.player().Guid = "me";
 

@@ -57,11 +57,9 @@ struct LobbyTest : ::testing::Test {
     // The lobby's log next to the game log, as the scene has them.
     lobbyLog = UI::CreateLogView(client.world.h().root().AddChild("LobbyArea"), "Log");
     lobbyLog->node().SetActive(false);
-    Data::DataPlay::Screens screens;
-    screens.game = &client.world.canvas().node();
-    screens.gameLog = &client.world.log();
-    screens.lobbyLog = lobbyLog;
-    client.play().Init(screens);
+    client.world.session().gameScreen = &client.world.canvas();
+    client.world.session().gameLog = &client.world.log();
+    client.world.session().lobbyLog = lobbyLog;
     client.world.Show();
     client.world.log().node().SetActive(false);
     client.manager->screens = &screens_;

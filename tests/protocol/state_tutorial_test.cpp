@@ -34,11 +34,9 @@ std::shared_ptr<Item> MakeItem(ItemType type, int32_t index, int32_t id, float w
 struct TutorialTest : ::testing::Test {
   TutorialTest() {
     // The scene's wiring, with the tutorial panel.
-    Data::DataPlay::Screens screens;
-    screens.game = &c.world.canvas().node();
-    screens.gameLog = &c.world.log();
-    screens.tutorial = c.world.canvas().tutorialPanel.get();
-    c.play().Init(screens);
+    c.world.session().gameScreen = &c.world.canvas();
+    c.world.session().gameLog = &c.world.log();
+    c.world.session().tutorialPanel = c.world.canvas().tutorialPanel.get();
   }
 
   // The start answer, then the screen shown by the match start that follows.

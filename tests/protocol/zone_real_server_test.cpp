@@ -77,10 +77,8 @@ class RealServerZone : public ::testing::Test {
                                                          std::move(engine));
     server->Start();
 
-    Data::DataPlay::Screens screens;
-    screens.game = &world.canvas().node();
-    screens.gameLog = &world.log();
-    world.play().Init(screens);
+    world.session().gameScreen = &world.canvas();
+    world.session().gameLog = &world.log();
     requests.Attach(world.canvas(), world.log());
     world.session().notices = world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
 

@@ -422,7 +422,7 @@ void CanvasLobby::QuitApplication() { engine::Application::Quit(); }
 
 void CanvasLobby::GameScreenUpdate() {
   if (!Redzone::Find(&Redzone::Session::profile)) return;
-  auto* game = Redzone::Session::Current().Play().GetCanvas<CanvasGame>();
+  auto* game = Redzone::Session::Current().gameScreen.get();
   if (game && game->node().activeInHierarchy()) game->UIUpdate();
 }
 

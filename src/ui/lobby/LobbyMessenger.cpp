@@ -75,7 +75,7 @@ void CanvasLobby::RemoveReport() {
 
 void CanvasLobby::ChatNotifyUpdate() {
   if (!menuNewBadge || !pageMenu || !pageMenu->activeInHierarchy() || !Redzone::Find(&Redzone::Session::profile)) return;
-  const ScrollCtrl* log = Redzone::Session::Current().Play().GetScroll(PlayerState::LOBBY);
+  const ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::LOBBY);
   const bool unread = log && log->Remaining() > 0;
   if (menuNewBadge->activeSelf() != unread) menuNewBadge->SetActive(unread);
 }

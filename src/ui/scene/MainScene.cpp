@@ -1104,18 +1104,20 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   if (account.slotDirectory.empty()) account.slotDirectory = config.store->Path().parent_path() / "slots";
   Platform::AccountHooks hooks;
   hooks.popup = &UI::Popup::Show;
+  hooks.loading = [overlay = engine::Handle<Node>(loading)](bool shown) {
+    if (overlay) overlay->SetActive(shown);
+  };
   session.account = holders->AddComponent<Platform::AccountService>(account, hooks);
 
   ApplyTheme(stage.root(), dark);
-  Data::DataPlay::Screens screens;
-  screens.layout = layout;
-  screens.lobbyScreen = lobbyNode;
-  screens.lobby = lobby;
-  screens.game = game;
-  screens.lobbyLog = lobby->pageMessenger ? lobby->pageMessenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
-  screens.gameLog = gameLog;
-  screens.tutorial = tutorial;
-  play->Init(screens);
+  session.gameScreen = gameCanvas;
+  session.tutorialPanel = tutorial;
+  session.lobbyLog = lobby->pageMessenger ? lobby->pageMessenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
+  session.gameLog = gameLog;
+  // Everything is built: the lobby shows, the game screen waits for a match.
+  layout->SetActive(true);
+  game->SetActive(false);
+  lobbyNode->SetActive(true);
 }
 
 }  // namespace

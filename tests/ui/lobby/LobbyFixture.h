@@ -88,7 +88,7 @@ class Client {
   bool Active(const std::string& path) { return Active(path.c_str()); }
   std::string T(const char* key) { return text.GetText(key); }
   std::string TV(const char* key, const std::vector<std::string>& values) { return text.GetTextValue(key, values); }
-  UI::ScrollCtrl* LobbyLog() { return play().GetScroll(PlayerState::LOBBY); }
+  UI::ScrollCtrl* LobbyLog() { return Redzone::Session::Current().Log(PlayerState::LOBBY); }
   // Types out what the lobby's log holds, shown or queued.
   void FinishLog(UI::ScrollCtrl* log) {
     StepUntil([&] {

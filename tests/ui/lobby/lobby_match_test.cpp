@@ -66,7 +66,7 @@ TEST_F(MatchScene, QuickMatchFromCityAndClassToTheGameScreen) {
   EXPECT_EQ(play.record.ModeClassCount[GameMode::ZOMBIE][PlayerClassType::SNIPER], 1);
   EXPECT_EQ(c->store.GetRecord("record")->ModeClassCount[GameMode::ZOMBIE][PlayerClassType::SNIPER], 1)
       << "the start is saved";
-  EXPECT_TRUE(c->LogHas(play.GetScroll(), c->TV("CODE_VIRUS_WARNING", {"60"})));
+  EXPECT_TRUE(c->LogHas(Redzone::Session::Current().Log(), c->TV("CODE_VIRUS_WARNING", {"60"})));
 }
 
 TEST_F(MatchScene, CancelLeavesTheQueue) {
@@ -96,7 +96,7 @@ TEST_F(MatchScene, PracticeStartsAtOnceWithTheChosenClass) {
   EXPECT_EQ(c->play().player->Mode, GameMode::TEAM);
   EXPECT_EQ(c->play().tempStartUser, 4);
   EXPECT_EQ(c->play().record.ModeClassCount[GameMode::TEAM][PlayerClassType::MECHANIC], 1);
-  EXPECT_FALSE(c->LogHas(c->play().GetScroll(), c->TV("CODE_VIRUS_WARNING", {"60"})));
+  EXPECT_FALSE(c->LogHas(Redzone::Session::Current().Log(), c->TV("CODE_VIRUS_WARNING", {"60"})));
 }
 
 TEST(RoomRules, SizeLimitsAndRoomNumber) {

@@ -217,10 +217,10 @@ TEST_F(LobbyScene, TheHolderKnowsTheScreensAndTheirLogs) {
   auto* lobbyLog = c->stage.root().Find("Main/Lobby/Pages/Messenger")->GetComponentInChildren<UI::ScrollCtrl>(true);
   auto* gameLog = c->stage.root().Find("Main/Game")->GetComponentInChildren<UI::ScrollCtrl>(true);
   ASSERT_TRUE(lobbyLog && gameLog);
-  EXPECT_EQ(play.GetScroll(PlayerState::LOBBY), lobbyLog);
+  EXPECT_EQ(Redzone::Session::Current().Log(PlayerState::LOBBY), lobbyLog);
   for (auto state : {PlayerState::INTRO, PlayerState::ZONE, PlayerState::BATTLE})
-    EXPECT_EQ(play.GetScroll(state), gameLog);
-  EXPECT_EQ(play.GetCanvas<CanvasLobby>(), &c->lobby());
+    EXPECT_EQ(Redzone::Session::Current().Log(state), gameLog);
+  EXPECT_EQ(Redzone::Session::Current().lobby.get(), &c->lobby());
   EXPECT_TRUE(c->Active("Main/Lobby"));
   EXPECT_FALSE(c->Active("Main/Game"));
 }

@@ -75,9 +75,9 @@ struct TutorialScene : ::testing::Test {
     return n && n->activeInHierarchy();
   }
   Data::DataPlay& play() { return Redzone::Session::Current().Play(); }
-  UI::CanvasGame* game() { return play().GetCanvas<UI::CanvasGame>(); }
+  UI::CanvasGame* game() { return Redzone::Session::Current().gameScreen.get(); }
   UI::Tutorial* overlay() {
-    engine::Node* panel = play().TutorialOverlay();
+    engine::Node* panel = Redzone::Session::Current().tutorialPanel.get();
     return panel ? panel->GetComponent<UI::Tutorial>() : nullptr;
   }
   // The step the overlay shows, 0 for none.
