@@ -1,3 +1,4 @@
+#include "protocol/ClientScreens.h"
 #include "protocol/StateBattle.h"
 
 #include "engine/RichText.h"
@@ -15,7 +16,6 @@
 #include "protocol/NetworkManager.h"
 #include "protocol/StateZone.h"
 #include "session/Session.h"
-#include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
 
 namespace Protocol {
@@ -40,7 +40,7 @@ void Log(const std::string& text, int space, std::optional<engine::Color> color 
 void BackToZone() {
   auto& play = Redzone::Session::Current().Play();
   play.player->State = PlayerState::ZONE;
-  if (auto* canvas = Redzone::Session::Current().gameScreen.get()) canvas->ChangeMode(UI::UIMode::ZONE);
+  if (auto* canvas = Redzone::Session::Current().gameView.get()) canvas->ChangeMode(UIMode::ZONE);
   StateZone::SendZoneData(play.player->ZoneID);
 }
 
@@ -206,7 +206,7 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
     case BattleResult::WIN: {
       LogAndNotify(text.GetTextValue("CODE_BATTLE_WIN", {shown}));
       play.player->State = PlayerState::ZONE;
-      if (auto* canvas = Redzone::Session::Current().gameScreen.get()) canvas->ChangeMode(UI::UIMode::ZONE);
+      if (auto* canvas = Redzone::Session::Current().gameView.get()) canvas->ChangeMode(UIMode::ZONE);
       if (id > 0 && !play.isTutorial) {
         play.record.ModeKill[play.player->Mode] += 1;
         play.tempMaxKill += 1;

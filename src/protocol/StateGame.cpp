@@ -1,3 +1,4 @@
+#include "protocol/ClientScreens.h"
 #include "protocol/StateGame.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@
 #include "protocol/StateLobby.h"
 #include "protocol/StateZone.h"
 #include "session/Session.h"
-#include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Theme.h"
 #include "ui/toolkit/Util.h"
 
 namespace Protocol {
@@ -37,8 +38,6 @@ using GameStruct::GameMode;
 using GameStruct::ItemType;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
-using UI::EffectType;
-using UI::UIMode;
 
 namespace {
 
@@ -48,7 +47,7 @@ constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
 
 DataPlay& Play() { return Redzone::Session::Current().Play(); }
 const DataText& Text() { return Redzone::Session::Current().Texts(); }
-UI::CanvasGame* Canvas() { return Redzone::Session::Current().gameScreen.get(); }
+IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
 UI::ScrollCtrl* Scroll() { return Redzone::Session::Current().Log(); }
 
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
@@ -60,7 +59,7 @@ void News(const std::string& text, std::optional<engine::Color> color = std::nul
   if (auto* log = Scroll()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
 }
 // Who used what and how it went: news too.
-void Info(const std::string& text) { News(text, UI::CanvasGame::InfoColor()); }
+void Info(const std::string& text) { News(text, UI::InfoTextColor()); }
 void Notify(const std::string& text) { Platform::Notification::Notify(text); }
 
 void Mode(UIMode mode) {

@@ -1,5 +1,7 @@
 #include "protocol/StateTutorial.h"
 
+#include "protocol/ClientScreens.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -12,8 +14,6 @@
 #include "protocol/StateZone.h"
 #include "session/Session.h"
 #include "transport/Defines.h"
-#include "ui/game/CanvasGame.h"
-#include "ui/tutorial/Tutorial.h"
 
 namespace Protocol {
 
@@ -74,7 +74,7 @@ const GameStruct::Player* FirstCreature() {
   return zone->NPCList->front().get();
 }
 
-UI::CanvasGame* Screen() { return Redzone::Session::Current().gameScreen.get(); }
+Protocol::IGameScreen* Screen() { return Redzone::Session::Current().gameView.get(); }
 
 }  // namespace
 
@@ -92,12 +92,12 @@ void StateTutorial::StepAction(int32_t step) {
     case 3:
       if (const auto* creature = FirstCreature())
         if (const auto* npc = Redzone::Session::Current().Tables().FindNPC(creature->SubID))
-          if (UI::CanvasGame* screen = Screen()) screen->ShowNPCInfo(*npc);
+          if (Protocol::IGameScreen* screen = Screen()) screen->ShowNPCInfo(*npc);
       break;
     case 4:
       // The card step 3 opened would stay over the log: the held panel keeps
       // the player from its close key.
-      if (UI::CanvasGame* screen = Screen(); screen && screen->npcInfoPanel) screen->npcInfoPanel->SetActive(false);
+      if (Protocol::IGameScreen* screen = Screen()) screen->HideNPCInfo();
       if (const auto* creature = FirstCreature()) StateZone::SendNPCBattle(creature->SubID);
       break;
     case 5: PickUp(IsMedicalKit); break;
@@ -113,10 +113,10 @@ void StateTutorial::StepAction(int32_t step) {
     case 14: StateZone::SendPlayerMove(401); break;
     case 17:
     case 22:
-      if (UI::CanvasGame* screen = Screen()) screen->ShowInventoryItem(ItemType::WEAPON);
+      if (Protocol::IGameScreen* screen = Screen()) screen->ShowInventoryItem(ItemType::WEAPON);
       break;
     case 18:
-      if (UI::CanvasGame* screen = Screen()) screen->AllPopupClose();
+      if (Protocol::IGameScreen* screen = Screen()) screen->AllPopupClose();
       break;
     case 19: StateZone::SendPlayerMove(501); break;
     case 21:
@@ -131,7 +131,7 @@ void StateTutorial::StepAction(int32_t step) {
           StateZone::SendPlayerEquip(item->Index, 0, true);
           break;
         }
-      if (UI::CanvasGame* screen = Screen()) screen->AllPopupClose();
+      if (Protocol::IGameScreen* screen = Screen()) screen->AllPopupClose();
       break;
     }
     case 24: StateZone::SendPlayerMove(601); break;
@@ -245,7 +245,7 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
 
 void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
   if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Session::Current().Play().isTutorial) return;
-  UI::Tutorial* overlay = Overlay();
+  ITutorialOverlay* overlay = Overlay();
   if (!overlay) return;
   const int32_t step = overlay->AwaitedStep();
   if (step != 21) g_asked.clear();
@@ -254,8 +254,8 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
   overlay->PlayerDid(step);
   // What the step's button does besides the request: the fight closes the
   // creature's card the step before opened, the equip closes the bag.
-  UI::CanvasGame* screen = Screen();
-  if (step == 4 && screen && screen->npcInfoPanel) screen->npcInfoPanel->SetActive(false);
+  Protocol::IGameScreen* screen = Screen();
+  if (step == 4 && screen) screen->HideNPCInfo();
   if (step == 23 && screen) screen->AllPopupClose();
 }
 
@@ -269,16 +269,15 @@ void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
 
 void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
   const int32_t index = msg.pop_int32();
-  if (UI::Tutorial* overlay = Overlay()) overlay->ShowTutorial(index);
+  if (ITutorialOverlay* overlay = Overlay()) overlay->ShowTutorial(index);
 }
 
-UI::Tutorial* StateTutorial::Overlay() {
+ITutorialOverlay* StateTutorial::Overlay() {
   if (!Redzone::Find(&Redzone::Session::profile)) return nullptr;
-  engine::Node* panel = Redzone::Session::Current().tutorialPanel.get();
-  if (!panel) return nullptr;
-  UI::Tutorial* overlay = UI::BuildTutorialOverlay(*panel);
-  if (!overlay->sendProgress) overlay->sendProgress = [](int32_t step) { SendTutorialProgress(step); };
-  if (!overlay->reportProgress) overlay->reportProgress = [](int32_t step) { ReportProgress(step); };
+  ITutorialOverlay* overlay = Redzone::Session::Current().tutorial.get();
+  if (!overlay || !overlay->Open([](int32_t step) { SendTutorialProgress(step); },
+                                 [](int32_t step) { ReportProgress(step); }))
+    return nullptr;
   if (Redzone::Find(&Redzone::Session::network) && !Redzone::Session::Current().Network().onSend)
     Redzone::Session::Current().Network().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
   return overlay;

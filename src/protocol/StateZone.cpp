@@ -1,3 +1,4 @@
+#include "protocol/ClientScreens.h"
 #include "protocol/StateZone.h"
 
 #include <spdlog/spdlog.h>
@@ -18,9 +19,9 @@
 #include "platform/Vibration.h"
 #include "protocol/NetworkManager.h"
 #include "session/Session.h"
-#include "ui/game/CanvasGame.h"
 #include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ButtonCtrl.h"
 
 namespace Protocol {
@@ -35,8 +36,6 @@ using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
 using GameStruct::Point;
 using Kestrel::CPacket;
-using UI::EffectType;
-using UI::UIMode;
 
 namespace {
 
@@ -49,7 +48,7 @@ GameStruct::Player& Me() { return *Play().player; }
 bool HasPlayer() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player; }
 
 UI::ScrollCtrl* Log() { return Redzone::Session::Current().Log(); }
-UI::CanvasGame* Canvas() { return Redzone::Session::Current().gameScreen.get(); }
+IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
 UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad) ? &Redzone::Session::Current().Pad() : nullptr; }
 
 std::string Text(std::string_view key) { return Redzone::Session::Current().Texts().GetText(key); }
@@ -73,7 +72,7 @@ void LogAwareness(const std::string& text) {
 void LogKey(std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
   LogText(Text(key), space, color);
 }
-void LogInfo(std::string_view key) { LogKey(key, 1, UI::CanvasGame::InfoColor()); }
+void LogInfo(std::string_view key) { LogKey(key, 1, UI::InfoTextColor()); }
 
 // "Glock 17", "9mm rounds x30": what a picked-up item is called in its line.
 std::string PickedName(const GameStruct::Item& item) {
@@ -113,7 +112,7 @@ std::string PickedName(const GameStruct::Item& item) {
 void Notice(const std::string& text) { Platform::Notification::Notify(text); }
 
 void SetMode(UIMode mode) {
-  if (UI::CanvasGame* canvas = Canvas()) canvas->ChangeMode(mode);
+  if (IGameScreen* canvas = Canvas()) canvas->ChangeMode(mode);
 }
 void PadInteractable(bool on) {
   if (UI::ButtonCtrl* pad = Pad()) pad->SetInteractable(on);
@@ -155,11 +154,11 @@ void RedZoneAlarm() {
 }
 
 void RadioEffect(bool on) {
-  if (UI::CanvasGame* canvas = Canvas()) canvas->ShowEffect(EffectType::RADIO, on);
+  if (IGameScreen* canvas = Canvas()) canvas->ShowEffect(EffectType::RADIO, on);
 }
 
 void MarkOther(int32_t zoneId) {
-  if (UI::CanvasGame* canvas = Canvas()) canvas->UpdateMinimapOther(zoneId);
+  if (IGameScreen* canvas = Canvas()) canvas->UpdateMinimapOther(zoneId);
 }
 
 // Names coming from other players go into rich text as plain characters.
@@ -382,7 +381,7 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   LogKey(play.currentZone.DescAlias, 0);
   LogText(" ", 0);
 
-  UI::CanvasGame* canvas = Canvas();
+  IGameScreen* canvas = Canvas();
   if (canvas) {
     canvas->SetZoneName(name);
     canvas->ChangeBackground(play.currentZone.Background);
@@ -489,9 +488,9 @@ void StateZone::OnZoneData(CPacket& msg) {
 void StateZone::OnMap(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   std::vector<int32_t> cells;
-  for (int i = 0; i < UI::CanvasGame::MAP_CELLS; ++i) cells.push_back(msg.pop_int32());
+  for (int i = 0; i < IGameScreen::MAP_CELLS; ++i) cells.push_back(msg.pop_int32());
   if (!HasPlayer()) return;
-  if (UI::CanvasGame* canvas = Canvas()) canvas->ShowMap(cells);
+  if (IGameScreen* canvas = Canvas()) canvas->ShowMap(cells);
 }
 
 void StateZone::OnPlayerStop(CPacket& msg) {
@@ -588,7 +587,7 @@ void StateZone::OnDropItem(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   const int32_t idx = msg.pop_int32();
   if (Me().Inventory) Me().Inventory->RemoveItem(idx);
-  if (UI::CanvasGame* canvas = Canvas()) canvas->InventoryUpdate();
+  if (IGameScreen* canvas = Canvas()) canvas->InventoryUpdate();
 }
 
 void StateZone::OnItemUpdate(CPacket& msg) {
@@ -625,7 +624,7 @@ void StateZone::OnPlayerEquip(CPacket& msg) {
       default: break;
     }
   }
-  if (UI::CanvasGame* canvas = Canvas()) canvas->InventoryUpdate();
+  if (IGameScreen* canvas = Canvas()) canvas->InventoryUpdate();
 }
 
 // --- encounters ----------------------------------------------------------------------------------------
@@ -727,7 +726,7 @@ void StateZone::OnSniperSearch(CPacket& msg) {
     throw;
   }
   if (listed)
-    if (UI::CanvasGame* canvas = Canvas()) canvas->ShowTargetList(targets);
+    if (IGameScreen* canvas = Canvas()) canvas->ShowTargetList(targets);
   SetMode(UIMode::ZONE);
 }
 

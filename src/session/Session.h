@@ -25,6 +25,8 @@ class AnalyticsService;
 class Notification;
 }  // namespace Platform
 namespace Protocol {
+class IGameScreen;
+class ITutorialOverlay;
 class NetworkManager;
 }  // namespace Protocol
 namespace UI {
@@ -37,6 +39,25 @@ class SoundCtrl;
 }  // namespace UI
 
 namespace Redzone {
+
+// An interface of a scene's component: reads as empty once the component that
+// implements it is destroyed.
+template <class I>
+class Port {
+ public:
+  template <class C>
+  void Set(C* component) {
+    life_ = engine::Handle<engine::Object>(static_cast<engine::Object*>(component));
+    ptr_ = component;
+  }
+  I* get() const { return life_ ? ptr_ : nullptr; }
+  I* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  engine::Handle<engine::Object> life_;
+  I* ptr_ = nullptr;
+};
 
 class Session final : public engine::Component {
  public:
@@ -70,6 +91,9 @@ class Session final : public engine::Component {
   engine::Handle<engine::Node> tutorialPanel;
   engine::Handle<UI::ScrollCtrl> lobbyLog;
   engine::Handle<UI::ScrollCtrl> gameLog;
+  // The game screen and the tutorial overlay as the handlers see them.
+  Port<Protocol::IGameScreen> gameView;
+  Port<Protocol::ITutorialOverlay> tutorial;
 
   // The lobby's log in LOBBY, the game log otherwise; without a state, the
   // player's (INTRO when there is no profile).

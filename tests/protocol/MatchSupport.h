@@ -60,8 +60,7 @@ struct Msg {
 class MatchClient {
  public:
   MatchClient() : lookup({{"server ip", "127.0.0.1"}, {"server port", std::to_string(server.port())}}) {
-    world.session().gameScreen = &world.canvas();
-    world.session().gameLog = &world.log();
+    world.Register();
     world.Show();
     // The handlers' queue is what they wrote: the log does not type here.
     world.log().node().SetActive(false);

@@ -532,8 +532,7 @@ TEST_F(GameTest, BombingRainAndTheZombieAlerts) {
 TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
   auto* lobbyLog = UI::CreateLogView(&c.world.lobby(), "LobbyLog");
   lobbyLog->node().SetActive(false);  // keeps what it was given queued
-  c.world.session().gameScreen = &canvas();
-  c.world.session().gameLog = &c.world.log();
+  c.world.Register();
   c.world.session().lobbyLog = lobbyLog;
   c.play().chatReportList = {"Troll"};
   c.player().Guid = "me";

@@ -57,8 +57,7 @@ struct LobbyTest : ::testing::Test {
     // The lobby's log next to the game log, as the scene has them.
     lobbyLog = UI::CreateLogView(client.world.h().root().AddChild("LobbyArea"), "Log");
     lobbyLog->node().SetActive(false);
-    client.world.session().gameScreen = &client.world.canvas();
-    client.world.session().gameLog = &client.world.log();
+    client.world.Register();
     client.world.session().lobbyLog = lobbyLog;
     client.world.Show();
     client.world.log().node().SetActive(false);

@@ -10,6 +10,7 @@
 #include "protocol/StateTutorial.h"
 #include "protocol/StateZone.h"
 #include "ui/tutorial/Tutorial.h"
+#include "ui/tutorial/TutorialPort.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ std::shared_ptr<Item> MakeItem(ItemType type, int32_t index, int32_t id, float w
 struct TutorialTest : ::testing::Test {
   TutorialTest() {
     // The scene's wiring, with the tutorial panel.
-    c.world.session().gameScreen = &c.world.canvas();
-    c.world.session().gameLog = &c.world.log();
+    c.world.Register();
     c.world.session().tutorialPanel = c.world.canvas().tutorialPanel.get();
+    c.world.session().tutorial.Set(c.world.canvas().tutorialPanel->AddComponent<UI::TutorialPort>());
   }
 
   // The start answer, then the screen shown by the match start that follows.

@@ -58,7 +58,7 @@ struct Fight {
 };
 
 struct ZoneTest : ::testing::Test {
-  ZoneTest() { requests.Attach(c.world.canvas(), c.world.log()); }
+  ZoneTest() { UI::AttachRequests(c.world.canvas(), c.world.log(), requests); }
 
   const Data::DataGame& game() { return GameWorld::Game(); }
   UI::CanvasGame& canvas() { return c.world.canvas(); }

@@ -77,9 +77,8 @@ class RealServerZone : public ::testing::Test {
                                                          std::move(engine));
     server->Start();
 
-    world.session().gameScreen = &world.canvas();
-    world.session().gameLog = &world.log();
-    requests.Attach(world.canvas(), world.log());
+    world.Register();
+    UI::AttachRequests(world.canvas(), world.log(), requests);
     world.session().notices = world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
 
     Protocol::NetworkSettings network;

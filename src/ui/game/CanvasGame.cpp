@@ -71,7 +71,7 @@ void Enable(const engine::Handle<engine::Button>& b, bool on) {
 
 }  // namespace
 
-engine::Color CanvasGame::InfoColor() { return engine::Color::Grey(IsDarkTheme() ? 0.8f : 0.2f); }
+engine::Color CanvasGame::InfoColor() { return InfoTextColor(); }
 
 void CanvasGame::Awake() { WireButtons(); }
 

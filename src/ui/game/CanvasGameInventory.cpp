@@ -145,7 +145,7 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
   const bool battle = player.State == PlayerState::BATTLE;
   const int32_t zone = play.currentZone.ID;
   const int32_t index = item->Index;
-  IGameRequests* req = requests;
+  Redzone::IGameRequests* req = requests;
   auto equip = [req](int32_t idx, int32_t slot, bool on) {
     return [req, idx, slot, on] {
       if (req) req->SendPlayerEquip(idx, slot, on);

@@ -17,6 +17,7 @@
 #include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
+#include "ui/game/GameScreenPort.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/ButtonCtrl.h"
@@ -24,6 +25,7 @@
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
 #include "ui/toolkit/Theme.h"
+#include "ui/tutorial/TutorialPort.h"
 
 namespace UI {
 
@@ -1086,7 +1088,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
   // The screen's and the log's requests go out through the handlers; the
   // object lives on the screen's node, so it dies with both.
-  game->AddComponent<GameRequestsHolder>()->requests.Attach(*gameCanvas, *gameLog);
+  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>()->requests);
   Node* tutorial = gameCanvas->tutorialPanel.get();
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
@@ -1112,6 +1114,8 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   ApplyTheme(stage.root(), dark);
   session.gameScreen = gameCanvas;
   session.tutorialPanel = tutorial;
+  session.gameView.Set(game->AddComponent<GameScreenPort>());
+  if (tutorial) session.tutorial.Set(tutorial->AddComponent<TutorialPort>());
   session.lobbyLog = lobby->pageMessenger ? lobby->pageMessenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
   session.gameLog = gameLog;
   // Everything is built: the lobby shows, the game screen waits for a match.

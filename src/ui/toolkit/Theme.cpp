@@ -10,6 +10,8 @@ bool IsDarkTheme() { return Redzone::Find(&Redzone::Session::profile) && Redzone
 
 engine::Color DefaultTextColor() { return IsDarkTheme() ? engine::Color::white : engine::Color::black; }
 
+engine::Color InfoTextColor() { return engine::Color::Grey(IsDarkTheme() ? 0.8f : 0.2f); }
+
 GameStruct::Language CurrentLanguage() {
   return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().lang : GameStruct::Language::ENGLISH;
 }

@@ -23,12 +23,13 @@
 #include "model/Player.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
+#include "ui/game/GameScreenPort.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/ButtonCtrl.h"
 
 // Every request the screen sent, as "Name(arg,arg)".
-struct RequestLog : UI::IGameRequests {
+struct RequestLog : Redzone::IGameRequests {
   std::vector<std::string> calls;
   void SendStop() override { calls.push_back("Stop()"); }
   void SendHide() override { calls.push_back("Hide()"); }
@@ -44,6 +45,9 @@ struct RequestLog : UI::IGameRequests {
     calls.push_back("DropItem(" + std::to_string(zoneId) + "," + std::to_string(itemIdx) + ")");
   }
   void SendNPCBattle(int32_t id) override { calls.push_back("NPCBattle(" + std::to_string(id) + ")"); }
+  void SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item) override {
+    calls.push_back("PickupItem(" + std::to_string(zoneId) + "," + std::to_string(item ? item->Index : 0) + ")");
+  }
   void SendEscape() override { calls.push_back("Escape()"); }
   void SendSkillUse(int32_t type, int32_t index) override {
     calls.push_back("SkillUse(" + std::to_string(type) + "," + std::to_string(index) + ")");
@@ -172,6 +176,12 @@ class GameWorld {
   engine::HeadlessStage& h() { return h_; }
   Data::DataPlay& play() { return *play_; }
   Redzone::Session& session() { return *session_; }
+  // Hands the screen and its log to the handlers, as the scene does.
+  void Register() {
+    session_->gameScreen = canvas_;
+    session_->gameView.Set(canvas_->node().AddComponent<UI::GameScreenPort>());
+    session_->gameLog = log_;
+  }
   GameStruct::Player& player() { return *play_->player; }
   GameStruct::Inventory& inv() { return *play_->player->Inventory; }
   UI::CanvasGame& canvas() { return *canvas_; }
