@@ -31,7 +31,9 @@ class Stage {
   Stage& operator=(const Stage&) = delete;
 
   // The stage the static facades (SceneManager, Resources, Input, Time,
-  // Application) talk to: the most recently constructed live stage.
+  // Application) talk to: the most recently constructed live stage. It and
+  // Time are the engine's only globals; what the game keeps per scene is
+  // handed out by the stage's service slot (Provide/Service).
   static Stage* Current();
 
   // Scene tree. The root is the stage's own node; scenes hang below it.
