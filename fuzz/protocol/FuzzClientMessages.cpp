@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -215,12 +216,12 @@ constexpr PROTOCOL kServerMessages[] = {
 std::vector<int32_t> Pool() {
   std::vector<int32_t> pool = {0, 1, 2, 3, -1, kMe, 100, 1000};
   if (!Redzone::Find(&Redzone::Session::profile)) return pool;
-  auto& play = Redzone::Session::Current().Play();
-  if (!play.player) return pool;
-  pool.push_back(play.player->ZoneID);
-  pool.push_back(play.currentZone.Group);
-  if (play.player->Inventory)
-    for (const auto& item : play.player->Inventory->ItemList) {
+  auto& match = Redzone::Session::Current().Match();
+  if (!match.player) return pool;
+  pool.push_back(match.player->ZoneID);
+  pool.push_back(match.currentZone.Group);
+  if (match.player->Inventory)
+    for (const auto& item : match.player->Inventory->ItemList) {
       pool.push_back(item->Index);
       pool.push_back(item->ID);
     }
@@ -346,11 +347,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (start >= 1) client.Deliver(Connected());
   if (start >= 2) {
     const int mode = start == 7 ? 3 : (start - 2) % 3;
-    auto& play = Redzone::Session::Current().Play();
-    if (play.player) {
+    auto& match = Redzone::Session::Current().Match();
+    if (match.player) {
       // What the menu sets before it asks for a match.
-      play.player->Mode = mode == 3 ? GameMode::SURVIVAL : static_cast<GameMode>(mode);
-      play.player->Class = cls;
+      match.player->Mode = mode == 3 ? GameMode::SURVIVAL : static_cast<GameMode>(mode);
+      match.player->Class = cls;
     }
     const Frames& opening = OpeningOf(mode, cls);
     client.DeliverAll(opening);

@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Object.h"
 #include "engine/Stage.h"
@@ -191,14 +192,18 @@ void AccountService::AnalyticsCheck() {
   if (std::string_view(status) != "available") spdlog::error("analytics: dependency status {}", status);
 }
 
-void AccountService::SaveRecord(Data::DataPlay& play) { SaveToCloud(play.RecordText(), RECORD_TAG); }
+void AccountService::SaveRecord(const Data::Profile& profile, const Data::MatchState& match) {
+  SaveToCloud(profile.RecordText(*match.player), RECORD_TAG);
+}
 
-void AccountService::LoadRecord(Data::DataPlay& play) {
-  LoadFromCloud(RECORD_TAG, [holder = engine::Handle<Data::DataPlay>(&play)](const std::string& text) {
-    Data::DataPlay* target = holder.get();
-    if (!target) return false;
+void AccountService::LoadRecord(Data::Profile& profile, Data::MatchState& match) {
+  LoadFromCloud(RECORD_TAG, [profileRef = engine::Handle<Data::Profile>(&profile),
+                             matchRef = engine::Handle<Data::MatchState>(&match)](const std::string& text) {
+    Data::Profile* target = profileRef.get();
+    Data::MatchState* state = matchRef.get();
+    if (!target || !state || !state->player) return false;
     std::string why;
-    if (target->ApplyRecordText(text, &why)) return true;
+    if (target->ApplyRecordText(text, *state->player, &why)) return true;
     spdlog::warn("account: the loaded record was refused: {}", Kestrel::log_text(why));
     return false;
   });

@@ -17,7 +17,8 @@
 #include "platform/SavedGames.h"
 
 namespace Data {
-class DataPlay;
+class MatchState;
+class Profile;
 }
 
 namespace Platform {
@@ -71,8 +72,8 @@ class AccountService : public engine::Behaviour {
 
   // The profile's cloud copy: its record text into the "RECORD" slot, and
   // back (the loaded text replaces the record and the identity, stored at once).
-  void SaveRecord(Data::DataPlay& play);
-  void LoadRecord(Data::DataPlay& play);
+  void SaveRecord(const Data::Profile& profile, const Data::MatchState& match);
+  void LoadRecord(Data::Profile& profile, Data::MatchState& match);
 
   const AccountSettings& settings() const { return settings_; }
   SavedGames& slots() { return slots_; }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "session/Session.h"
 
 namespace Platform {
@@ -13,7 +14,7 @@ void Notification::Notify(const std::string& text) {
 }
 
 void Notification::AddNotify(const std::string& text) {
-  const float time = Redzone::Find(&Redzone::Session::profile) ? Redzone::Session::Current().Play().playTime : 0.f;
+  const float time = Redzone::Find(&Redzone::Session::match) ? Redzone::Session::Current().Match().playTime : 0.f;
   history_.push_back({time, text});
   textQueue.push_back(text);
 }

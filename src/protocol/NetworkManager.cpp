@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Stage.h"
 #include "protocol/Receivers.h"
@@ -200,8 +201,8 @@ engine::Routine NetworkManager::Poll() {
 void NetworkManager::on_message(Kestrel::CPacket& msg) {
   NetworkLoading(static_cast<PROTOCOL>(msg.protocol_id));
   PlayerState state = PlayerState::INTRO;
-  if (Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player)
-    state = Redzone::Session::Current().Play().player->State;
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player)
+    state = Redzone::Session::Current().Match().player->State;
   if (auto it = message_receiver.find(state); it != message_receiver.end() && it->second)
     it->second->on_recv(msg);
   if (game_receiver) game_receiver->on_recv(msg);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/StateGame.h"
@@ -17,7 +18,6 @@
 
 namespace Protocol {
 
-using Data::DataPlay;
 using GameStruct::ConsumableType;
 using GameStruct::Item;
 using GameStruct::ItemType;
@@ -27,11 +27,11 @@ namespace {
 using ItemRef = std::shared_ptr<Item>;
 using Match = bool (*)(const Item&);
 
-bool HasPlayer() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player; }
-GameStruct::Player& Me() { return *Redzone::Session::Current().Play().player; }
+bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player; }
+GameStruct::Player& Me() { return *Redzone::Session::Current().Match().player; }
 
 std::vector<ItemRef> ZoneItems() {
-  const auto& zone = Redzone::Session::Current().Play().zoneData;
+  const auto& zone = Redzone::Session::Current().Match().zoneData;
   if (!zone || !zone->ItemList) return {};
   return *zone->ItemList;
 }
@@ -69,7 +69,7 @@ bool IsMedicalKit(const Item& i) {
 bool IsGrenade(const Item& i) { return i.Type == ItemType::CONSUMABLE && i.ConsumType == ConsumableType::GRENADE; }
 
 const GameStruct::Player* FirstCreature() {
-  const auto& zone = Redzone::Session::Current().Play().zoneData;
+  const auto& zone = Redzone::Session::Current().Match().zoneData;
   if (!zone || !zone->NPCList || zone->NPCList->empty()) return nullptr;
   return zone->NPCList->front().get();
 }
@@ -79,8 +79,8 @@ Protocol::IGameScreen* Screen() { return Redzone::Session::Current().gameView.ge
 }  // namespace
 
 void StateTutorial::SendStartTutorial() {
-  auto& play = Redzone::Session::Current().Play();
-  if (play.player) play.player->Class = GameStruct::PlayerClassType::SNIPER;
+  auto& match = Redzone::Session::Current().Match();
+  if (match.player) match.player->Class = GameStruct::PlayerClassType::SNIPER;
   Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
 }
 
@@ -244,7 +244,7 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
 }
 
 void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
-  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Session::Current().Play().isTutorial) return;
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Session::Current().Match().isTutorial) return;
   ITutorialOverlay* overlay = Overlay();
   if (!overlay) return;
   const int32_t step = overlay->AwaitedStep();
@@ -260,10 +260,10 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
 }
 
 void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
-  auto& play = Redzone::Session::Current().Play();
-  play.isTutorial = true;
-  play.currentZone.Group = 0;
-  if (play.player) play.player->Mode = GameStruct::GameMode::SURVIVAL;
+  auto& match = Redzone::Session::Current().Match();
+  match.isTutorial = true;
+  match.currentZone.Group = 0;
+  if (match.player) match.player->Mode = GameStruct::GameMode::SURVIVAL;
   Overlay();
 }
 

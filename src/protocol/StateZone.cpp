@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/RichText.h"
 #include "model/Protocol.h"
@@ -27,7 +28,6 @@
 namespace Protocol {
 
 using Data::DataGame;
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::ConsumableType;
 using GameStruct::GameMode;
@@ -43,9 +43,10 @@ constexpr long kRedZoneVibration = 100;
 
 // --- where things go -----------------------------------------------------------
 
-DataPlay& Play() { return Redzone::Session::Current().Play(); }
-GameStruct::Player& Me() { return *Play().player; }
-bool HasPlayer() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player; }
+Data::Profile& Profile() { return Redzone::Session::Current().Profile(); }
+Data::MatchState& Match() { return Redzone::Session::Current().Match(); }
+GameStruct::Player& Me() { return *Match().player; }
+bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player; }
 
 UI::ScrollCtrl* Log() { return Redzone::Session::Current().Log(); }
 IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
@@ -126,20 +127,20 @@ CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); 
 // Zones named by the server are looked up in the current map group; an id
 // the tables do not know is absent.
 const GameStruct::Zone* ZoneOf(int32_t zoneId) {
-  return Redzone::Session::Current().Tables().FindZone(Play().currentZone.Group, zoneId);
+  return Redzone::Session::Current().Tables().FindZone(Match().currentZone.Group, zoneId);
 }
 
 Point MyCoordinate() {
   if (const auto* zone = ZoneOf(Me().ZoneID)) return zone->Coordinate;
-  return Play().currentZone.Coordinate;
+  return Match().currentZone.Coordinate;
 }
 
 GameStruct::ZoneData& Contents() {
-  auto& play = Play();
-  if (!play.zoneData) play.zoneData = std::make_shared<GameStruct::ZoneData>();
-  if (!play.zoneData->ItemList) play.zoneData->ItemList.emplace();
-  if (!play.zoneData->NPCList) play.zoneData->NPCList.emplace();
-  return *play.zoneData;
+  auto& match = Match();
+  if (!match.zoneData) match.zoneData = std::make_shared<GameStruct::ZoneData>();
+  if (!match.zoneData->ItemList) match.zoneData->ItemList.emplace();
+  if (!match.zoneData->NPCList) match.zoneData->NPCList.emplace();
+  return *match.zoneData;
 }
 
 bool InBox(const GameStruct::Player& p) {
@@ -261,7 +262,7 @@ std::shared_ptr<GameStruct::Item> StateZone::PopZoneItem(CPacket& msg) {
 // --- routing --------------------------------------------------------------------------------
 
 void StateZone::on_recv(CPacket& msg) {
-  if (!HasPlayer() || Play().isDeath) return;
+  if (!HasPlayer() || Match().isDeath) return;
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::ZONE_DATA_RES: OnZoneData(msg); break;
     case PROTOCOL::ZONE_PICKUP_ITEM_RES: OnPickUpItem(msg); break;
@@ -353,17 +354,17 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   const bool redZone = msg.pop_int32() == 1;
   if (!HasPlayer()) return;
 
-  auto& play = Play();
+  auto& match = Match();
   const GameStruct::Zone* zone = ZoneOf(zoneId);
   if (!zone) {
     // A zone this client cannot show: the move did not happen here.
-    spdlog::warn("zone: move to unknown zone {} in group {}", zoneId, play.currentZone.Group);
+    spdlog::warn("zone: move to unknown zone {} in group {}", zoneId, match.currentZone.Group);
     OnPlayerMoveCancel(msg);
     return;
   }
   auto& me = Me();
   me.ZoneID = zoneId;
-  play.currentZone = *zone;
+  match.currentZone = *zone;
 
   if (redZone) RedZoneAlarm();
   Contents().RedZone = redZone;
@@ -376,15 +377,15 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   UI::ScrollCtrl* log = Log();
   if (log && clearLog) log->Clear();
   if (log) log->awarenessMuted = false;
-  const std::string name = Text(play.currentZone.NameAlias);
+  const std::string name = Text(match.currentZone.NameAlias);
   LogText(name, 0);
-  LogKey(play.currentZone.DescAlias, 0);
+  LogKey(match.currentZone.DescAlias, 0);
   LogText(" ", 0);
 
   IGameScreen* canvas = Canvas();
   if (canvas) {
     canvas->SetZoneName(name);
-    canvas->ChangeBackground(play.currentZone.Background);
+    canvas->ChangeBackground(match.currentZone.Background);
   }
   SendZoneData(zoneId);
   if (canvas && canvas->MapShown()) SendMap();
@@ -591,7 +592,7 @@ void StateZone::OnDropItem(CPacket& msg) {
 }
 
 void StateZone::OnItemUpdate(CPacket& msg) {
-  if (!HasPlayer() || Play().isDeath) return;
+  if (!HasPlayer() || Match().isDeath) return;
   auto items = PopZoneItems(msg, msg.pop_int32());
   *Contents().ItemList = std::move(items);
   if (Me().State == PlayerState::ZONE)
@@ -645,7 +646,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
   const int32_t weaponId = msg.pop_int32();
   const int32_t armorId = msg.pop_int32();
   const int32_t vehicleId = msg.pop_int32();
-  auto& play = Play();
+  auto& match = Match();
   auto& me = Me();
   const bool zombieCard = targetId == 0 && me.Mode == GameMode::ZOMBIE;
   float health = 0, dodge = 0;
@@ -656,7 +657,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
 
   const bool creature = targetId == 0;
   std::string display = creature ? Text(name) : name;
-  if (play.isTutorial && !creature && targetId != me.ID) display = Text("CODE_TUTORIAL_BOT");
+  if (match.isTutorial && !creature && targetId != me.ID) display = Text("CODE_TUTORIAL_BOT");
 
   me.State = PlayerState::BATTLE;
   me.IsStop = false;
@@ -731,7 +732,8 @@ void StateZone::OnSniperSearch(CPacket& msg) {
 }
 
 void StateZone::OnSniperAttack(CPacket& msg) {
-  auto& play = Play();
+  auto& profile = Profile();
+  auto& match = Match();
   auto& me = Me();
   auto useBullet = [&me] {
     const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
@@ -749,9 +751,9 @@ void StateZone::OnSniperAttack(CPacket& msg) {
       const bool killed = msg.pop_int32() == 1;
       const std::string name = nameOf(raw, isCreature);
       LogText(TextValue("CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}), 1);
-      if (killed && !play.isTutorial) {
-        play.tempMaxKill += 1;
-        play.record.ModeKill[me.Mode] += 1;
+      if (killed && !match.isTutorial) {
+        match.tempMaxKill += 1;
+        profile.record.ModeKill[me.Mode] += 1;
         LogText(TextValue("CODE_SNIPER_DEATH", {name}), 1);
       }
       useBullet();

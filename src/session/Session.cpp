@@ -1,6 +1,6 @@
 #include "session/Session.h"
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
 #include "engine/Node.h"
 
 namespace Redzone {
@@ -21,8 +21,8 @@ UI::ScrollCtrl* Session::Log(GameStruct::PlayerState state) const {
 }
 
 UI::ScrollCtrl* Session::Log() const {
-  const Data::DataPlay* play = profile.get();
-  return Log(play && play->player ? play->player->State : GameStruct::PlayerState::INTRO);
+  const Data::MatchState* state = match.get();
+  return Log(state && state->player ? state->player->State : GameStruct::PlayerState::INTRO);
 }
 
 Session& Session::Current() {

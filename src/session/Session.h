@@ -14,9 +14,10 @@
 
 namespace Data {
 class DataGame;
-class DataPlay;
 class DataText;
 class KeyValueStore;
+class MatchState;
+class Profile;
 }  // namespace Data
 namespace Platform {
 class AccountService;
@@ -75,7 +76,8 @@ class Session final : public engine::Component {
   Data::DataGame* game = nullptr;
   Data::DataText* text = nullptr;
   // Components of the scene; each reads as empty once destroyed.
-  engine::Handle<Data::DataPlay> profile;
+  engine::Handle<Data::Profile> profile;
+  engine::Handle<Data::MatchState> match;
   engine::Handle<Protocol::NetworkManager> network;
   engine::Handle<Platform::Notification> notices;
   engine::Handle<UI::SoundCtrl> sound;
@@ -96,7 +98,7 @@ class Session final : public engine::Component {
   Port<Protocol::ITutorialOverlay> tutorial;
 
   // The lobby's log in LOBBY, the game log otherwise; without a state, the
-  // player's (INTRO when there is no profile).
+  // player's (INTRO when there is no match state).
   UI::ScrollCtrl* Log(GameStruct::PlayerState state) const;
   UI::ScrollCtrl* Log() const;
 
@@ -104,7 +106,8 @@ class Session final : public engine::Component {
   // missing one.
   Data::DataGame& Tables() const { return Need(game, "tables"); }
   Data::DataText& Texts() const { return Need(text, "texts"); }
-  Data::DataPlay& Play() const { return Need(profile.get(), "profile"); }
+  Data::Profile& Profile() const { return Need(profile.get(), "profile"); }
+  Data::MatchState& Match() const { return Need(match.get(), "match state"); }
   Protocol::NetworkManager& Network() const { return Need(network.get(), "network manager"); }
   Platform::Notification& Notices() const { return Need(notices.get(), "notice line"); }
   UI::SoundCtrl& Sound() const { return Need(sound.get(), "sound controller"); }

@@ -63,7 +63,7 @@ TEST(Vibration, OnlyWhileTheOptionIsOn) {
   world.stage().SetVibrateHandler([&] { ++buzz; });
   Platform::Vibration::Vibrate(100);
   EXPECT_EQ(buzz, 1);
-  world.play().optVibration = false;
+  world.profile().optVibration = false;
   Platform::Vibration::Vibrate(1000);
   EXPECT_EQ(buzz, 1);
 }

@@ -136,7 +136,8 @@ class MatchClient {
     notice->textQueue.clear();
   }
 
-  Data::DataPlay& play() { return world.play(); }
+  Data::Profile& profile() { return world.profile(); }
+  Data::MatchState& match() { return world.match(); }
   GameStruct::Player& player() { return world.player(); }
   std::string Text(const char* key) const { return world.Text(key); }
   std::string TextValue(const char* key, const std::vector<std::string>& v) const { return world.TextValue(key, v); }

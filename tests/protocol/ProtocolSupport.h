@@ -16,7 +16,8 @@
 
 #include "../transport/RawSocket.h"
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataText.h"
@@ -102,8 +103,10 @@ class ClientHolders {
         stage(80, 24, 1.f / 64.f) {
     holders = stage.stage().CreateNode("Holders");
     session = &AttachSession(*holders, &SharedGame(), &text, &store);
-    play = holders->AddComponent<Data::DataPlay>(store, SharedGame());
-    session->profile = play;
+    profile = holders->AddComponent<Data::Profile>(store);
+    match = holders->AddComponent<Data::MatchState>(SharedGame());
+    session->profile = profile;
+    session->match = match;
   }
 
   // Steps frames (letting real time pass between them) until pred holds.
@@ -127,7 +130,8 @@ class ClientHolders {
   engine::HeadlessStage stage;
   engine::Node* holders = nullptr;
   Redzone::Session* session = nullptr;
-  Data::DataPlay* play = nullptr;
+  Data::Profile* profile = nullptr;
+  Data::MatchState* match = nullptr;
 };
 
 }  // namespace protocol_test

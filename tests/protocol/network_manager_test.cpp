@@ -156,7 +156,7 @@ TEST_F(NetworkFixture, DispatchRunsStateHandlerGameTutorialThenTheGameScreen) {
   EXPECT_EQ(screens.calls, std::vector<std::string>{"ui"});
 
   log.clear();
-  client.play->player->State = PlayerState::BATTLE;
+  client.match->player->State = PlayerState::BATTLE;
   peer.send_all(frame(61));
   ASSERT_TRUE(client.StepUntil([&] { return log.size() >= 3; }));
   EXPECT_EQ(log.front(), "BATTLE:61@6");
@@ -168,7 +168,8 @@ TEST_F(NetworkFixture, LostConnectionShowsThePopupAndReloadsTheScene) {
     ++builds;
     auto* holders = stage.CreateNode("Holders");
     auto& session = AttachSession(*holders, &SharedGame(), &client.text, &client.store);
-    session.profile = holders->AddComponent<Data::DataPlay>(client.store, SharedGame());
+    session.profile = holders->AddComponent<Data::Profile>(client.store);
+    session.match = holders->AddComponent<Data::MatchState>(SharedGame());
     auto* manager = stage.CreateNode("Network")->AddComponent<NetworkManager>(Protocol::NetworkSettings{
         "127.0.0.1", lookup.port(), false, 2000ms, "Main"});
     session.network = manager;

@@ -30,7 +30,8 @@ TEST(Session, AMissingServiceIsNamed) {
     const char* name;
     void (*call)(const Redzone::Session&);
   } cases[] = {
-      {"profile", [](const Redzone::Session& x) { x.Play(); }},
+      {"profile", [](const Redzone::Session& x) { x.Profile(); }},
+      {"match state", [](const Redzone::Session& x) { x.Match(); }},
       {"network manager", [](const Redzone::Session& x) { x.Network(); }},
       {"tables", [](const Redzone::Session& x) { x.Tables(); }},
       {"direction pad", [](const Redzone::Session& x) { x.Pad(); }},

@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/RichText.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
@@ -22,7 +23,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::ConsumableType;
 using GameStruct::GameMode;
 using GameStruct::ItemType;
@@ -83,9 +83,9 @@ void CanvasGame::WireButtons() {
   };
   on(btnStop, [this] {
     if (!Redzone::Find(&Redzone::Session::profile)) return;
-    auto& play = Redzone::Session::Current().Play();
-    auto inv = play.player->Inventory;
-    if (!inv || inv->VehicleIdx <= 0 || play.isEnd) return;
+    auto& match = Redzone::Session::Current().Match();
+    auto inv = match.player->Inventory;
+    if (!inv || inv->VehicleIdx <= 0 || match.isEnd) return;
     auto vehicle = inv->VehicleItem();
     if (vehicle && vehicle->Durability > 0) {
       if (requests) requests->SendStop();
@@ -95,9 +95,9 @@ void CanvasGame::WireButtons() {
   });
   on(btnSkill, [this] {
     if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
-    auto& play = Redzone::Session::Current().Play();
-    auto& player = *play.player;
-    if (!classData.Active || player.IsCoolTime || play.isEnd) return;
+    auto& match = Redzone::Session::Current().Match();
+    auto& player = *match.player;
+    if (!classData.Active || player.IsCoolTime || match.isEnd) return;
     if (player.Class == PlayerClassType::MECHANIC) {
       auto vehicle = player.Inventory ? player.Inventory->VehicleItem() : nullptr;
       if (!player.Inventory || player.Inventory->VehicleIdx <= 0 || !vehicle) {
@@ -121,7 +121,7 @@ void CanvasGame::WireButtons() {
   });
   on(btnSniper, [this] {
     if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
-    auto inv = Redzone::Session::Current().Play().player->Inventory;
+    auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
     const auto* record = weapon ? Redzone::Session::Current().Tables().FindWeapon(weapon->ID) : nullptr;
     if (record && record->Scope > 0 && !Ended()) {
@@ -132,7 +132,7 @@ void CanvasGame::WireButtons() {
   });
   on(btnHide, [this] {
     if (!Redzone::Find(&Redzone::Session::profile)) return;
-    if (BoxActive(*Redzone::Session::Current().Play().player)) {
+    if (BoxActive(*Redzone::Session::Current().Match().player)) {
       Log("CODE_BOX_HIDE_USE", true);
     } else if (!Ended() && requests) {
       requests->SendHide();
@@ -158,11 +158,11 @@ void CanvasGame::OnEnable() {
   ShowEffect(EffectType::DEATH, false);
   const bool haveProfile = Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game);
   if (haveProfile) {
-    auto& play = Redzone::Session::Current().Play();
+    auto& match = Redzone::Session::Current().Match();
     auto& game = Redzone::Session::Current().Tables();
-    auto it = game.classData.find(play.player->Class);
+    auto it = game.classData.find(match.player->Class);
     classData = it == game.classData.end() ? GameStruct::PlayerClass{} : it->second;
-    play.tempMaxKill = 0;
+    match.tempMaxKill = 0;
   }
   consumCooltime = false;
   if (scroll) scroll->Clear();
@@ -173,9 +173,9 @@ void CanvasGame::OnEnable() {
   endTime_ = -1;
   lastMatchRecord.clear();
   MinimapReset();
-  const bool tutorial = haveProfile && Redzone::Session::Current().Play().isTutorial;
+  const bool tutorial = haveProfile && Redzone::Session::Current().Match().isTutorial;
   if (tutorialPanel) tutorialPanel->SetActive(tutorial);
-  const GameMode mode = haveProfile ? Redzone::Session::Current().Play().player->Mode : GameMode::SURVIVAL;
+  const GameMode mode = haveProfile ? Redzone::Session::Current().Match().player->Mode : GameMode::SURVIVAL;
   SpriteRef picture = mode == GameMode::TEAM ? sprMapTokyo : mode == GameMode::ZOMBIE ? sprMapNewyork : sprMapSeoul;
   if (minimapPicture) minimapPicture->sprite = picture;
   if (mapPicture) mapPicture->sprite = picture;
@@ -190,7 +190,7 @@ void CanvasGame::OnEnable() {
   UIUpdate();
 }
 
-bool CanvasGame::Ended() const { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().isEnd; }
+bool CanvasGame::Ended() const { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isEnd; }
 
 void CanvasGame::Log(const char* key, bool info) {
   if (!scroll) return;
@@ -212,7 +212,7 @@ engine::Routine CanvasGame::ConsumCoolTime(float time) {
 
 void CanvasGame::PressSlot(int k) {
   if (!Redzone::Find(&Redzone::Session::profile) || k < 1 || k > 2) return;
-  auto inv = Redzone::Session::Current().Play().player->Inventory;
+  auto inv = Redzone::Session::Current().Match().player->Inventory;
   if (!inv) return;
   const int32_t idx = inv->ConsumeIdx[static_cast<std::size_t>(k - 1)];
   if (idx <= 0 || consumCooltime) return;
@@ -223,7 +223,7 @@ void CanvasGame::PressSlot(int k) {
 
 void CanvasGame::ConsumableAction(int32_t itemIndex) {
   if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
-  auto& player = *Redzone::Session::Current().Play().player;
+  auto& player = *Redzone::Session::Current().Match().player;
   auto inv = player.Inventory;
   auto item = inv && itemIndex > 0 ? inv->GetItem(itemIndex) : nullptr;
   if (!item) return;
@@ -267,9 +267,9 @@ void CanvasGame::ConsumableAction(int32_t itemIndex) {
 
 void CanvasGame::UIUpdate() {
   if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
-  auto& play = Redzone::Session::Current().Play();
+  auto& match = Redzone::Session::Current().Match();
   const auto& game = Redzone::Session::Current().Tables();
-  const auto& player = *play.player;
+  const auto& player = *match.player;
   const auto inv = player.Inventory;
   const bool boxActive = BoxActive(player);
 
@@ -413,7 +413,7 @@ void CanvasGame::UIUpdate() {
 
   // 15. Escape button.
   if (btnEscape) {
-    btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !play.isTutorial;
+    btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !match.isTutorial;
     SetText(&btnEscape->node(), "Count", "x" + T::Count(player.EscapeCount));
   }
 
@@ -429,14 +429,14 @@ void CanvasGame::UIUpdate() {
   const std::string name = engine::EscapeRichText(player.Name);
   if (player.Mode == GameMode::TEAM) {
     if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(play.tempBlueRemain), T::Count(play.tempRedRemain),
-                                                          T::Count(play.tempMaxKill)}));
+      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(match.tempBlueRemain), T::Count(match.tempRedRemain),
+                                                          T::Count(match.tempMaxKill)}));
     const char* team = player.TeamType == GameStruct::TeamType::RED ? "Red " : "White ";
     if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
   } else {
     if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(play.tempOrder), T::Count(play.tempStartUser),
-                                                                T::Count(play.tempMaxKill)}));
+      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(match.tempOrder), T::Count(match.tempStartUser),
+                                                                T::Count(match.tempMaxKill)}));
     if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
   }
 }
@@ -484,12 +484,12 @@ void CanvasGame::ChangeMode(UIMode mode) {
     case UIMode::ZONE: {
       bool engineOn = false, hideOn = false;
       if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
-        auto& play = Redzone::Session::Current().Play();
-        auto inv = play.player->Inventory;
+        auto& match = Redzone::Session::Current().Match();
+        auto inv = match.player->Inventory;
         auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
         const auto* record = vehicle ? Redzone::Session::Current().Tables().FindVehicle(vehicle->ID) : nullptr;
         engineOn = record && record->Engine;
-        hideOn = play.currentZone.Hide;
+        hideOn = match.currentZone.Hide;
       }
       Enable(btnStop, engineOn);
       Enable(btnHide, hideOn);
@@ -540,9 +540,9 @@ void CanvasGame::Update(float dt) {
   // 1. Skill state line.
   if (skillCooltime) {
     if (classData.Active) {
-      const bool cooling = Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player->IsCoolTime;
+      const bool cooling = Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->IsCoolTime;
       skillCooltime->SetText(
-          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(Redzone::Session::Current().Play().coolTimeRemaining)})
+          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(Redzone::Session::Current().Match().coolTimeRemaining)})
                   : T::Get("CODE_SKILL_READY"));
     } else {
       skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
@@ -566,7 +566,7 @@ void CanvasGame::Update(float dt) {
   // 3. What the notice line shows goes to the match record.
   if (!matchNotices) WatchNotices();
   // 4. Back key.
-  const bool tutorial = Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().isTutorial;
+  const bool tutorial = Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isTutorial;
   if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape) && !BackFlag::PressTopmost(stage().root()))
     AskLeave();
 }

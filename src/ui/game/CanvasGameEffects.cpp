@@ -3,7 +3,8 @@
 #include <cctype>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/RecordTime.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
@@ -21,7 +22,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::PlayerState;
 namespace T = GameText;
 
@@ -102,7 +102,7 @@ void CanvasGame::EndEffects() {
 }
 
 void CanvasGame::ShowEffect(EffectType type, bool active) {
-  if (type != EffectType::DEATH && Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player->Health <= 0) return;
+  if (type != EffectType::DEATH && Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->Health <= 0) return;
   // A match that has ended shows no more weather or blasts.
   if (type != EffectType::DEATH && Ended()) return;
   switch (type) {
@@ -201,7 +201,7 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
   if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
   bool sent = false;
   if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
-    auto inv = Redzone::Session::Current().Play().player->Inventory;
+    auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
     if (!weapon) {
       // The weapon went away since the search: nothing to shoot with.
@@ -254,7 +254,7 @@ void CanvasGame::ShowNPCWarning(int32_t id) {
 }
 
 void CanvasGame::ShowResultPopup(const std::string& detail, bool death, const std::string& cause) {
-  if (Redzone::Find(&Redzone::Session::profile)) endTime_ = Redzone::Session::Current().Play().playTime;
+  if (Redzone::Find(&Redzone::Session::match)) endTime_ = Redzone::Session::Current().Match().playTime;
   StartCoroutine(ResultRoutine(detail, death, cause));
 }
 
@@ -297,7 +297,7 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
 void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
 
 void CanvasGame::AskLeave() {
-  if (!Redzone::Find(&Redzone::Session::profile) || Ended() || Redzone::Session::Current().Play().isTutorial) return;
+  if (!Redzone::Find(&Redzone::Session::match) || Ended() || Redzone::Session::Current().Match().isTutorial) return;
   engine::Handle<CanvasGame> self(this);
   Popup::Show(T::Get("UI_POPUP_LEAVE_MATCH"), [self] {
     if (self) self->LeaveMatch();
@@ -306,25 +306,26 @@ void CanvasGame::AskLeave() {
 
 void CanvasGame::LeaveMatch() {
   if (!Redzone::Find(&Redzone::Session::profile) || Ended()) return;
-  auto& play = Redzone::Session::Current().Play();
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
   if (requests) requests->SendLeaveMatch();
   // From here on the match's messages are not this player's any more.
-  play.isDeath = true;
-  play.isEnd = true;
+  match.isDeath = true;
+  match.isEnd = true;
   ChangeMode(UIMode::LOBBY);
   AllPopupClose();
   EndEffects();
   // The match's own file, as a finished match gets at its result.
   RecordLeftMatch();
   // Counted as a match played, as a death is.
-  if (!play.isTutorial) play.RecordMatchLost();
+  if (!match.isTutorial) profile.RecordMatchLost(match);
   left_ = true;
   ToLobby(0);
 }
 
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};
-  if (Redzone::Find(&Redzone::Session::profile)) Redzone::Session::Current().Play().player->State = PlayerState::LOBBY;
+  if (Redzone::Find(&Redzone::Session::match)) Redzone::Session::Current().Match().player->State = PlayerState::LOBBY;
   EndEffects();
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
@@ -332,8 +333,8 @@ engine::Routine CanvasGame::LobbyRoutine(float time) {
   // A match left early may still have news on the way: it stays over for
   // this player until the next one starts.
   if (Redzone::Find(&Redzone::Session::profile) && !left_) {
-    Redzone::Session::Current().Play().isDeath = false;
-    Redzone::Session::Current().Play().isEnd = false;
+    Redzone::Session::Current().Match().isDeath = false;
+    Redzone::Session::Current().Match().isEnd = false;
   }
   if (Redzone::Find(&Redzone::Session::notices)) Redzone::Session::Current().Notices().Clear();
   // A player who walked out is not asked for a review.

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "session/Session.h"
 #include "ui/game/CanvasGame.h"
@@ -16,7 +17,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::ConsumableType;
 using GameStruct::ItemType;
 using GameStruct::PlayerState;
@@ -104,7 +104,7 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
   }
 
   if (list && Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
-    if (auto inv = Redzone::Session::Current().Play().player->Inventory) {
+    if (auto inv = Redzone::Session::Current().Match().player->Inventory) {
       int n = 0;
       for (const auto& item : inv->ItemList)
         if (item && item->Type == type)
@@ -138,12 +138,12 @@ bool CanvasGame::PressBagEntry(char32_t letter, BagVerb verb) {
 }
 
 engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list) {
-  auto& play = Redzone::Session::Current().Play();
+  auto& match = Redzone::Session::Current().Match();
   const auto& game = Redzone::Session::Current().Tables();
-  const auto& player = *play.player;
+  const auto& player = *match.player;
   const auto& inv = *player.Inventory;
   const bool battle = player.State == PlayerState::BATTLE;
-  const int32_t zone = play.currentZone.ID;
+  const int32_t zone = match.currentZone.ID;
   const int32_t index = item->Index;
   Redzone::IGameRequests* req = requests;
   auto equip = [req](int32_t idx, int32_t slot, bool on) {

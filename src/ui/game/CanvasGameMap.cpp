@@ -1,7 +1,8 @@
 // The minimap (15 x 15 cells with their markers), the 5 x 5 map panel and the
 // current zone line.
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "session/Session.h"
 #include "ui/game/CanvasGame.h"
@@ -10,7 +11,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::GameMode;
 namespace T = GameText;
 
@@ -22,8 +22,8 @@ engine::Image* OwnImage(engine::Node* cell) { return cell ? cell->GetComponent<e
 
 engine::Node* CanvasGame::GetMinimapChild(GameStruct::Point point) const {
   if (!minimapContent) return nullptr;
-  if (Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().player->Mode == GameMode::ZOMBIE) point = point + GameStruct::Point(3, 3);
-  if (Redzone::Find(&Redzone::Session::profile)) point = point - Redzone::Session::Current().Play().roomOffset;
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->Mode == GameMode::ZOMBIE) point = point + GameStruct::Point(3, 3);
+  if (Redzone::Find(&Redzone::Session::match)) point = point - Redzone::Session::Current().Match().roomOffset;
   // A point off the grid has no cell (rather than wrapping onto another row).
   if (point.X < 0 || point.Y < 0 || point.X >= MINIMAP_SIZE || point.Y >= MINIMAP_SIZE) return nullptr;
   const int n = point.X + MINIMAP_SIZE * point.Y;
@@ -34,7 +34,7 @@ engine::Node* CanvasGame::Marker(engine::Node* cell, const char* name) const { r
 
 engine::Node* CanvasGame::ZoneCell(int32_t zoneId) const {
   if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return nullptr;
-  const auto* zone = Redzone::Session::Current().Tables().FindZone(Redzone::Session::Current().Play().currentZone.Group, zoneId);
+  const auto* zone = Redzone::Session::Current().Tables().FindZone(Redzone::Session::Current().Match().currentZone.Group, zoneId);
   return zone ? GetMinimapChild(zone->Coordinate) : nullptr;
 }
 
@@ -47,7 +47,7 @@ void CanvasGame::MinimapReset() {
   prevMe.reset();
   prevZoneList.clear();
   if (!Redzone::Find(&Redzone::Session::profile)) return;
-  for (const GameStruct::Point& p : Redzone::Session::Current().Play().deactiveZone)
+  for (const GameStruct::Point& p : Redzone::Session::Current().Match().deactiveZone)
     if (auto* img = OwnImage(GetMinimapChild(p))) img->SetEnabled(true);
 }
 
@@ -81,7 +81,7 @@ void CanvasGame::UpdateMinimapMe() {
   if (prevMe) prevMe->SetActive(false);
   prevMe.reset();
   if (!Redzone::Find(&Redzone::Session::profile)) return;
-  if (engine::Node* me = Marker(GetMinimapChild(Redzone::Session::Current().Play().currentZone.Coordinate), "Me")) {
+  if (engine::Node* me = Marker(GetMinimapChild(Redzone::Session::Current().Match().currentZone.Coordinate), "Me")) {
     me->SetActive(true);
     prevMe = me;
   }
@@ -92,7 +92,7 @@ void CanvasGame::UpdateMinimapTeam(const std::vector<int32_t>& zoneList) {
     if (m) m->SetActive(false);
   prevZoneList.clear();
   if (!Redzone::Find(&Redzone::Session::profile)) return;
-  const int32_t own = Redzone::Session::Current().Play().player->ZoneID;
+  const int32_t own = Redzone::Session::Current().Match().player->ZoneID;
   for (int32_t id : zoneList) {
     if (id == own) continue;
     if (engine::Node* m = Marker(ZoneCell(id), "Team")) {
@@ -129,8 +129,8 @@ bool CanvasGame::MapShown() const { return mapPanel && mapPanel->activeSelf(); }
 
 void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
   const bool haveData = Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game);
-  const int32_t group = haveData ? Redzone::Session::Current().Play().currentZone.Group : 0;
-  const int32_t own = haveData ? Redzone::Session::Current().Play().player->ZoneID : 0;
+  const int32_t group = haveData ? Redzone::Session::Current().Match().currentZone.Group : 0;
+  const int32_t own = haveData ? Redzone::Session::Current().Match().player->ZoneID : 0;
   auto zoneName = [&](int32_t id) -> std::string {
     const auto* z = haveData ? Redzone::Session::Current().Tables().FindZone(group, id) : nullptr;
     return z ? T::Get(z->NameAlias) : "X";

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/RichText.h"
 #include "model/Enums.h"
 #include "platform/Notification.h"
@@ -17,7 +18,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::Item;
 using GameStruct::ItemType;
@@ -105,7 +105,7 @@ void CanvasGame::WatchNotices() {
   // The line restarts its clock for every notice it puts up.
   const float elapse = line.elapse;
   if (noticeElapse_ >= 0 && elapse < noticeElapse_ && line.notifyText) {
-    const float time = Redzone::Find(&Redzone::Session::profile) ? Redzone::Session::Current().Play().playTime : 0.f;
+    const float time = Redzone::Find(&Redzone::Session::match) ? Redzone::Session::Current().Match().playTime : 0.f;
     seenNotices_.push_back({time, engine::StripRichText(line.notifyText->text())});
   }
   noticeElapse_ = elapse;
@@ -125,19 +125,19 @@ Data::MatchRecord CanvasGame::BuildMatchRecord(const std::string& result, const 
   } else {
     r.notices = seenNotices_;
     // Those still waiting for the line belong to the match too.
-    const float now = Redzone::Find(&Redzone::Session::profile) ? Redzone::Session::Current().Play().playTime : 0.f;
+    const float now = Redzone::Find(&Redzone::Session::match) ? Redzone::Session::Current().Match().playTime : 0.f;
     if (Redzone::Find(&Redzone::Session::notices))
       for (const std::string& text : Redzone::Session::Current().Notices().textQueue)
         r.notices.push_back({now, engine::StripRichText(text)});
   }
   if (!Redzone::Find(&Redzone::Session::profile)) return r;
-  const auto& play = Redzone::Session::Current().Play();
-  const auto& player = *play.player;
+  const auto& match = Redzone::Session::Current().Match();
+  const auto& player = *match.player;
   r.player = player.Name;
   r.mode = ModeName(player.Mode);
-  r.city = CityName(play.currentZone.Group, player.Mode);
-  r.survivalSeconds = endTime_ >= 0 ? endTime_ : play.playTime;
-  r.kills = play.tempMaxKill;
+  r.city = CityName(match.currentZone.Group, player.Mode);
+  r.survivalSeconds = endTime_ >= 0 ? endTime_ : match.playTime;
+  r.kills = match.tempMaxKill;
   if (const auto& inv = player.Inventory) {
     auto equipped = [&](const char* key, const std::shared_ptr<Item>& item) {
       if (item) r.equipment.push_back(T::Get(key) + ": " + ItemLine(*item));
@@ -157,7 +157,7 @@ Data::MatchRecord CanvasGame::BuildMatchRecord(const std::string& result, const 
 std::filesystem::path CanvasGame::WriteRecord(const std::string& result, const std::string& cause) {
   lastMatchRecord.clear();
   if (matchRecordDir.empty() || matchRecordKeep <= 0) return {};
-  if (Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().isTutorial) return {};
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isTutorial) return {};
   std::string error;
   lastMatchRecord = Data::WriteMatchRecord(matchRecordDir, BuildMatchRecord(result, cause), matchRecordKeep, &error);
   if (lastMatchRecord.empty()) spdlog::warn("match record: {}", error);

@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Input.h"
 #include "engine/Stage.h"
@@ -27,7 +28,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::Language;
 using GameStruct::PlayerState;
@@ -78,7 +78,7 @@ void CanvasLobby::Awake() {
 }
 
 void CanvasLobby::OnEnable() {
-  if (Redzone::Find(&Redzone::Session::profile)) Redzone::Session::Current().Play().Save();
+  if (Redzone::Find(&Redzone::Session::profile)) Redzone::Session::Current().Profile().Save();
   SetShown(winNotify, false);
   if (backgroundImg && !sprBackground.empty()) {
     std::uniform_int_distribution<std::size_t> pick(0, sprBackground.size() - 1);
@@ -86,7 +86,7 @@ void CanvasLobby::OnEnable() {
   }
   if (survivalDayText && Redzone::Find(&Redzone::Session::profile)) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();
-    const int day = SurvivalDay(Redzone::Session::Current().Play().startDay, now);
+    const int day = SurvivalDay(Redzone::Session::Current().Profile().startDay, now);
     survivalDayText->SetText(
         Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetTextValue("CODE_SURVIVAL_DAY", {std::to_string(day)})
                                 : std::to_string(day));
@@ -174,7 +174,7 @@ void CanvasLobby::ApplyRow(const PageRow& row) {
 }
 
 void CanvasLobby::TouchStart() {
-  auto& store = Redzone::Session::Current().Play().Store();
+  auto& store = Redzone::Session::Current().Profile().Store();
   if (auto name = store.GetString(Data::SaveKey::NAME)) {
     Protocol::StateIntro::SendConnect(*name);
   } else {
@@ -203,23 +203,24 @@ void CanvasLobby::Rename() {
 
 void CanvasLobby::ShowPageMenu() {
   PlayButton();
-  auto& play = Redzone::Session::Current().Play();
-  play.player->State = PlayerState::LOBBY;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::LOBBY;
   ApplyRow({0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // Asked once a run: closing the prompt answers neither way and saves
   // nothing, so the next run asks again.
-  if (!play.record.Tutorial && !tutorialAsked_) {
+  if (!profile.record.Tutorial && !tutorialAsked_) {
     tutorialAsked_ = true;
     Popup::Show(
         Localize("CODE_POPUP_TUTORIAL"),
         [] {
           Protocol::StateTutorial::SendStartTutorial();
-          auto& p = Redzone::Session::Current().Play();
+          auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
         },
         [] {
-          auto& p = Redzone::Session::Current().Play();
+          auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
         });
@@ -234,8 +235,9 @@ void CanvasLobby::ShowPageMenu() {
 }
 
 void CanvasLobby::UpdateProfile() {
-  auto& play = Redzone::Session::Current().Play();
-  const int32_t exp = play.record.Exp;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  const int32_t exp = profile.record.Exp;
   int32_t level = 1;
   int32_t next = 0;
   float progress = 0;
@@ -245,21 +247,21 @@ void CanvasLobby::UpdateProfile() {
     next = game.GetNextExp(level);
     progress = game.GetExpProgress(exp);
   }
-  if (nameText) nameText->SetText(play.player->Name);
+  if (nameText) nameText->SetText(match.player->Name);
   if (levelText) levelText->SetText("Lv" + std::to_string(level));
   if (expText) expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
   if (expBar) expBar->fillAmount = progress;
 }
 
 void CanvasLobby::ShowPageMenuRoom() {
-  if (Redzone::Session::Current().Play().inRoom)
+  if (Redzone::Session::Current().Match().inRoom)
     MenuRoom();
   else
     ShowPageMenu();
 }
 
 void CanvasLobby::MenuStartRoom() {
-  if (Redzone::Session::Current().Play().inRoom)
+  if (Redzone::Session::Current().Match().inRoom)
     MenuRoom();
   else
     MenuStart();
@@ -302,47 +304,47 @@ void CanvasLobby::MenuStart() {
   PlayButton();
   ApplyRow({-1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1});
   SetShown(nationInfoPopup, false);
-  Redzone::Session::Current().Play().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::MenuPracticeStart() {
   MenuStart();
-  Redzone::Session::Current().Play().isPractice = true;
+  Redzone::Session::Current().Match().isPractice = true;
 }
 
 void CanvasLobby::MenuSetting() {
-  auto& play = Redzone::Session::Current().Play();
-  if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(play.optVibration);
-  if (notifyToggle) notifyToggle->SetIsOnWithoutNotify(play.optNotify);
+  auto& profile = Redzone::Session::Current().Profile();
+  if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(profile.optVibration);
+  if (notifyToggle) notifyToggle->SetIsOnWithoutNotify(profile.optNotify);
   SetShown(popupOption, true);
 }
 
 void CanvasLobby::OptionVibration(bool value) {
-  auto& play = Redzone::Session::Current().Play();
-  play.optVibration = value;
-  play.Save();
+  auto& profile = Redzone::Session::Current().Profile();
+  profile.optVibration = value;
+  profile.Save();
 }
 
 void CanvasLobby::OptionNotify(bool value) {
-  auto& play = Redzone::Session::Current().Play();
-  play.optNotify = value;
-  play.Save();
+  auto& profile = Redzone::Session::Current().Profile();
+  profile.optNotify = value;
+  profile.Save();
 }
 
 void CanvasLobby::ShowSkinPopup() {
-  const bool dark = Redzone::Session::Current().Play().optBlack;
+  const bool dark = Redzone::Session::Current().Profile().optBlack;
   SetShown(skinBlackMark, dark);
   SetShown(skinWhiteMark, !dark);
   SetShown(popupSkin, true);
 }
 
 void CanvasLobby::SetSkin(bool black) {
-  auto& play = Redzone::Session::Current().Play();
-  const bool changed = play.optBlack != black;
-  play.optBlack = black;
+  auto& profile = Redzone::Session::Current().Profile();
+  const bool changed = profile.optBlack != black;
+  profile.optBlack = black;
   SetShown(skinBlackMark, black);
   SetShown(skinWhiteMark, !black);
-  play.Save();
+  profile.Save();
   if (changed && services_.themeChanged) services_.themeChanged();
 }
 
@@ -375,12 +377,14 @@ void CanvasLobby::ReviewFiveUnder() { Popup::Show(Localize("CODE_POPUP_REVIEW_UN
 
 void CanvasLobby::CloudSave() {
   if (Redzone::Find(&Redzone::Session::account))
-    Redzone::Session::Current().Account().SaveRecord(Redzone::Session::Current().Play());
+    Redzone::Session::Current().Account().SaveRecord(Redzone::Session::Current().Profile(),
+                                                     Redzone::Session::Current().Match());
 }
 
 void CanvasLobby::CloudLoad() {
   if (Redzone::Find(&Redzone::Session::account))
-    Redzone::Session::Current().Account().LoadRecord(Redzone::Session::Current().Play());
+    Redzone::Session::Current().Account().LoadRecord(Redzone::Session::Current().Profile(),
+                                                     Redzone::Session::Current().Match());
 }
 
 void CanvasLobby::MenuQuit() {
@@ -388,14 +392,15 @@ void CanvasLobby::MenuQuit() {
 }
 
 void CanvasLobby::Review() {
-  auto& play = Redzone::Session::Current().Play();
-  if (play.isTutorial) return;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  if (match.isTutorial) return;
   int32_t played = 0;
-  for (const auto& [mode, count] : play.record.ModePlay) played += count;
-  if (play.tempOrder <= 1 && !play.record.Review) {
+  for (const auto& [mode, count] : profile.record.ModePlay) played += count;
+  if (match.tempOrder <= 1 && !profile.record.Review) {
     SetShown(popupReview, true);
-    play.record.Review = true;
-  } else if (played >= 3 && !play.record.Share) {
+    profile.record.Review = true;
+  } else if (played >= 3 && !profile.record.Share) {
     const std::string link = addresses_.share.empty() ? addresses_.store : addresses_.share;
     Popup::Show(
         Localize("CODE_POPUP_SHARE"),
@@ -404,11 +409,11 @@ void CanvasLobby::Review() {
                                      [](const std::string& content) { Popup::Show(content); });
         },
         [] {});
-    play.record.Share = true;
+    profile.record.Share = true;
   } else {
     return;
   }
-  play.Save();
+  profile.Save();
 }
 
 void CanvasLobby::ShowPopup(const std::string& text, Action ok, Action cancel, const std::string& okKey,

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
 #include "session/Session.h"
@@ -17,7 +18,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
@@ -105,8 +105,8 @@ void CanvasLobby::BuildClassList() {
 
 void CanvasLobby::SelectCity(GameMode mode) {
   PlayButton();
-  Redzone::Session::Current().Play().player->Mode = mode;
-  SetShown(classMatchButtons, !Redzone::Session::Current().Play().inRoom);
+  Redzone::Session::Current().Match().player->Mode = mode;
+  SetShown(classMatchButtons, !Redzone::Session::Current().Match().inRoom);
   SetShown(popupClass, true);
 }
 
@@ -124,9 +124,9 @@ void CanvasLobby::ShowCityInfo(GameMode mode) {
 
 void CanvasLobby::ChooseClass(PlayerClassType type) {
   if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
-  auto& play = Redzone::Session::Current().Play();
-  play.player->Class = type;
-  if (!play.inRoom) {
+  auto& match = Redzone::Session::Current().Match();
+  match.player->Class = type;
+  if (!match.inRoom) {
     StateLobby::SendMatchStart(true, false);
   } else {
     StateLobby::SendChangeClassRoom();
@@ -141,7 +141,7 @@ void CanvasLobby::StartRewardMatch() { StateLobby::SendMatchStart(true, false); 
 void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
 
 void CanvasLobby::ShowWaitPopup() {
-  const GameMode mode = Redzone::Session::Current().Play().player->Mode;
+  const GameMode mode = Redzone::Session::Current().Match().player->Mode;
   if (waitBackground) waitBackground->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
   if (waitTitle)
     for (engine::Node* title : Rows(*waitTitle)) title->SetActive(title->name == WaitTitle(mode));
@@ -153,16 +153,16 @@ void CanvasLobby::ShowWaitPopup() {
 void CanvasLobby::ShowWaitPopupCount(int32_t count) {
   if (waitText)
     waitText->SetText(
-        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {Redzone::Session::Current().Play().GetModeName(Redzone::Session::Current().Texts()), CountText(count)}));
+        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {Redzone::Session::Current().Match().GetModeName(Redzone::Session::Current().Texts()), CountText(count)}));
 }
 
 void CanvasLobby::ToGame() {
   SetShown(popupWait, false);
-  auto& play = Redzone::Session::Current().Play();
-  play.player->State = PlayerState::ZONE;
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::ZONE;
   node().SetActive(false);
   SetShown(gameCanvas, true);
-  play.playTime = 0;
+  match.playTime = 0;
 }
 
 // ---- rooms ------------------------------------------------------------------
@@ -188,31 +188,31 @@ void CanvasLobby::ShowRoomPart(engine::Node* part) {
 void CanvasLobby::MenuRoomCreate() {
   MenuRoom();
   ShowRoomPart(roomCreateForm.get());
-  auto& play = Redzone::Session::Current().Play();
-  play.isPractice = false;
-  RoomSelectCity(play.player->Mode);
+  auto& match = Redzone::Session::Current().Match();
+  match.isPractice = false;
+  RoomSelectCity(match.player->Mode);
 }
 
 void CanvasLobby::MenuRoomJoin() {
   MenuRoom();
   ShowRoomPart(roomJoinForm.get());
-  Redzone::Session::Current().Play().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
   if (roomNumberInput) roomNumberInput->ActivateInputField();
 }
 
 void CanvasLobby::ShowRoomLobby() {
   MenuRoom();
   ShowRoomPart(roomLobby.get());
-  Redzone::Session::Current().Play().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::UpdateRoomSize() {
-  roomMaxUser = ClampRoomSize(Redzone::Session::Current().Play().player->Mode, roomMaxUser);
+  roomMaxUser = ClampRoomSize(Redzone::Session::Current().Match().player->Mode, roomMaxUser);
   if (roomSizeText) roomSizeText->SetText(std::to_string(roomMaxUser));
 }
 
 void CanvasLobby::RoomSelectCity(GameMode mode) {
-  Redzone::Session::Current().Play().player->Mode = mode;
+  Redzone::Session::Current().Match().player->Mode = mode;
   for (std::size_t i = 0; i < roomCityMarks.size(); ++i)
     SetShown(roomCityMarks[i], static_cast<int>(i) == ModeIndex(mode));
   UpdateRoomSize();
@@ -225,7 +225,7 @@ void CanvasLobby::RoomMaxUserChange(int delta) {
 
 void CanvasLobby::RoomCreate() {
   const std::string password = roomPasswordInput ? roomPasswordInput->text() : std::string();
-  StateLobby::SendCreateRoom(Redzone::Session::Current().Play().player->Mode, password, roomMaxUser);
+  StateLobby::SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
 }
 
 void CanvasLobby::RoomJoin() {
@@ -248,13 +248,13 @@ void CanvasLobby::RoomClass() {
 }
 
 void CanvasLobby::RoomTeam() {
-  const auto team = Redzone::Session::Current().Play().player->TeamType;
+  const auto team = Redzone::Session::Current().Match().player->TeamType;
   StateLobby::SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
 }
 
 void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,
                                   const std::vector<Protocol::LobbyPlayer>& playerList) {
-  auto& play = Redzone::Session::Current().Play();
+  auto& match = Redzone::Session::Current().Match();
   if (roomUserText)
     roomUserText->SetText(
         LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), CountText(maxUser)}));
@@ -263,7 +263,7 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
   if (roomNationImage) roomNationImage->sprite = At(roomNationSpr, ModeIndex(mode));
   const bool team = mode == GameMode::TEAM;
   SetShown(roomTeamButton, team);
-  SetShown(roomStartButton, play.player->ID == ownerId);
+  SetShown(roomStartButton, match.player->ID == ownerId);
 
   if (!roomUserList) return;
   if (Redzone::Find(&Redzone::Session::pool))
@@ -280,7 +280,7 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
     if (auto* badge = PartOf<engine::Image>(row, "Badge"))
       badge->sprite = At(roomTeamUserSpr, team && knownTeam ? teamIndex + 1 : 0);
     if (auto* cls = PartOf<engine::Text>(row, "Class")) cls->SetText(ClassName(member.Class));
-    if (member.ID == play.player->ID) {
+    if (member.ID == match.player->ID) {
       if (roomTeamImage) roomTeamImage->sprite = At(roomTeamButtonSpr, knownTeam ? teamIndex : -1);
       if (roomTeamLabel) roomTeamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
     }

@@ -1,7 +1,8 @@
 // The lobby chat: sending a line, reporting a sender, the list of reported
 // names, and the menu's badge for lines not yet shown.
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
@@ -12,7 +13,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::PlayerState;
 using Protocol::StateLobby;
 using namespace LobbyParts;
@@ -33,7 +33,7 @@ void CanvasLobby::ShowReportPopup(const std::string& name) {
     reportPopupButton->onClick.RemoveAllListeners();
     reportPopupButton->onClick.AddListener([name] {
       StateLobby::SendChatReport(name);
-      Redzone::Session::Current().Play().AddReportUser(name);
+      Redzone::Session::Current().Profile().AddReportUser(name);
     });
     // Done with this name: the popup closes after reporting.
     engine::Handle<engine::Node> popup = reportPopup;
@@ -56,7 +56,7 @@ void CanvasLobby::ShowReportList() {
 }
 
 void CanvasLobby::RefreshReportList() {
-  const auto& names = Redzone::Session::Current().Play().chatReportList;
+  const auto& names = Redzone::Session::Current().Profile().chatReportList;
   SetShown(reportListInfo, names.empty());
   if (!reportListParent) return;
   for (engine::Node* row : Rows(*reportListParent)) engine::Destroy(row);
@@ -70,7 +70,7 @@ void CanvasLobby::RefreshReportList() {
 }
 
 void CanvasLobby::RemoveReport() {
-  if (Redzone::Session::Current().Play().RemoveReportUser(selectReportUser)) RefreshReportList();
+  if (Redzone::Session::Current().Profile().RemoveReportUser(selectReportUser)) RefreshReportList();
 }
 
 void CanvasLobby::ChatNotifyUpdate() {

@@ -7,7 +7,8 @@
 #include <numeric>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
 #include "session/Session.h"
@@ -18,7 +19,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::Language;
 using GameStruct::PlayerClassType;
@@ -157,7 +157,7 @@ void CanvasLobby::Leaderboard(GameMode mode) {
   const int index = ModeIndex(mode);
   SelectTab(leaderboardTabs, index < 0 ? leaderboardTabs.size() : static_cast<std::size_t>(index));
   const auto now = services_.clock ? services_.clock() : Data::LocalNow();
-  const ModeStatistics s = Statistics(Redzone::Session::Current().Play().record, mode, now);
+  const ModeStatistics s = Statistics(Redzone::Session::Current().Profile().record, mode, now);
   if (boardTimeText)
     boardTimeText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_TIME",
                                          {Util::TimeToString(static_cast<int>(s.bestTime)),

@@ -9,7 +9,8 @@
 #include <set>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
@@ -183,8 +184,8 @@ engine::Text* TextPart(Node* root, const char* path) {
 
 const std::vector<std::shared_ptr<GameStruct::Item>>& ZoneItems() {
   static const std::vector<std::shared_ptr<GameStruct::Item>> none;
-  auto& play = Redzone::Session::Current().Play();
-  return play.zoneData && play.zoneData->ItemList ? *play.zoneData->ItemList : none;
+  auto& match = Redzone::Session::Current().Match();
+  return match.zoneData && match.zoneData->ItemList ? *match.zoneData->ItemList : none;
 }
 
 bool Blocked(const GameStruct::Player& player) {
@@ -469,7 +470,7 @@ Node* ScrollCtrl::NewRow(const char* path, Node* parent) {
 void ScrollCtrl::BuildBattleCard(const ScrollData& entry) {
   Node* row = NewRow(BATTLE_ROW, &node());
   if (!row) return;
-  const auto& player = *Redzone::Session::Current().Play().player;
+  const auto& player = *Redzone::Session::Current().Match().player;
   const auto* inv = player.Inventory.get();
   Type(row, "Info/P1", player.Name);
   Type(row, "Info/P2", entry.targetName);
@@ -485,7 +486,7 @@ void ScrollCtrl::BuildZombieCard(const ScrollData& entry) {
   Node* row = NewRow(BATTLE_ZOMBIE_ROW, &node());
   if (!row) return;
   const auto& game = Redzone::Session::Current().Tables();
-  const auto& player = *Redzone::Session::Current().Play().player;
+  const auto& player = *Redzone::Session::Current().Match().player;
   const auto* inv = player.Inventory.get();
 
   const GameStruct::Weapon* mine = game.FindWeapon(EquippedKind(inv, inv ? inv->WeaponIdx : 0));
@@ -635,7 +636,7 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
     button->onClick.AddListener([self, picked = data.item] {
       if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
       if (!self || !Redzone::Find(&Redzone::Session::profile)) return;
-      const auto& player = Redzone::Session::Current().Play().player;
+      const auto& player = Redzone::Session::Current().Match().player;
       if (!player) return;
       if (Blocked(*player)) {
         self->AddText(Localize("CODE_BOX_HIDE_PICK"), 1, ScrollTag::NONE, kRefusalGrey);
@@ -647,9 +648,9 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
 }
 
 void ScrollCtrl::BuildNPCList() {
-  auto& play = Redzone::Session::Current().Play();
+  auto& match = Redzone::Session::Current().Match();
   static const std::vector<std::shared_ptr<GameStruct::Player>> none;
-  const auto& creatures = play.zoneData && play.zoneData->NPCList ? *play.zoneData->NPCList : none;
+  const auto& creatures = match.zoneData && match.zoneData->NPCList ? *match.zoneData->NPCList : none;
   ClearContain("NPC");
   Node* row = NewRow(NPC_ROW, &node());
   if (!row) return;
@@ -679,7 +680,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
     if (auto* t = TextPart(entry, "View")) t->SetText("[" + keys->look + "] " + Localize("UI_BTN_VIEW"));
   }
 
-  const auto& player = *Redzone::Session::Current().Play().player;
+  const auto& player = *Redzone::Session::Current().Match().player;
   if (TypingText* label = Part(entry, "Label")) {
     if (CreatureRankPoints(*record) > PlayerRankPoints(player))
       label->AddText(Localize("CODE_NPC_WARNING_TAG") + " " + Localize(record->NameAlias), 0, kWarningRed);
@@ -696,7 +697,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
       battle->onClick.AddListener([self, npc] {
         if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
         if (!self || !Redzone::Find(&Redzone::Session::profile)) return;
-        const auto& me = Redzone::Session::Current().Play().player;
+        const auto& me = Redzone::Session::Current().Match().player;
         if (!me) return;
         if (Blocked(*me)) {
           self->AddText(Localize("CODE_BOX_HIDE_PICK"), 1, ScrollTag::NONE, kRefusalGrey);
@@ -749,9 +750,9 @@ void ScrollCtrl::PickupItem(const GameStruct::Item& item) {
       }
       engine::Destroy(entry);
     }
-    auto& play = Redzone::Session::Current().Play();
-    if (!play.zoneData || !play.zoneData->ItemList) continue;
-    auto& zoneItems = *play.zoneData->ItemList;
+    auto& match = Redzone::Session::Current().Match();
+    if (!match.zoneData || !match.zoneData->ItemList) continue;
+    auto& zoneItems = *match.zoneData->ItemList;
     auto it = std::find_if(zoneItems.begin(), zoneItems.end(),
                            [&](const std::shared_ptr<GameStruct::Item>& i) { return i && i->Index == item.Index; });
     if (it != zoneItems.end()) zoneItems.erase(it);

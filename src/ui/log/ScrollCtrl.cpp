@@ -4,7 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
 #include "session/Session.h"
@@ -31,7 +32,7 @@ engine::Node* LiveNode(const engine::Handle<engine::Node>& h) {
 
 PlayerState CurrentState() {
   if (!Redzone::Find(&Redzone::Session::profile)) return PlayerState::INTRO;
-  const auto& player = Redzone::Session::Current().Play().player;
+  const auto& player = Redzone::Session::Current().Match().player;
   return player ? player->State : PlayerState::INTRO;
 }
 

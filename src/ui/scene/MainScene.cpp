@@ -6,7 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
@@ -268,7 +269,7 @@ void BuildMenu(Node& pages, CanvasLobby& lobby) {
   KeyButton(*entries, "Start", "S", "UI_MENU_START", KeyCode('s'), [&lobby] { lobby.MenuStartRoom(); });
   KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'), [&lobby] { lobby.MenuPracticeStart(); });
   KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] {
-    if (Redzone::Session::Current().Play().inRoom)
+    if (Redzone::Session::Current().Match().inRoom)
       lobby.MenuRoom();
     else
       lobby.MenuRoomCreate();
@@ -1021,9 +1022,10 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   session.pool = holders->AddComponent<ObjectPool>();
   if (!config.analyticsFile.empty())
     session.analytics = holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
-  auto* play = holders->AddComponent<Data::DataPlay>(*config.store, *config.game);
-  session.profile = play;
-  const bool dark = play->optBlack;
+  auto* profile = holders->AddComponent<Data::Profile>(*config.store);
+  session.profile = profile;
+  session.match = holders->AddComponent<Data::MatchState>(*config.game);
+  const bool dark = profile->optBlack;
 
   // Built inactive so every screen wakes with its fields set.
   Node* layout = stage.CreateNode(ScenePath::LAYOUT);

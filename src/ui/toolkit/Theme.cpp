@@ -1,12 +1,13 @@
 #include "ui/toolkit/Theme.h"
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "session/Session.h"
 
 namespace UI {
 
-bool IsDarkTheme() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Play().optBlack; }
+bool IsDarkTheme() { return Redzone::Find(&Redzone::Session::profile) && Redzone::Session::Current().Profile().optBlack; }
 
 engine::Color DefaultTextColor() { return IsDarkTheme() ? engine::Color::white : engine::Color::black; }
 

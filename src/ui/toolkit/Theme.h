@@ -9,7 +9,7 @@
 
 namespace UI {
 
-// DataPlay::optBlack; off without a profile holder.
+// Profile::optBlack; off without a profile.
 bool IsDarkTheme();
 // White in the dark theme, black in the light one.
 engine::Color DefaultTextColor();

@@ -14,7 +14,8 @@
 #include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -76,10 +77,12 @@ class GameWorld {
       throw std::runtime_error(error);
     UI::RegisterTemplates(h_.stage().resources());
     session_ = &AttachSession(h_.root(), &Game(), &text_, store_.get());
-    play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game(), [] {
+    profile_ = h_.root().AddChild("Profile")->AddComponent<Data::Profile>(*store_, [] {
       return Data::MakeDateTime(2021, 3, 2, 15, 4, 5);
     });
-    session_->profile = play_;
+    match_ = h_.root().AddChild("Match")->AddComponent<Data::MatchState>(Game());
+    session_->profile = profile_;
+    session_->match = match_;
     lobby_ = h_.root().AddChild("Lobby");
     canvas_ = UI::BuildGameScreen(h_.root(), keys);
     session_->pad = canvas_->node().GetComponentInChildren<UI::ButtonCtrl>(true);
@@ -93,15 +96,15 @@ class GameWorld {
   // A fresh player in a Seoul zone, in state ZONE, as a match start leaves it.
   GameStruct::Player& NewPlayer(GameStruct::PlayerClassType cls = GameStruct::PlayerClassType::SNIPER,
                                 GameStruct::GameMode mode = GameStruct::GameMode::SURVIVAL) {
-    play_->player = std::make_shared<GameStruct::Player>("Alpha", 7);
-    auto& p = *play_->player;
+    match_->player = std::make_shared<GameStruct::Player>("Alpha", 7);
+    auto& p = *match_->player;
     p.Class = cls;
     p.Mode = mode;
     p.State = GameStruct::PlayerState::ZONE;
     p.Health = 82;
     p.ZoneID = 1010;
     p.EscapeCount = 3;
-    play_->currentZone = Game().GetZone(1000, 1010);
+    match_->currentZone = Game().GetZone(1000, 1010);
     return p;
   }
 
@@ -174,7 +177,8 @@ class GameWorld {
   std::string TextValue(const char* key, const std::vector<std::string>& v) const { return text_.GetTextValue(key, v); }
 
   engine::HeadlessStage& h() { return h_; }
-  Data::DataPlay& play() { return *play_; }
+  Data::Profile& profile() { return *profile_; }
+  Data::MatchState& match() { return *match_; }
   Redzone::Session& session() { return *session_; }
   // Hands the screen and its log to the handlers, as the scene does.
   void Register() {
@@ -182,8 +186,8 @@ class GameWorld {
     session_->gameView.Set(canvas_->node().AddComponent<UI::GameScreenPort>());
     session_->gameLog = log_;
   }
-  GameStruct::Player& player() { return *play_->player; }
-  GameStruct::Inventory& inv() { return *play_->player->Inventory; }
+  GameStruct::Player& player() { return *match_->player; }
+  GameStruct::Inventory& inv() { return *match_->player->Inventory; }
   UI::CanvasGame& canvas() { return *canvas_; }
   UI::ScrollCtrl& log() { return *log_; }
   engine::Node& lobby() { return *lobby_; }
@@ -196,7 +200,8 @@ class GameWorld {
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
   Redzone::Session* session_ = nullptr;
-  Data::DataPlay* play_ = nullptr;
+  Data::Profile* profile_ = nullptr;
+  Data::MatchState* match_ = nullptr;
   engine::Node* lobby_ = nullptr;
   UI::CanvasGame* canvas_ = nullptr;
   UI::ScrollCtrl* log_ = nullptr;

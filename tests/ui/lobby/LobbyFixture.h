@@ -80,7 +80,8 @@ class Client {
   });
   }
   CanvasLobby& lobby() { return *Redzone::Find(&Redzone::Session::lobby); }
-  Data::DataPlay& play() { return Redzone::Session::Current().Play(); }
+  Data::Profile& profile() { return Redzone::Session::Current().Profile(); }
+  Data::MatchState& match() { return Redzone::Session::Current().Match(); }
   bool Active(const char* path) {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
@@ -142,7 +143,7 @@ struct LobbyScene : ::testing::Test {
   // Types a name on the title and new-game pages. Unless asked, the player
   // has answered the tutorial prompt before.
   static void FirstLogin(Client& c, const std::string& name, bool tutorialAnswered = true) {
-    c.play().record.Tutorial = tutorialAnswered;
+    c.profile().record.Tutorial = tutorialAnswered;
     ASSERT_TRUE(c.Connected());
     c.stage.PressChar(U'x');
     ASSERT_TRUE(c.Active("Main/Lobby/Pages/NewGame"));

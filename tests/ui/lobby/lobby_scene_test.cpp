@@ -21,13 +21,13 @@ TEST_F(LobbyScene, FirstStartTitleNameEntryMenuAndProfile) {
   c->stage.Step(5);
   EXPECT_FALSE(c->store.HasKey("name")) << "white space is refused silently";
 
-  c->play().record.Tutorial = false;
+  c->profile().record.Tutorial = false;
   c->stage.Type("Alice");
   c->stage.Press(Key::Enter);
   ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
   EXPECT_EQ(c->store.GetString("name"), "Alice");
   EXPECT_FALSE(c->store.GetString("guid").value_or("").empty());
-  EXPECT_EQ(c->play().player->State, PlayerState::LOBBY);
+  EXPECT_EQ(c->match().player->State, PlayerState::LOBBY);
   EXPECT_TRUE(c->Shows("Alice"));
   EXPECT_TRUE(c->Shows("Lv1"));
   EXPECT_TRUE(c->Shows("0 / 100"));
@@ -39,7 +39,7 @@ TEST_F(LobbyScene, FirstStartTitleNameEntryMenuAndProfile) {
   EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_TUTORIAL")));
   c->stage.Press(Key::Enter);
   EXPECT_TRUE(c->Active("Global/Loading")) << "the tutorial request waits for its answer";
-  EXPECT_TRUE(c->play().record.Tutorial);
+  EXPECT_TRUE(c->profile().record.Tutorial);
   EXPECT_TRUE(c->store.GetRecord("record")->Tutorial);
 }
 
@@ -62,7 +62,7 @@ TEST_F(LobbyScene, TheTutorialPromptClosedWithEscapeIsNotAskedAgainThatRun) {
     EXPECT_FALSE(c->Shows(prompt)) << i;
   }
   // Closing it answered nothing: the next run asks again.
-  EXPECT_FALSE(c->play().record.Tutorial);
+  EXPECT_FALSE(c->profile().record.Tutorial);
 }
 
 TEST_F(LobbyScene, SavedNameLogsInAgainWithoutAsking) {
@@ -77,7 +77,7 @@ TEST_F(LobbyScene, SavedNameLogsInAgainWithoutAsking) {
   again->stage.PressChar(U'x');
   ASSERT_TRUE(again->StepUntil([&] { return again->Active("Main/Lobby/Pages/Menu"); }));
   EXPECT_FALSE(again->Active("Main/Lobby/Pages/NewGame"));
-  EXPECT_EQ(again->play().player->Name, "Bob");
+  EXPECT_EQ(again->match().player->Name, "Bob");
   EXPECT_EQ(again->store.GetString("guid"), guid) << "the same account";
 }
 
@@ -93,7 +93,7 @@ TEST_F(LobbyScene, TakenNameShowsTheNewGamePageAgain) {
   EXPECT_TRUE(c->Active("Main/Lobby/Pages/NewGame"));
   EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu"));
   EXPECT_TRUE(c->Active("Main/Lobby/Top/Battery"));
-  EXPECT_EQ(c->play().player->State, PlayerState::INTRO);
+  EXPECT_EQ(c->match().player->State, PlayerState::INTRO);
 }
 
 TEST_F(LobbyScene, StoppedServerShowsTheLossPopupAndTheTitleAgain) {
@@ -211,9 +211,8 @@ TEST_F(LobbyScene, OptionsThemeAndLanguageAreSaved) {
   EXPECT_TRUE(c->stage.stage().quitRequested());
 }
 
-TEST_F(LobbyScene, TheHolderKnowsTheScreensAndTheirLogs) {
+TEST_F(LobbyScene, TheSessionKnowsTheScreensAndTheirLogs) {
   auto c = NewClient();
-  auto& play = c->play();
   auto* lobbyLog = c->stage.root().Find("Main/Lobby/Pages/Messenger")->GetComponentInChildren<UI::ScrollCtrl>(true);
   auto* gameLog = c->stage.root().Find("Main/Game")->GetComponentInChildren<UI::ScrollCtrl>(true);
   ASSERT_TRUE(lobbyLog && gameLog);

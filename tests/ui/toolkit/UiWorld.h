@@ -12,7 +12,8 @@
 #include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -37,16 +38,19 @@ class UiWorld {
     Texts();
     UI::RegisterTemplates(h_.stage().resources());
     session_ = &AttachSession(h_.root(), &Game(), &Texts(), store_.get());
-    play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game());
-    session_->profile = play_;
+    profile_ = h_.root().AddChild("Profile")->AddComponent<Data::Profile>(*store_);
+    match_ = h_.root().AddChild("Match")->AddComponent<Data::MatchState>(Game());
+    session_->profile = profile_;
+    session_->match = match_;
   }
 
   engine::HeadlessStage& h() { return h_; }
   engine::Stage& stage() { return h_.stage(); }
   engine::Node& root() { return h_.root(); }
-  Data::DataPlay& play() { return *play_; }
+  Data::Profile& profile() { return *profile_; }
+  Data::MatchState& match() { return *match_; }
   Redzone::Session& session() { return *session_; }
-  void SetState(GameStruct::PlayerState s) { play_->player->State = s; }
+  void SetState(GameStruct::PlayerState s) { match_->player->State = s; }
   const std::filesystem::path& dir() const { return dir_.path(); }
   static std::string Text(const char* key) { return Texts().GetText(key); }
 
@@ -54,6 +58,7 @@ class UiWorld {
   TempDir dir_;
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
-  Data::DataPlay* play_ = nullptr;
+  Data::Profile* profile_ = nullptr;
+  Data::MatchState* match_ = nullptr;
   Redzone::Session* session_ = nullptr;
 };

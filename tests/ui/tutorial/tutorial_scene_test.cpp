@@ -74,7 +74,8 @@ struct TutorialScene : ::testing::Test {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
   }
-  Data::DataPlay& play() { return Redzone::Session::Current().Play(); }
+  Data::Profile& profile() { return Redzone::Session::Current().Profile(); }
+  Data::MatchState& match() { return Redzone::Session::Current().Match(); }
   UI::CanvasGame* game() { return Redzone::Session::Current().gameScreen.get(); }
   UI::Tutorial* overlay() {
     engine::Node* panel = Redzone::Session::Current().tutorialPanel.get();
@@ -115,7 +116,7 @@ void TutorialScene::Play(const Player& act, std::vector<int32_t>& shown, bool& r
     auto* network = Redzone::Find(&Redzone::Session::network);
     return network && network->connect;
   }));
-  play().record.Tutorial = false;
+  profile().record.Tutorial = false;
   stage.PressChar(U'x');
   ASSERT_TRUE(Active("Main/Lobby/Pages/NewGame"));
   stage.Type("Rookie");
@@ -128,8 +129,8 @@ void TutorialScene::Play(const Player& act, std::vector<int32_t>& shown, bool& r
   stage.Press(Key::Enter);
 
   ASSERT_TRUE(StepUntil([&] { return Active("Main/Game"); }));
-  EXPECT_TRUE(play().isTutorial);
-  EXPECT_EQ(play().player->Class, GameStruct::PlayerClassType::SNIPER);
+  EXPECT_TRUE(match().isTutorial);
+  EXPECT_EQ(match().player->Class, GameStruct::PlayerClassType::SNIPER);
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (Active("Main/Game")) {
@@ -164,9 +165,9 @@ void TutorialScene::ExpectPlayedThrough(const std::vector<int32_t>& shown, bool 
   EXPECT_EQ(shown, Script());
   EXPECT_TRUE(result) << "the result screen was never shown";
   ASSERT_TRUE(StepUntil([&] { return Active("Main/Lobby/Pages/Menu"); }));
-  EXPECT_TRUE(play().record.Tutorial);
+  EXPECT_TRUE(profile().record.Tutorial);
   int played = 0;
-  for (const auto& [mode, n] : play().record.ModePlay) played += n;
+  for (const auto& [mode, n] : profile().record.ModePlay) played += n;
   EXPECT_EQ(played, 0) << "the tutorial is not a match of the record";
 }
 
@@ -214,7 +215,7 @@ engine::Button* CreatureButton(TutorialScene& t, const char* name) {
 }
 
 bool QuickSlotOf(TutorialScene& t, GameStruct::ConsumableType kind) {
-  const auto& inv = *t.play().player->Inventory;
+  const auto& inv = *t.match().player->Inventory;
   for (int slot = 0; slot < 2; ++slot)
     if (auto item = inv.GetItem(inv.ConsumeIdx[slot]); item && item->ConsumType == kind) {
       t.stage.PressChar(slot == 0 ? U'1' : U'2');

@@ -1,28 +1,22 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "data/DataGame.h"
 #include "data/KeyValueStore.h"
 #include "data/Record.h"
 #include "data/RecordTime.h"
 #include "engine/Component.h"
-#include "engine/Node.h"
-#include "engine/Routine.h"
-#include "model/Enums.h"
-#include "model/Player.h"
-#include "model/Point.h"
-#include "model/Records.h"
-#include "model/Zone.h"
+
+namespace GameStruct {
+class Player;
+}  // namespace GameStruct
 
 namespace Data {
 
-class DataText;
+class MatchState;
 
 // Keys of the save store; the value types are fixed.
 namespace SaveKey {
@@ -37,19 +31,16 @@ inline constexpr std::string_view NAME = "name";                    // string
 inline constexpr std::string_view LANG = "lang";                    // Language as integer
 }  // namespace SaveKey
 
-// The profile holder: the local player, the current zone, the play record,
-// the options and the running match, read from and written to the save store.
-// A behaviour of the scene: its Update counts the play time, its routine the
-// skill cool-down.
-class DataPlay : public engine::Behaviour {
+// The player's profile: the play record, the options and the report list,
+// read from and written to the save store. A component of the scene.
+class Profile : public engine::Component {
  public:
   using Clock = std::function<DateTime()>;
 
   // Sets the creation defaults and loads the profile.
-  // The class table is read from `game`, which outlives the holder.
-  DataPlay(KeyValueStore& store, const DataGame& game, Clock clock = LocalNow);
-  DataPlay(const DataPlay&) = delete;
-  DataPlay& operator=(const DataPlay&) = delete;
+  explicit Profile(KeyValueStore& store, Clock clock = LocalNow);
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
 
   KeyValueStore& Store() { return store_; }
 
@@ -64,7 +55,7 @@ class DataPlay : public engine::Behaviour {
   // A match played to its end without a win (a death, or leaving it): the
   // survival time, the most kills, the share of players outlived and the play
   // are added to the record of the player's mode, which is saved.
-  void RecordMatchLost();
+  void RecordMatchLost(const MatchState& match);
 
   // Appends a name not yet in the report list and stores the list.
   void AddReportUser(const std::string& name);
@@ -72,32 +63,14 @@ class DataPlay : public engine::Behaviour {
   // stores the list, true.
   bool RemoveReportUser(const std::string& name);
 
-  // A hit on the local player; nothing for damage <= 0. A MECHANIC's vehicle
-  // takes less by its class's vehicle armour. True when the vehicle was wrecked.
-  bool Damage(int32_t damage, bool direct);
-
-  // (Re)starts the skill cool-down at the class's CoolTime in whole seconds,
-  // counted down by one each second. Needs the holder's node to be active.
-  void CoolTime();
-
-  // The localized city name of the player's mode.
-  std::string GetModeName(const DataText& text) const;
-  static std::string_view ModeNameKey(GameStruct::GameMode mode);
-
-  // The record's text form with the profile's identity lines.
-  std::string RecordText() const;
+  // The record's text form with the identity lines of `player`.
+  std::string RecordText(const GameStruct::Player& player) const;
   // Reads a record text (a cloud copy): the statistics, flags, Exp, the
   // player's Guid and Name and the start day are replaced, then saved with
   // "guid", "name" and "start_day" in one transaction. False, with nothing
   // changed, for a text the record refuses or a failed write.
-  bool ApplyRecordText(std::string_view text, std::string* error = nullptr);
+  bool ApplyRecordText(std::string_view text, GameStruct::Player& player, std::string* error = nullptr);
 
-  std::shared_ptr<GameStruct::Player> player;
-  GameStruct::Zone currentZone;
-  std::shared_ptr<GameStruct::ZoneData> zoneData;
-  GameStruct::Point roomOffset;
-  std::vector<GameStruct::Point> deactiveZone;
-  int32_t chatChannel = 0;
   std::vector<std::string> chatReportList;
 
   bool optVibration = true;
@@ -107,35 +80,13 @@ class DataPlay : public engine::Behaviour {
   Record record;
   DateTime startDay{};
 
-  int32_t tempMaxKill = 0;
-  int32_t tempStartUser = 0;
-  int32_t tempOrder = 0;
-  int32_t tempRedRemain = 0;
-  int32_t tempBlueRemain = 0;
-  bool isTutorial = false;
-  bool isPractice = false;
-
-  int32_t coolTimeRemaining = 0;
-  float playTime = 0;
-  bool isDeath = false;
-  bool isEnd = false;
-  bool inRoom = false;
-
- protected:
-  // Play time while in ZONE or BATTLE.
-  void Update(float dt) override;
-  bool NeedsFrames() const override;
-
  private:
-  engine::Routine CoolTimeCountdown();
   bool StoreReportList();
   // The five keys of Save; throws StoreError.
   void WriteProfile(const Record& saved);
 
   KeyValueStore& store_;
-  const DataGame& game_;
   Clock clock_;
-  engine::Coroutine coolTimeRoutine_;
 };
 
 }  // namespace Data

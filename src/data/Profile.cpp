@@ -1,24 +1,17 @@
-#include "data/DataPlay.h"
+#include "data/Profile.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
-#include "data/DataText.h"
+#include "data/MatchState.h"
+#include "model/Player.h"
 
 namespace Data {
 
-using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
-using GameStruct::PlayerState;
 
-DataPlay::DataPlay(KeyValueStore& store, const DataGame& game, Clock clock)
-    : store_(store), game_(game), clock_(std::move(clock)) {
-  player = std::make_shared<GameStruct::Player>();
-  coolTimeRemaining = 0;
-  zoneData = std::make_shared<GameStruct::ZoneData>();
-  deactiveZone.clear();
+Profile::Profile(KeyValueStore& store, Clock clock) : store_(store), clock_(std::move(clock)) {
   chatReportList.clear();
   record.SurvivalTimes.clear();
   record.LiveProb.clear();
@@ -31,7 +24,7 @@ DataPlay::DataPlay(KeyValueStore& store, const DataGame& game, Clock clock)
   Load();
 }
 
-void DataPlay::Load() {
+void Profile::Load() {
   if (store_.HasKey(SaveKey::RECORD)) {
     if (auto stored = store_.GetRecord(SaveKey::RECORD)) record = std::move(*stored);
   }
@@ -53,7 +46,7 @@ void DataPlay::Load() {
   startDay = *day;
 }
 
-void DataPlay::WriteProfile(const Record& saved) {
+void Profile::WriteProfile(const Record& saved) {
   store_.SetRecord(SaveKey::RECORD, saved);
   store_.SetBool(SaveKey::OPT_VIBRATION, optVibration);
   store_.SetBool(SaveKey::OPT_BLACK, optBlack);
@@ -61,21 +54,23 @@ void DataPlay::WriteProfile(const Record& saved) {
   store_.SetStrings(SaveKey::CHAT_REPORT, chatReportList);
 }
 
-void DataPlay::RecordMatchLost() {
-  if (!player) return;
-  const GameStruct::GameMode mode = player->Mode;
-  record.ModeSurvivalTimes[mode].push_back(playTime);
-  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], tempMaxKill);
+void Profile::RecordMatchLost(const MatchState& match) {
+  if (!match.player) return;
+  const GameStruct::GameMode mode = match.player->Mode;
+  record.ModeSurvivalTimes[mode].push_back(match.playTime);
+  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], match.tempMaxKill);
   // Without a start count (never set by a match start) the share is unknown:
   // 0 rather than a division by zero in the saved record.
   const float outlived =
-      tempStartUser > 0 ? static_cast<float>((1.0 - static_cast<double>(tempOrder) / tempStartUser) * 100.0) : 0.f;
+      match.tempStartUser > 0
+          ? static_cast<float>((1.0 - static_cast<double>(match.tempOrder) / match.tempStartUser) * 100.0)
+          : 0.f;
   record.ModeLiveProb[mode][LocalNow()] = outlived;
   record.ModePlay[mode] += 1;
   Save();
 }
 
-bool DataPlay::Save() {
+bool Profile::Save() {
   try {
     KeyValueStore::Transaction tx(store_);
     WriteProfile(record);
@@ -87,7 +82,7 @@ bool DataPlay::Save() {
   }
 }
 
-void DataPlay::SaveReset() {
+void Profile::SaveReset() {
   try {
     store_.DeleteAll();
   } catch (const StoreError& e) {
@@ -95,7 +90,7 @@ void DataPlay::SaveReset() {
   }
 }
 
-bool DataPlay::StoreReportList() {
+bool Profile::StoreReportList() {
   try {
     store_.SetStrings(SaveKey::CHAT_REPORT, chatReportList);
     return true;
@@ -105,13 +100,13 @@ bool DataPlay::StoreReportList() {
   }
 }
 
-void DataPlay::AddReportUser(const std::string& name) {
+void Profile::AddReportUser(const std::string& name) {
   if (std::find(chatReportList.begin(), chatReportList.end(), name) != chatReportList.end()) return;
   chatReportList.push_back(name);
   StoreReportList();
 }
 
-bool DataPlay::RemoveReportUser(const std::string& name) {
+bool Profile::RemoveReportUser(const std::string& name) {
   if (name.empty()) return false;
   const auto it = std::find(chatReportList.begin(), chatReportList.end(), name);
   if (it == chatReportList.end()) return false;
@@ -120,58 +115,13 @@ bool DataPlay::RemoveReportUser(const std::string& name) {
   return true;
 }
 
-bool DataPlay::Damage(int32_t damage, bool direct) {
-  if (damage <= 0) return false;
-  int32_t vehicleArmor = 0;
-  if (player->Class == PlayerClassType::MECHANIC)
-    vehicleArmor = static_cast<int32_t>(game_.GetClass(PlayerClassType::MECHANIC).Value3);
-  return player->Damage(damage, direct, vehicleArmor);
+std::string Profile::RecordText(const GameStruct::Player& player) const {
+  return record.GetData(RecordIdentity{player.Guid, startDay, player.Name});
 }
 
-void DataPlay::CoolTime() {
-  if (coolTimeRoutine_) StopCoroutine(coolTimeRoutine_);
-  coolTimeRemaining = static_cast<int32_t>(game_.GetClass(player->Class).CoolTime);
-  coolTimeRoutine_ = StartCoroutine(CoolTimeCountdown());
-}
-
-engine::Routine DataPlay::CoolTimeCountdown() {
-  while (coolTimeRemaining > 0) {
-    co_await engine::WaitForSeconds{1};
-    --coolTimeRemaining;
-  }
-}
-
-void DataPlay::Update(float dt) {
-  if (player->State == PlayerState::ZONE || player->State == PlayerState::BATTLE) playTime += dt;
-}
-
-// Play time is counted frame by frame, so a match keeps the frames coming;
-// the lobby and the title can sleep.
-bool DataPlay::NeedsFrames() const {
-  return player->State == PlayerState::ZONE || player->State == PlayerState::BATTLE;
-}
-
-std::string_view DataPlay::ModeNameKey(GameMode mode) {
-  switch (mode) {
-    case GameMode::TEAM:
-      return "UI_NATION_TOKYO_NAME";
-    case GameMode::ZOMBIE:
-      return "UI_NATION_NEWYORK_NAME";
-    case GameMode::SURVIVAL:
-      break;
-  }
-  return "UI_NATION_SEOUL_NAME";
-}
-
-std::string DataPlay::GetModeName(const DataText& text) const { return text.GetText(ModeNameKey(player->Mode)); }
-
-std::string DataPlay::RecordText() const {
-  return record.GetData(RecordIdentity{player->Guid, startDay, player->Name});
-}
-
-bool DataPlay::ApplyRecordText(std::string_view text, std::string* error) {
+bool Profile::ApplyRecordText(std::string_view text, GameStruct::Player& player, std::string* error) {
   Record next = record;
-  RecordIdentity identity{player->Guid, startDay, player->Name};
+  RecordIdentity identity{player.Guid, startDay, player.Name};
   if (!next.SetData(text, identity, error)) return false;
   try {
     KeyValueStore::Transaction tx(store_);
@@ -186,8 +136,8 @@ bool DataPlay::ApplyRecordText(std::string_view text, std::string* error) {
     return false;
   }
   record = std::move(next);
-  player->Guid = identity.guid;
-  player->Name = identity.name;
+  player.Guid = identity.guid;
+  player.Name = identity.name;
   startDay = identity.startDay;
   return true;
 }
