@@ -23,7 +23,7 @@ AnalyticsService::AnalyticsService(std::filesystem::path file, Clock clock)
 AnalyticsService::~AnalyticsService() = default;
 
 void AnalyticsService::Log(const std::string& name, const AnalyticsParams& params) {
-  if (auto* service = Redzone::Find(&Redzone::Session::analytics)) service->LogEvent(name, params);
+  if (auto* analytics = Redzone::Find(&Redzone::Session::analytics)) analytics->LogEvent(name, params);
 }
 
 bool AnalyticsService::CheckDependencies() {

@@ -50,7 +50,7 @@ bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Se
 
 UI::ScrollCtrl* Log() { return Redzone::Session::Current().Log(); }
 IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
-UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad) ? &Redzone::Session::Current().Pad() : nullptr; }
+UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad); }
 
 std::string Text(std::string_view key) { return Redzone::Session::Current().Texts().GetText(key); }
 std::string TextValue(std::string_view key, const std::vector<std::string>& values) {

@@ -198,7 +198,7 @@ bool CanvasGame::PressSniperEntry(char32_t letter) {
 }
 
 void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
-  if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
   bool sent = false;
   if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
     auto inv = Redzone::Session::Current().Match().player->Inventory;
@@ -325,7 +325,7 @@ void CanvasGame::LeaveMatch() {
 
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};
-  if (Redzone::Find(&Redzone::Session::match)) Redzone::Session::Current().Match().player->State = PlayerState::LOBBY;
+  if (auto* match = Redzone::Find(&Redzone::Session::match)) match->player->State = PlayerState::LOBBY;
   EndEffects();
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
@@ -336,7 +336,7 @@ engine::Routine CanvasGame::LobbyRoutine(float time) {
     Redzone::Session::Current().Match().isDeath = false;
     Redzone::Session::Current().Match().isEnd = false;
   }
-  if (Redzone::Find(&Redzone::Session::notices)) Redzone::Session::Current().Notices().Clear();
+  if (auto* notices = Redzone::Find(&Redzone::Session::notices)) notices->Clear();
   // A player who walked out is not asked for a review.
   if (lobbyReview && !left_) lobbyReview();
   left_ = false;

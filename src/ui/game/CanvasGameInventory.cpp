@@ -272,7 +272,7 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
 
   for (engine::Button* b : entry->GetComponentsInChildren<engine::Button>(true))
     b->onClick.AddListener([] {
-      if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
     });
 
   SetPart(entry, "Name", name);

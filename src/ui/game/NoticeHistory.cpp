@@ -10,7 +10,7 @@ namespace UI {
 
 namespace {
 const Platform::Notification* Notices() {
-  return Redzone::Find(&Redzone::Session::notices) ? &Redzone::Session::Current().Notices() : nullptr;
+  return Redzone::Find(&Redzone::Session::notices);
 }
 }  // namespace
 
@@ -35,7 +35,7 @@ void NoticeHistory::Toggle() {
 }
 
 void NoticeHistory::OnEnable() {
-  if (Redzone::Find(&Redzone::Session::notices)) Redzone::Session::Current().Notices().ClearHistory();
+  if (auto* notices = Redzone::Find(&Redzone::Session::notices)) notices->ClearHistory();
   if (engine::Node* p = panel.get()) p->SetActive(false);
   shown_ = 0;
 }

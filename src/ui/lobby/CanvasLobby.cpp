@@ -78,7 +78,7 @@ void CanvasLobby::Awake() {
 }
 
 void CanvasLobby::OnEnable() {
-  if (Redzone::Find(&Redzone::Session::profile)) Redzone::Session::Current().Profile().Save();
+  if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
   SetShown(winNotify, false);
   if (backgroundImg && !sprBackground.empty()) {
     std::uniform_int_distribution<std::size_t> pick(0, sprBackground.size() - 1);
@@ -145,7 +145,7 @@ void CanvasLobby::Update(float) {
 }
 
 void CanvasLobby::PlayButton() {
-  if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayButton();
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
 }
 
 void CanvasLobby::HidePopups() {

@@ -123,7 +123,7 @@ void CanvasLobby::ShowCityInfo(GameMode mode) {
 }
 
 void CanvasLobby::ChooseClass(PlayerClassType type) {
-  if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
   auto& match = Redzone::Session::Current().Match();
   match.player->Class = type;
   if (!match.inRoom) {

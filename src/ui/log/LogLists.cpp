@@ -634,7 +634,7 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
     button->onClick.RemoveAllListeners();
     engine::Handle<ScrollCtrl> self(this);
     button->onClick.AddListener([self, picked = data.item] {
-      if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
       if (!self || !Redzone::Find(&Redzone::Session::profile)) return;
       const auto& player = Redzone::Session::Current().Match().player;
       if (!player) return;
@@ -695,7 +695,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
     if (auto* battle = b->GetComponent<engine::Button>()) {
       battle->onClick.RemoveAllListeners();
       battle->onClick.AddListener([self, npc] {
-        if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
+        if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
         if (!self || !Redzone::Find(&Redzone::Session::profile)) return;
         const auto& me = Redzone::Session::Current().Match().player;
         if (!me) return;
@@ -714,7 +714,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
     if (auto* view = v->GetComponent<engine::Button>()) {
       view->onClick.RemoveAllListeners();
       view->onClick.AddListener([self, npc] {
-        if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayClick();
+        if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
         if (self && self->onNPCInfo) self->onNPCInfo(npc);
       });
     }

@@ -84,7 +84,7 @@ engine::Node* Popup::Build(GlobalLayer& layer, const PopupRecord& record) {
     ok->onClick.AddListener([state, id, clone, action = record.clickAction] {
       if (!Close(state, id, clone)) return;
       if (action) action();
-      if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayButton();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
     });
     ok->Select();
   }
@@ -96,7 +96,7 @@ engine::Node* Popup::Build(GlobalLayer& layer, const PopupRecord& record) {
       cancel->onClick.AddListener([state, id, clone, action = record.cancelAction] {
         if (!Close(state, id, clone)) return;
         action();
-        if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayButton();
+        if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
       });
     }
   }
@@ -104,7 +104,7 @@ engine::Node* Popup::Build(GlobalLayer& layer, const PopupRecord& record) {
     close->onClick.RemoveAllListeners();
     close->onClick.AddListener([state, id, clone] {
       if (!Close(state, id, clone)) return;
-      if (Redzone::Find(&Redzone::Session::sound)) Redzone::Session::Current().Sound().PlayPopup();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayPopup();
     });
   }
   return popup;
