@@ -215,7 +215,7 @@ constexpr PROTOCOL kServerMessages[] = {
 // in and its neighbours, its items.
 std::vector<int32_t> Pool() {
   std::vector<int32_t> pool = {0, 1, 2, 3, -1, kMe, 100, 1000};
-  if (!Redzone::Find(&Redzone::Session::profile)) return pool;
+  if (!Redzone::Find(&Redzone::Session::match)) return pool;
   auto& match = Redzone::Session::Current().Match();
   if (!match.player) return pool;
   pool.push_back(match.player->ZoneID);

@@ -82,7 +82,7 @@ void CanvasGame::WireButtons() {
     b->onClick.AddListener(std::move(f));
   };
   on(btnStop, [this] {
-    if (!Redzone::Find(&Redzone::Session::profile)) return;
+    if (!Redzone::Find(&Redzone::Session::match)) return;
     auto& match = Redzone::Session::Current().Match();
     auto inv = match.player->Inventory;
     if (!inv || inv->VehicleIdx <= 0 || match.isEnd) return;
@@ -94,7 +94,7 @@ void CanvasGame::WireButtons() {
     }
   });
   on(btnSkill, [this] {
-    if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+    if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
     auto& match = Redzone::Session::Current().Match();
     auto& player = *match.player;
     if (!classData.Active || player.IsCoolTime || match.isEnd) return;
@@ -120,7 +120,7 @@ void CanvasGame::WireButtons() {
     if (!Ended() && requests) requests->SendMap();
   });
   on(btnSniper, [this] {
-    if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+    if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
     auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
     const auto* record = weapon ? Redzone::Session::Current().Tables().FindWeapon(weapon->ID) : nullptr;
@@ -131,7 +131,7 @@ void CanvasGame::WireButtons() {
     }
   });
   on(btnHide, [this] {
-    if (!Redzone::Find(&Redzone::Session::profile)) return;
+    if (!Redzone::Find(&Redzone::Session::match)) return;
     if (BoxActive(*Redzone::Session::Current().Match().player)) {
       Log("CODE_BOX_HIDE_USE", true);
     } else if (!Ended() && requests) {
@@ -156,8 +156,8 @@ void CanvasGame::WireButtons() {
 void CanvasGame::OnEnable() {
   AllPopupClose();
   ShowEffect(EffectType::DEATH, false);
-  const bool haveProfile = Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game);
-  if (haveProfile) {
+  const bool haveMatch = Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game);
+  if (haveMatch) {
     auto& match = Redzone::Session::Current().Match();
     auto& game = Redzone::Session::Current().Tables();
     auto it = game.classData.find(match.player->Class);
@@ -173,9 +173,9 @@ void CanvasGame::OnEnable() {
   endTime_ = -1;
   lastMatchRecord.clear();
   MinimapReset();
-  const bool tutorial = haveProfile && Redzone::Session::Current().Match().isTutorial;
+  const bool tutorial = haveMatch && Redzone::Session::Current().Match().isTutorial;
   if (tutorialPanel) tutorialPanel->SetActive(tutorial);
-  const GameMode mode = haveProfile ? Redzone::Session::Current().Match().player->Mode : GameMode::SURVIVAL;
+  const GameMode mode = haveMatch ? Redzone::Session::Current().Match().player->Mode : GameMode::SURVIVAL;
   SpriteRef picture = mode == GameMode::TEAM ? sprMapTokyo : mode == GameMode::ZOMBIE ? sprMapNewyork : sprMapSeoul;
   if (minimapPicture) minimapPicture->sprite = picture;
   if (mapPicture) mapPicture->sprite = picture;
@@ -211,7 +211,7 @@ engine::Routine CanvasGame::ConsumCoolTime(float time) {
 }
 
 void CanvasGame::PressSlot(int k) {
-  if (!Redzone::Find(&Redzone::Session::profile) || k < 1 || k > 2) return;
+  if (!Redzone::Find(&Redzone::Session::match) || k < 1 || k > 2) return;
   auto inv = Redzone::Session::Current().Match().player->Inventory;
   if (!inv) return;
   const int32_t idx = inv->ConsumeIdx[static_cast<std::size_t>(k - 1)];
@@ -222,7 +222,7 @@ void CanvasGame::PressSlot(int k) {
 }
 
 void CanvasGame::ConsumableAction(int32_t itemIndex) {
-  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
   auto& player = *Redzone::Session::Current().Match().player;
   auto inv = player.Inventory;
   auto item = inv && itemIndex > 0 ? inv->GetItem(itemIndex) : nullptr;
@@ -266,7 +266,7 @@ void CanvasGame::ConsumableAction(int32_t itemIndex) {
 }
 
 void CanvasGame::UIUpdate() {
-  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return;
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
   auto& match = Redzone::Session::Current().Match();
   const auto& game = Redzone::Session::Current().Tables();
   const auto& player = *match.player;
@@ -483,7 +483,7 @@ void CanvasGame::ChangeMode(UIMode mode) {
   switch (mode) {
     case UIMode::ZONE: {
       bool engineOn = false, hideOn = false;
-      if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
+      if (Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game)) {
         auto& match = Redzone::Session::Current().Match();
         auto inv = match.player->Inventory;
         auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;

@@ -200,7 +200,7 @@ bool CanvasGame::PressSniperEntry(char32_t letter) {
 void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
   if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
   bool sent = false;
-  if (Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game)) {
     auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
     if (!weapon) {
@@ -332,7 +332,7 @@ engine::Routine CanvasGame::LobbyRoutine(float time) {
   if (canvasLobby) canvasLobby->SetActive(true);
   // A match left early may still have news on the way: it stays over for
   // this player until the next one starts.
-  if (Redzone::Find(&Redzone::Session::profile) && !left_) {
+  if (Redzone::Find(&Redzone::Session::match) && !left_) {
     Redzone::Session::Current().Match().isDeath = false;
     Redzone::Session::Current().Match().isEnd = false;
   }

@@ -103,7 +103,7 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
                true);
   }
 
-  if (list && Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game)) {
+  if (list && Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game)) {
     if (auto inv = Redzone::Session::Current().Match().player->Inventory) {
       int n = 0;
       for (const auto& item : inv->ItemList)

@@ -33,7 +33,7 @@ engine::Node* CanvasGame::GetMinimapChild(GameStruct::Point point) const {
 engine::Node* CanvasGame::Marker(engine::Node* cell, const char* name) const { return cell ? cell->Find(name) : nullptr; }
 
 engine::Node* CanvasGame::ZoneCell(int32_t zoneId) const {
-  if (!Redzone::Find(&Redzone::Session::profile) || !Redzone::Find(&Redzone::Session::game)) return nullptr;
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return nullptr;
   const auto* zone = Redzone::Session::Current().Tables().FindZone(Redzone::Session::Current().Match().currentZone.Group, zoneId);
   return zone ? GetMinimapChild(zone->Coordinate) : nullptr;
 }
@@ -46,7 +46,7 @@ void CanvasGame::MinimapReset() {
   }
   prevMe.reset();
   prevZoneList.clear();
-  if (!Redzone::Find(&Redzone::Session::profile)) return;
+  if (!Redzone::Find(&Redzone::Session::match)) return;
   for (const GameStruct::Point& p : Redzone::Session::Current().Match().deactiveZone)
     if (auto* img = OwnImage(GetMinimapChild(p))) img->SetEnabled(true);
 }
@@ -80,7 +80,7 @@ void CanvasGame::UpdateMinimapRadial(int left, int right, int top, int down) {
 void CanvasGame::UpdateMinimapMe() {
   if (prevMe) prevMe->SetActive(false);
   prevMe.reset();
-  if (!Redzone::Find(&Redzone::Session::profile)) return;
+  if (!Redzone::Find(&Redzone::Session::match)) return;
   if (engine::Node* me = Marker(GetMinimapChild(Redzone::Session::Current().Match().currentZone.Coordinate), "Me")) {
     me->SetActive(true);
     prevMe = me;
@@ -91,7 +91,7 @@ void CanvasGame::UpdateMinimapTeam(const std::vector<int32_t>& zoneList) {
   for (const NodeRef& m : prevZoneList)
     if (m) m->SetActive(false);
   prevZoneList.clear();
-  if (!Redzone::Find(&Redzone::Session::profile)) return;
+  if (!Redzone::Find(&Redzone::Session::match)) return;
   const int32_t own = Redzone::Session::Current().Match().player->ZoneID;
   for (int32_t id : zoneList) {
     if (id == own) continue;
@@ -128,7 +128,7 @@ void CanvasGame::UpdateMinimapSupply(int32_t zoneId) {
 bool CanvasGame::MapShown() const { return mapPanel && mapPanel->activeSelf(); }
 
 void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
-  const bool haveData = Redzone::Find(&Redzone::Session::profile) && Redzone::Find(&Redzone::Session::game);
+  const bool haveData = Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game);
   const int32_t group = haveData ? Redzone::Session::Current().Match().currentZone.Group : 0;
   const int32_t own = haveData ? Redzone::Session::Current().Match().player->ZoneID : 0;
   auto zoneName = [&](int32_t id) -> std::string {

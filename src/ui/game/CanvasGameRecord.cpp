@@ -130,7 +130,7 @@ Data::MatchRecord CanvasGame::BuildMatchRecord(const std::string& result, const 
       for (const std::string& text : Redzone::Session::Current().Notices().textQueue)
         r.notices.push_back({now, engine::StripRichText(text)});
   }
-  if (!Redzone::Find(&Redzone::Session::profile)) return r;
+  if (!Redzone::Find(&Redzone::Session::match)) return r;
   const auto& match = Redzone::Session::Current().Match();
   const auto& player = *match.player;
   r.player = player.Name;

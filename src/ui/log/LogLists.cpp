@@ -635,7 +635,7 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
     engine::Handle<ScrollCtrl> self(this);
     button->onClick.AddListener([self, picked = data.item] {
       if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
-      if (!self || !Redzone::Find(&Redzone::Session::profile)) return;
+      if (!self || !Redzone::Find(&Redzone::Session::match)) return;
       const auto& player = Redzone::Session::Current().Match().player;
       if (!player) return;
       if (Blocked(*player)) {
@@ -696,7 +696,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
       battle->onClick.RemoveAllListeners();
       battle->onClick.AddListener([self, npc] {
         if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
-        if (!self || !Redzone::Find(&Redzone::Session::profile)) return;
+        if (!self || !Redzone::Find(&Redzone::Session::match)) return;
         const auto& me = Redzone::Session::Current().Match().player;
         if (!me) return;
         if (Blocked(*me)) {

@@ -31,7 +31,7 @@ engine::Node* LiveNode(const engine::Handle<engine::Node>& h) {
 }
 
 PlayerState CurrentState() {
-  if (!Redzone::Find(&Redzone::Session::profile)) return PlayerState::INTRO;
+  if (!Redzone::Find(&Redzone::Session::match)) return PlayerState::INTRO;
   const auto& player = Redzone::Session::Current().Match().player;
   return player ? player->State : PlayerState::INTRO;
 }
