@@ -1,8 +1,8 @@
 #pragma once
 // What the message handlers need from the screens: the lobby (the scene
 // hands it to the network manager), the game screen and the tutorial overlay
-// (the session holds them). The screens implement these, so the handlers
-// never include a screen's header.
+// (the session holds them). The screens' folders implement these, so the
+// handlers never include a screen's header.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1080,8 +1080,9 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   // The record keeps the whole notice history, not only what the notice line showed.
   gameCanvas->matchNotices = [] {
     std::vector<Data::MatchNotice> out;
-    if (!Redzone::Find(&Redzone::Session::notices)) return out;
-    for (const auto& n : Redzone::Session::Current().Notices().History())
+    auto* notices = Redzone::Find(&Redzone::Session::notices);
+    if (!notices) return out;
+    for (const auto& n : notices->History())
       out.push_back({n.time, engine::StripRichText(n.text)});
     return out;
   };
