@@ -5,10 +5,17 @@
 
 #include "session/GameRequests.h"
 
+namespace Redzone {
+class Session;
+}
+
 namespace Protocol {
 
 class GameRequests : public Redzone::IGameRequests {
  public:
+  // The session's network manager carries the handlers it calls.
+  explicit GameRequests(Redzone::Session& session) : session_(session) {}
+
   // Zone handler.
   void SendStop() override;
   void SendHide() override;
@@ -26,6 +33,9 @@ class GameRequests : public Redzone::IGameRequests {
   void SendBoxUse() override;
   // Lobby handler.
   void SendLeaveMatch() override;
+
+ private:
+  Redzone::Session& session_;
 };
 
 }  // namespace Protocol

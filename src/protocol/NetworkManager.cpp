@@ -80,12 +80,26 @@ NetworkManager::~NetworkManager() {
   StopLookup();
 }
 
+Handlers& NetworkManager::Own() const {
+  if (!handlers_) throw std::logic_error("the network manager has no handlers: no session when it woke");
+  return *handlers_;
+}
+StateIntro& NetworkManager::Intro() const { return Own().intro; }
+StateLobby& NetworkManager::Lobby() const { return Own().lobby; }
+StateZone& NetworkManager::Zone() const { return Own().zone; }
+StateBattle& NetworkManager::Battle() const { return Own().battle; }
+StateGame& NetworkManager::Game() const { return Own().game; }
+StateTutorial& NetworkManager::Tutorial() const { return Own().tutorial; }
+
 void NetworkManager::Awake() {
   kestrel = std::make_unique<KestrelClient::CKestrelClientService>();
   kestrel->appcallback_on_message = [this](Kestrel::CPacket& msg) { on_message(msg); };
   kestrel->appcallback_on_status_changed = [this](NETWORK_EVENT status) { on_status_changed(status); };
   sending_queue.clear();
-  RegisterReceivers(*this);
+  if (Redzone::Session* session = Redzone::Session::Find()) {
+    handlers_ = std::make_unique<Handlers>(*session);
+    RegisterReceivers(*this, *handlers_);
+  }
   AsyncConnect();
   StartCoroutine(Poll());
 }

@@ -24,6 +24,14 @@
 
 namespace Protocol {
 
+struct Handlers;
+class StateBattle;
+class StateGame;
+class StateIntro;
+class StateLobby;
+class StateTutorial;
+class StateZone;
+
 struct NetworkSettings {
   std::string NODEJS_IP = "127.0.0.1";
   uint16_t NODEJS_PORT = 16000;
@@ -69,9 +77,20 @@ class NetworkManager : public engine::Behaviour {
   int32_t PORT = 0;
   std::deque<Kestrel::CPacket> sending_queue;
   std::unique_ptr<KestrelClient::CKestrelClientService> kestrel;
-  std::map<GameStruct::PlayerState, std::unique_ptr<IMessageReceiver>> message_receiver;
-  std::unique_ptr<IMessageReceiver> game_receiver;
-  std::unique_ptr<IMessageReceiver> tutorial_receiver;
+  // Where each message goes; the manager's own handlers unless a caller
+  // points a route elsewhere (and keeps that receiver alive).
+  std::map<GameStruct::PlayerState, IMessageReceiver*> message_receiver;
+  IMessageReceiver* game_receiver = nullptr;
+  IMessageReceiver* tutorial_receiver = nullptr;
+
+  // The handlers, made at Awake for the stage's session; std::logic_error
+  // before then or without a session.
+  StateIntro& Intro() const;
+  StateLobby& Lobby() const;
+  StateZone& Zone() const;
+  StateBattle& Battle() const;
+  StateGame& Game() const;
+  StateTutorial& Tutorial() const;
   bool connect = false;
 
   const NetworkSettings& settings() const { return settings_; }
@@ -92,7 +111,10 @@ class NetworkManager : public engine::Behaviour {
   void StopLookup();
   void Flush();
 
+  Handlers& Own() const;
+
   NetworkSettings settings_;
+  std::unique_ptr<Handlers> handlers_;
   std::thread lookupThread_;
   std::atomic<bool> lookupCancel_{false};
   std::atomic<bool> lookupDone_{false};

@@ -32,29 +32,29 @@ namespace {
 engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.b, 1}; }
 
 // A battle's rows are about the fight, not the zone: no progress bar holds them.
-void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = Redzone::Session::Current().Log()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
+void Log(Redzone::Session& s, const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = s.Log()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
 }
 
 // Back to roaming: the state, the screen's mode and a fresh look at the zone.
-void BackToZone() {
-  auto& match = Redzone::Session::Current().Match();
+void BackToZone(Redzone::Session& s) {
+  auto& match = s.Match();
   match.player->State = PlayerState::ZONE;
-  if (auto* canvas = Redzone::Session::Current().gameView.get()) canvas->ChangeMode(UIMode::ZONE);
-  StateZone::SendZoneData(match.player->ZoneID);
+  if (auto* canvas = s.gameView.get()) canvas->ChangeMode(UIMode::ZONE);
+  s.Network().Zone().SendZoneData(match.player->ZoneID);
 }
 
-void LogAndNotify(const std::string& text) {
-  Log(text, 1);
+void LogAndNotify(Redzone::Session& s, const std::string& text) {
+  Log(s, text, 1);
   Platform::Notification::Notify(text);
 }
 
 // The compass word for a step from one zone to its neighbour; the vertical
 // part of the step wins. Empty when the step is not to a neighbour or a zone
 // is unknown.
-std::string DirectionText(int32_t fromZone, int32_t toZone) {
-  auto& match = Redzone::Session::Current().Match();
-  const auto& game = Redzone::Session::Current().Tables();
+std::string DirectionText(Redzone::Session& s, int32_t fromZone, int32_t toZone) {
+  auto& match = s.Match();
+  const auto& game = s.Tables();
   const auto* from = game.FindZone(match.currentZone.Group, fromZone);
   const auto* to = game.FindZone(match.currentZone.Group, toZone);
   if (!from || !to) return "";
@@ -64,7 +64,7 @@ std::string DirectionText(int32_t fromZone, int32_t toZone) {
   if (d.X == 1) key = "CODE_DIRECTION_EAST";
   if (d.Y == 1) key = "CODE_DIRECTION_SOUTH";
   if (d.Y == -1) key = "CODE_DIRECTION_NORTH";
-  return key ? Redzone::Session::Current().Texts().GetText(key) : "";
+  return key ? s.Texts().GetText(key) : "";
 }
 
 }  // namespace
@@ -85,15 +85,15 @@ BattleColors BattleColors::For(bool dark) {
 }
 
 std::string StateBattle::DisplayName(const std::string& name, int32_t id) {
-  const auto& text = Redzone::Session::Current().Texts();
+  const auto& text = session_.Texts();
   if (id == 0) return text.GetText(name);
-  auto& match = Redzone::Session::Current().Match();
+  auto& match = session_.Match();
   if (match.isTutorial && (!match.player || id != match.player->ID)) return text.GetText("CODE_TUTORIAL_BOT");
   return engine::EscapeRichText(name);
 }
 
 void StateBattle::on_recv(Kestrel::CPacket& msg) {
-  if (Redzone::Session::Current().Match().isDeath) return;
+  if (session_.Match().isDeath) return;
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::BATTLE_INFO_NOTIFY:
       OnInfo(msg);
@@ -110,9 +110,9 @@ void StateBattle::on_recv(Kestrel::CPacket& msg) {
 }
 
 void StateBattle::SendEscape() {
-  auto& match = Redzone::Session::Current().Match();
+  auto& match = session_.Match();
   if (!match.player || match.player->EscapeCount <= 0 || match.player->State != PlayerState::BATTLE) return;
-  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
+  session_.Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
 }
 
 void StateBattle::OnInfo(Kestrel::CPacket& msg) {
@@ -126,10 +126,10 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   const float defenderHealth = msg.pop_float();
   const int32_t defenderId = msg.pop_int32();
 
-  auto& profile = Redzone::Session::Current().Profile();
-  auto& match = Redzone::Session::Current().Match();
-  auto& game = Redzone::Session::Current().Tables();
-  const auto& text = Redzone::Session::Current().Texts();
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
+  auto& game = session_.Tables();
+  const auto& text = session_.Texts();
   const std::string attacker = DisplayName(attackerName, attackerId);
   const std::string defender = DisplayName(defenderName, defenderId);
   // An unknown weapon kind leaves its sentences out, not the fight.
@@ -137,7 +137,7 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   const GameStruct::Weapon weapon = found ? *found : GameStruct::Weapon{};
   const std::string weaponName = weapon.NameAlias.empty() ? "" : text.GetText(weapon.NameAlias);
 
-  if (!weapon.AttackAlias.empty()) Log(text.GetTextValue(weapon.AttackAlias, {attacker, weaponName}), 1);
+  if (!weapon.AttackAlias.empty()) Log(session_, text.GetTextValue(weapon.AttackAlias, {attacker, weaponName}), 1);
 
   const BattleColors colors = BattleColors::For(profile.optBlack);
   std::string key;
@@ -172,7 +172,7 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   // health, the local player's health within its range); the damage itself
   // is applied as sent.
   if (!key.empty())
-    Log(text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0, color);
+    Log(session_, text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0, color);
 
   const bool localDefender = match.player && defenderId == match.player->ID;
   // A hit the local player's health did not fully feel went into the gear.
@@ -181,13 +181,13 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
     const long after = std::lround(std::max(defenderHealth, 0.f));
     const long absorbed = damage - std::max(before - after, 0L);
     if (absorbed > 0 && after > 0)
-      Log(text.GetTextValue("CODE_BATTLE_ARMOR_ABSORB", {defender, std::to_string(std::min<long>(absorbed, damage))}), 0,
+      Log(session_, text.GetTextValue("CODE_BATTLE_ARMOR_ABSORB", {defender, std::to_string(std::min<long>(absorbed, damage))}), 0,
           colors.healthOwn);
   }
   if (health) {
     const float high = localDefender ? std::max(100.f, match.player->MaxHealth) : 1e9f;
     const long shown = defenderHealth > 0 ? std::lround(std::min(defenderHealth, high)) : 0;
-    Log(text.GetTextValue("CODE_BATTLE_HEALTH", {defender, std::to_string(shown)}), 0,
+    Log(session_, text.GetTextValue("CODE_BATTLE_HEALTH", {defender, std::to_string(shown)}), 0,
         localDefender ? colors.healthOwn : colors.healthOther);
   }
   if (!match.player) return;
@@ -196,9 +196,9 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
 }
 
 void StateBattle::OnResult(Kestrel::CPacket& msg) {
-  auto& profile = Redzone::Session::Current().Profile();
-  auto& match = Redzone::Session::Current().Match();
-  const auto& text = Redzone::Session::Current().Texts();
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
+  const auto& text = session_.Texts();
   const int16_t result = msg.pop_int16();
   const std::string name = msg.pop_string();
   const int32_t id = msg.pop_int32();
@@ -206,41 +206,41 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
 
   switch (static_cast<BattleResult>(result)) {
     case BattleResult::WIN: {
-      LogAndNotify(text.GetTextValue("CODE_BATTLE_WIN", {shown}));
+      LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_WIN", {shown}));
       match.player->State = PlayerState::ZONE;
-      if (auto* canvas = Redzone::Session::Current().gameView.get()) canvas->ChangeMode(UIMode::ZONE);
+      if (auto* canvas = session_.gameView.get()) canvas->ChangeMode(UIMode::ZONE);
       if (id > 0 && !match.isTutorial) {
         profile.record.ModeKill[match.player->Mode] += 1;
         match.tempMaxKill += 1;
       }
-      StateZone::SendZoneData(match.player->ZoneID);
+      session_.Network().Zone().SendZoneData(match.player->ZoneID);
       profile.Save();
       break;
     }
     case BattleResult::LOSE:
-      LogAndNotify(text.GetTextValue("CODE_BATTLE_LOSE", {shown}));
+      LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_LOSE", {shown}));
       break;
     case BattleResult::ESCAPE: {
       const int32_t zoneId = msg.pop_int32();
-      LogAndNotify(text.GetTextValue("CODE_BATTLE_ESCAPE", {shown, DirectionText(match.player->ZoneID, zoneId)}));
-      BackToZone();
+      LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_ESCAPE", {shown, DirectionText(session_, match.player->ZoneID, zoneId)}));
+      BackToZone(session_);
       break;
     }
     case BattleResult::EXIT:
-      LogAndNotify(text.GetTextValue("CODE_BATTLE_EXIT", {shown}));
-      BackToZone();
+      LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_EXIT", {shown}));
+      BackToZone(session_);
       break;
     case BattleResult::OTHER:
-      LogAndNotify(text.GetTextValue("CODE_BATTLE_OTHER", {shown}));
-      BackToZone();
+      LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_OTHER", {shown}));
+      BackToZone(session_);
       break;
   }
-  if (auto* log = Redzone::Session::Current().Log(PlayerState::BATTLE)) log->FastWrite();
+  if (auto* log = session_.Log(PlayerState::BATTLE)) log->FastWrite();
 }
 
 void StateBattle::OnEscape(Kestrel::CPacket& msg) {
-  auto& match = Redzone::Session::Current().Match();
-  const auto& text = Redzone::Session::Current().Texts();
+  auto& match = session_.Match();
+  const auto& text = session_.Texts();
   const int32_t result = msg.pop_int32();
   if (result == 1) {
     const int32_t dropAll = msg.pop_int32();

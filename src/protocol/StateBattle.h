@@ -9,6 +9,10 @@
 #include "model/Enums.h"
 #include "protocol/IMessageReceiver.h"
 
+namespace Redzone {
+class Session;
+}
+
 namespace Protocol {
 
 // The colours of a fight's lines; the light theme's are white minus the
@@ -20,18 +24,23 @@ struct BattleColors {
 
 class StateBattle : public IMessageReceiver {
  public:
-  // BATTLE_ESCAPE_REQ, only with escapes left and while in battle.
-  static void SendEscape();
+  explicit StateBattle(Redzone::Session& session) : session_(session) {}
 
-  static void OnInfo(Kestrel::CPacket& msg);
-  static void OnResult(Kestrel::CPacket& msg);
-  static void OnEscape(Kestrel::CPacket& msg);
+  // BATTLE_ESCAPE_REQ, only with escapes left and while in battle.
+  void SendEscape();
+
+  void OnInfo(Kestrel::CPacket& msg);
+  void OnResult(Kestrel::CPacket& msg);
+  void OnEscape(Kestrel::CPacket& msg);
 
   // A fighter as the log names it: id 0 is a creature whose name is a text
   // key; in the tutorial every other player is the tutorial's bot.
-  static std::string DisplayName(const std::string& name, int32_t id);
+  std::string DisplayName(const std::string& name, int32_t id);
 
   void on_recv(Kestrel::CPacket& msg) override;
+
+ private:
+  Redzone::Session& session_;
 };
 
 }  // namespace Protocol

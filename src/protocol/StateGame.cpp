@@ -45,52 +45,47 @@ const engine::Color kRed{1, 0, 0, 1};
 const engine::Color kMagenta{1, 0, 1, 1};
 constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
 
-Data::Profile& Profile() { return Redzone::Session::Current().Profile(); }
-Data::MatchState& Match() { return Redzone::Session::Current().Match(); }
-const DataText& Text() { return Redzone::Session::Current().Texts(); }
-IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
-UI::ScrollCtrl* Scroll() { return Redzone::Session::Current().Log(); }
 
-void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = Scroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
+void Log(Redzone::Session& s, const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = s.Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
 // What happened (hazard damage, an item's effect), not what the zone is:
 // typed even below a running move bar.
-void News(const std::string& text, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = Scroll()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
+void News(Redzone::Session& s, const std::string& text, std::optional<engine::Color> color = std::nullopt) {
+  if (auto* log = s.Log()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
 }
 // Who used what and how it went: news too.
-void Info(const std::string& text) { News(text, UI::InfoTextColor()); }
+void Info(Redzone::Session& s, const std::string& text) { News(s, text, UI::InfoTextColor()); }
 void Notify(const std::string& text) { Platform::Notification::Notify(text); }
 
-void Mode(UIMode mode) {
-  if (auto* canvas = Canvas()) canvas->ChangeMode(mode);
+void Mode(Redzone::Session& s, UIMode mode) {
+  if (auto* canvas = s.gameView.get()) canvas->ChangeMode(mode);
 }
-void Effect(EffectType type, bool on) {
-  if (auto* canvas = Canvas()) canvas->ShowEffect(type, on);
+void Effect(Redzone::Session& s, EffectType type, bool on) {
+  if (auto* canvas = s.gameView.get()) canvas->ShowEffect(type, on);
 }
 
-bool IsLocal(int32_t id) { return Match().player && id == Match().player->ID; }
+bool IsLocal(Redzone::Session& s, int32_t id) { return s.Match().player && id == s.Match().player->ID; }
 
 // Names with id 0 are text keys; others are shown as sent.
 // A player's name goes into rich text as plain text; id 0 names a creature by its text key.
 std::string Who(const std::string& name) { return engine::EscapeRichText(name); }
-std::string Localized(const std::string& name, int32_t id) { return id == 0 ? Text().GetText(name) : Who(name); }
+std::string Localized(Redzone::Session& s, const std::string& name, int32_t id) { return id == 0 ? s.Texts().GetText(name) : Who(name); }
 
-std::string TextOf(const std::string& key) { return key.empty() ? std::string() : Text().GetText(key); }
+std::string TextOf(Redzone::Session& s, const std::string& key) { return key.empty() ? std::string() : s.Texts().GetText(key); }
 
 // Kinds named by the server may be unknown to this client's tables; they
 // read as an empty record rather than ending the handling.
-GameStruct::Consumable ConsumKind(ConsumableType type) {
+GameStruct::Consumable ConsumKind(Redzone::Session& s, ConsumableType type) {
   try {
-    return Redzone::Session::Current().Tables().GetConsumable(type);
+    return s.Tables().GetConsumable(type);
   } catch (const std::out_of_range&) {
     return {};
   }
 }
-GameStruct::PlayerClass ClassKind(PlayerClassType type) {
+GameStruct::PlayerClass ClassKind(Redzone::Session& s, PlayerClassType type) {
   try {
-    return Redzone::Session::Current().Tables().GetClass(type);
+    return s.Tables().GetClass(type);
   } catch (const std::out_of_range&) {
     return {};
   }
@@ -98,37 +93,37 @@ GameStruct::PlayerClass ClassKind(PlayerClassType type) {
 
 // Back to the mode of the player's state after a repair ends; other states
 // keep the screen as it is.
-void ModeByState() {
-  const PlayerState state = Match().player->State;
-  if (state == PlayerState::ZONE) Mode(UIMode::ZONE);
-  if (state == PlayerState::BATTLE) Mode(UIMode::BATTLE);
+void ModeByState(Redzone::Session& s) {
+  const PlayerState state = s.Match().player->State;
+  if (state == PlayerState::ZONE) Mode(s, UIMode::ZONE);
+  if (state == PlayerState::BATTLE) Mode(s, UIMode::BATTLE);
 }
 
-void StopRepair() {
-  if (auto* log = Scroll()) log->StopProgress(Text().GetText(kRepair));
+void StopRepair(Redzone::Session& s) {
+  if (auto* log = s.Log()) log->StopProgress(s.Texts().GetText(kRepair));
 }
 
-void StartRepair(float seconds) {
-  if (auto* log = Scroll()) log->AddProgress(Text().GetText(kRepair), seconds);
-  Mode(UIMode::PROGRESS);
+void StartRepair(Redzone::Session& s, float seconds) {
+  if (auto* log = s.Log()) log->AddProgress(s.Texts().GetText(kRepair), seconds);
+  Mode(s, UIMode::PROGRESS);
 }
 
 // Adds percent of the equipped vehicle kind's durability, never above it.
 // False without an equipped vehicle.
-bool RepairVehicle(float percent) {
-  auto inv = Match().player->Inventory;
+bool RepairVehicle(Redzone::Session& s, float percent) {
+  auto inv = s.Match().player->Inventory;
   auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   if (!vehicle) return false;
-  const auto* kind = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
+  const auto* kind = s.Tables().FindVehicle(vehicle->ID);
   if (!kind) return false;
   const float max = static_cast<float>(kind->Durability);
   vehicle->Durability = std::min(max, vehicle->Durability + percent * max * 0.01f);
   return true;
 }
 
-std::string ItemName(const GameStruct::Item& item) {
-  const std::string* alias = Redzone::Session::Current().Tables().FindNameAlias(item);
-  return alias ? TextOf(*alias) : std::string();
+std::string ItemName(Redzone::Session& s, const GameStruct::Item& item) {
+  const std::string* alias = s.Tables().FindNameAlias(item);
+  return alias ? TextOf(s, *alias) : std::string();
 }
 
 std::vector<int32_t> PopIds(Kestrel::CPacket& msg, int32_t count) {
@@ -150,26 +145,26 @@ std::string StateGame::FloatText(float value) {
 
 void StateGame::on_recv(Kestrel::CPacket& msg) {
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
-    case PROTOCOL::LOBBY_CHAT_RES: StateLobby::OnChat(msg); break;
+    case PROTOCOL::LOBBY_CHAT_RES: session_.Network().Lobby().OnChat(msg); break;
 
     // The zone's news is not for a player who is dead or has left: a move
     // that lands after leaving would pull the lobby back into the match.
     case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES:
-      if (!Match().isDeath) StateZone::OnPlayerMoveSuccess(msg);
+      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerMoveSuccess(msg);
       break;
     case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES:
-      if (!Match().isDeath) StateZone::OnPlayerMoveCancel(msg);
+      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerMoveCancel(msg);
       break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY:
-      if (!Match().isDeath) StateZone::OnPlayerExist(msg);
+      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerExist(msg);
       break;
-    case PROTOCOL::ZONE_MAP_RES: StateZone::OnMap(msg); break;
-    case PROTOCOL::ZONE_PLAYER_STOP_RES: StateZone::OnPlayerStop(msg); break;
+    case PROTOCOL::ZONE_MAP_RES: session_.Network().Zone().OnMap(msg); break;
+    case PROTOCOL::ZONE_PLAYER_STOP_RES: session_.Network().Zone().OnPlayerStop(msg); break;
     case PROTOCOL::ZONE_PLAYER_ENTER:
-      if (!Match().isDeath) StateZone::OnPlayerEnter(msg);
+      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerEnter(msg);
       break;
-    case PROTOCOL::ZONE_PLAYER_EQUIP_RES: StateZone::OnPlayerEquip(msg); break;
-    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: StateZone::OnItemUpdate(msg); break;
+    case PROTOCOL::ZONE_PLAYER_EQUIP_RES: session_.Network().Zone().OnPlayerEquip(msg); break;
+    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: session_.Network().Zone().OnItemUpdate(msg); break;
 
     case PROTOCOL::GAME_TEAM_SELECT_NOTIFY: OnTeamSelect(msg); break;
     case PROTOCOL::GAME_TEAM_ZONE_NOTIFY: OnTeamZone(msg); break;
@@ -205,11 +200,11 @@ void StateGame::SendSkillUse(int32_t type, int32_t index) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_USE_REQ));
   msg.push(type);
   msg.push(index);
-  Redzone::Session::Current().Network().Send(std::move(msg));
+  session_.Network().Send(std::move(msg));
 }
 
 void StateGame::SendBoxUse() {
-  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
+  session_.Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
 }
 
 void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
@@ -219,12 +214,12 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
   const std::string userName = Who(msg.pop_string());
   const int32_t userId = msg.pop_int32();
 
-  auto& match = Match();
-  const bool local = IsLocal(userId);
+  auto& match = session_.Match();
+  const bool local = IsLocal(session_, userId);
   std::string itemName;
   if (kind == 1) {
     const auto consum = static_cast<ConsumableType>(type);
-    itemName = TextOf(ConsumKind(consum).NameAlias);
+    itemName = TextOf(session_, ConsumKind(session_, consum).NameAlias);
     std::optional<EffectType> effect;
     switch (consum) {
       case ConsumableType::GRENADE: effect = EffectType::GRENADE; break;
@@ -236,32 +231,32 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
     // The large box is used up when the player leaves it.
     if (local && consum != ConsumableType::LARGE_BOX) {
       if (match.player->Inventory) match.player->Inventory->RemoveConsum(consum, 1);
-      if (consum == ConsumableType::SMOKE_BOMB) Mode(UIMode::SMOKE);
+      if (consum == ConsumableType::SMOKE_BOMB) Mode(session_, UIMode::SMOKE);
     }
-    if (effect) Effect(*effect, true);
+    if (effect) Effect(session_, *effect, true);
   } else if (kind == 0) {
     const auto cls = static_cast<PlayerClassType>(type);
-    const GameStruct::PlayerClass record = ClassKind(cls);
-    itemName = TextOf(record.SkillAlias);
+    const GameStruct::PlayerClass record = ClassKind(session_, cls);
+    itemName = TextOf(session_, record.SkillAlias);
     if (local) {
       match.player->IsCoolTime = true;
       match.CoolTime();
-      if (cls == PlayerClassType::MECHANIC) StartRepair(record.Value2);
+      if (cls == PlayerClassType::MECHANIC) StartRepair(session_, record.Value2);
     }
   }
-  Info(Text().GetTextValue("CODE_ITEM_USE", {userName, itemName}));
+  Info(session_, session_.Texts().GetTextValue("CODE_ITEM_USE", {userName, itemName}));
 }
 
 void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
-  auto& match = Match();
-  const auto& text = Text();
+  auto& match = session_.Match();
+  const auto& text = session_.Texts();
   const int32_t kind = msg.pop_int32();
   const int32_t type = msg.pop_int32();
 
   if (kind == 1) {
     const auto consum = static_cast<ConsumableType>(type);
-    const GameStruct::Consumable record = ConsumKind(consum);
-    const std::string itemName = TextOf(record.NameAlias);
+    const GameStruct::Consumable record = ConsumKind(session_, consum);
+    const std::string itemName = TextOf(session_, record.NameAlias);
     switch (consum) {
       case ConsumableType::SMOKE_BOMB:
       case ConsumableType::FLASH_BOMB:
@@ -270,9 +265,9 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       case ConsumableType::PAINKILLER: {
         const int32_t userId = msg.pop_int32();
         const std::string userName = msg.pop_string();
-        Info(text.GetTextValue("CODE_ITEM_END", {Localized(userName, userId), itemName}));
-        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(userId) && match.player->State == PlayerState::BATTLE)
-          Mode(UIMode::BATTLE);
+        Info(session_, text.GetTextValue("CODE_ITEM_END", {Localized(session_, userName, userId), itemName}));
+        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(session_, userId) && match.player->State == PlayerState::BATTLE)
+          Mode(session_, UIMode::BATTLE);
         break;
       }
       case ConsumableType::LARGE_BOX: {
@@ -280,7 +275,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         const std::string userName = Who(msg.pop_string());
         auto& active = match.player->ActiveItem;
         if (state == 1) {
-          Info(text.GetTextValue("CODE_ITEM_END", {userName, itemName}));
+          Info(session_, text.GetTextValue("CODE_ITEM_END", {userName, itemName}));
           if (active) (*active)[ConsumableType::LARGE_BOX] = 0;
           if (match.player->Inventory) match.player->Inventory->RemoveConsum(ConsumableType::LARGE_BOX, 1);
         } else if (state == 0) {
@@ -293,12 +288,12 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       case ConsumableType::BANDAGE: {
         const int32_t userId = msg.pop_int32();
         const std::string userName = msg.pop_string();
-        if (IsLocal(userId)) {
+        if (IsLocal(session_, userId)) {
           auto& p = *match.player;
           const float heal = std::trunc(p.MaxHealth * record.Value1 * 0.01f);
           p.Health = std::min(p.MaxHealth, p.Health + heal);
         }
-        News(text.GetTextValue("CODE_ITEM_HEAL", {Localized(userName, userId), FloatText(record.Value1)}), kMagenta);
+        News(session_, text.GetTextValue("CODE_ITEM_HEAL", {Localized(session_, userName, userId), FloatText(record.Value1)}), kMagenta);
         break;
       }
       case ConsumableType::GRENADE:
@@ -306,31 +301,31 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         const int32_t targetId = msg.pop_int32();
         const std::string targetName = msg.pop_string();
         const int32_t damage = msg.pop_int32();
-        if (IsLocal(targetId)) match.Damage(damage, false);
+        if (IsLocal(session_, targetId)) match.Damage(damage, false);
         // Only a grenade hides the tutorial's other player behind the bot's name.
-        const std::string shown = consum == ConsumableType::GRENADE ? StateBattle::DisplayName(targetName, targetId)
-                                                                    : Localized(targetName, targetId);
-        News(text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}), kRed);
+        const std::string shown = consum == ConsumableType::GRENADE ? session_.Network().Battle().DisplayName(targetName, targetId)
+                                                                    : Localized(session_, targetName, targetId);
+        News(session_, text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}), kRed);
         break;
       }
       case ConsumableType::WELDER: {
         const int32_t state = msg.pop_int32();
         const std::string userName = Who(msg.pop_string());
         if (state == 0) {
-          StartRepair(record.Value2);
+          StartRepair(session_, record.Value2);
         } else if (state == 1) {
-          ModeByState();
-          StopRepair();
-          News(text.GetTextValue("CODE_ITEM_FAIL", {userName, itemName}), kRed);
+          ModeByState(session_);
+          StopRepair(session_);
+          News(session_, text.GetTextValue("CODE_ITEM_FAIL", {userName, itemName}), kRed);
         } else if (state == 2) {
-          RepairVehicle(record.Value1);
-          Info(text.GetTextValue("CODE_ITEM_SUCCESS", {userName, itemName}));
-          Mode(UIMode::ZONE);
+          RepairVehicle(session_, record.Value1);
+          Info(session_, text.GetTextValue("CODE_ITEM_SUCCESS", {userName, itemName}));
+          Mode(session_, UIMode::ZONE);
         }
         break;
       }
       case ConsumableType::VACCINE:
-        if (auto* canvas = Canvas()) canvas->StartVaccineTimer(record.Value1);
+        if (auto* canvas = session_.gameView.get()) canvas->StartVaccineTimer(record.Value1);
         break;
       default:
         break;
@@ -346,23 +341,23 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
     return;
   }
   if (event != 1) return;
-  const std::string skillName = TextOf(ClassKind(cls).SkillAlias);
+  const std::string skillName = TextOf(session_, ClassKind(session_, cls).SkillAlias);
   if (cls == PlayerClassType::MECHANIC) {
     msg.pop_int32();
     const std::string userName = Who(msg.pop_string());
     const int32_t outcome = msg.pop_int32();
     if (outcome == 0) {
-      StopRepair();
-      Info(text.GetTextValue("CODE_ITEM_FAIL", {userName, skillName}));
-      ModeByState();
+      StopRepair(session_);
+      Info(session_, text.GetTextValue("CODE_ITEM_FAIL", {userName, skillName}));
+      ModeByState(session_);
     } else if (outcome == 1) {
-      if (RepairVehicle(ClassKind(cls).Value1)) Mode(UIMode::ZONE);
-      Info(text.GetTextValue("CODE_ITEM_SUCCESS", {userName, skillName}));
+      if (RepairVehicle(session_, ClassKind(session_, cls).Value1)) Mode(session_, UIMode::ZONE);
+      Info(session_, text.GetTextValue("CODE_ITEM_SUCCESS", {userName, skillName}));
     }
   } else if (cls == PlayerClassType::CAR_RACER) {
     msg.pop_int32();
     const std::string userName = Who(msg.pop_string());
-    Info(text.GetTextValue("CODE_ITEM_END", {userName, skillName}));
+    Info(session_, text.GetTextValue("CODE_ITEM_END", {userName, skillName}));
   }
 }
 
@@ -373,20 +368,20 @@ void StateGame::OnStartItem(Kestrel::CPacket& msg) {
   std::vector<GameStruct::Item> items;
   for (int32_t i = 0; i < count; ++i) items.push_back(msg.pop_object<GameStruct::Item>());
 
-  auto& match = Match();
-  const auto& text = Text();
+  auto& match = session_.Match();
+  const auto& text = session_.Texts();
   const bool team = match.player->Mode == GameMode::TEAM;
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto item = std::make_shared<GameStruct::Item>(std::move(items[i]));
     if (match.player->Inventory) match.player->Inventory->AddItem(item, true);
     const bool start = team ? i == 0 : i <= 1;
-    Log(text.GetTextValue(start ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM", {ItemName(*item)}), 0, kMagenta);
+    Log(session_, text.GetTextValue(start ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM", {ItemName(session_, *item)}), 0, kMagenta);
   }
-  Log(" ", 0);
+  Log(session_, " ", 0);
 }
 
 void StateGame::OnRemainingPlayer(Kestrel::CPacket& msg) {
-  auto& match = Match();
+  auto& match = session_.Match();
   if (match.player->Mode == GameMode::TEAM) {
     const int32_t red = msg.pop_int32();
     const int32_t blue = msg.pop_int32();
@@ -398,26 +393,26 @@ void StateGame::OnRemainingPlayer(Kestrel::CPacket& msg) {
   const int32_t remain = msg.pop_int32();
   match.tempOrder = remain;
   if (remain == 20 || remain == 10 || remain == 5 || remain == 3)
-    Notify(Text().GetTextValue("CODE_REMAIN_NOTIFY", {std::to_string(remain)}));
+    Notify(session_.Texts().GetTextValue("CODE_REMAIN_NOTIFY", {std::to_string(remain)}));
 }
 
 void StateGame::OnTeamSelect(Kestrel::CPacket& msg) {
-  Match().player->TeamType = static_cast<GameStruct::TeamType>(msg.pop_int16());
+  session_.Match().player->TeamType = static_cast<GameStruct::TeamType>(msg.pop_int16());
 }
 
 void StateGame::OnTeamZone(Kestrel::CPacket& msg) {
   const int32_t count = msg.pop_int32();
   const std::vector<int32_t> zones = PopIds(msg, count);
-  if (auto* canvas = Canvas()) canvas->UpdateMinimapTeam(zones);
+  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapTeam(zones);
 }
 
 void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
-  auto& match = Match();
+  auto& match = session_.Match();
   const int32_t kind = msg.pop_int32();
   const int32_t value = msg.pop_int32();
   if (kind == 1) {
     const int32_t playerId = msg.pop_int32();
-    if (!IsLocal(playerId)) return;
+    if (!IsLocal(session_, playerId)) return;
     const std::vector<int32_t> indices = PopIds(msg, value);
     auto inv = match.player->Inventory;
     if (!inv) return;
@@ -429,18 +424,18 @@ void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
     return;
   }
   const std::string name = msg.pop_string();
-  Log(Text().GetTextValue("CODE_BATTLE_DESTROY", {StateBattle::DisplayName(name, value)}), 1, kRed);
+  Log(session_, session_.Texts().GetTextValue("CODE_BATTLE_DESTROY", {session_.Network().Battle().DisplayName(name, value)}), 1, kRed);
 }
 
 void StateGame::OnGameWin(Kestrel::CPacket& msg) {
   const int32_t exp = msg.pop_int32();
-  auto& profile = Profile();
-  auto& match = Match();
-  Mode(UIMode::LOBBY);
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
+  Mode(session_, UIMode::LOBBY);
   match.isEnd = true;
-  const std::string detail = Text().GetTextValue(
+  const std::string detail = session_.Texts().GetTextValue(
       "CODE_RESULT_WIN", {UI::Util::TimeToString(static_cast<int>(match.playTime)), std::to_string(match.tempMaxKill)});
-  if (auto* canvas = Canvas()) canvas->ShowResultPopup(detail, false);
+  if (auto* canvas = session_.gameView.get()) canvas->ShowResultPopup(detail, false);
   if (match.isTutorial) return;
 
   const GameMode mode = match.player->Mode;
@@ -459,7 +454,7 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
   const int32_t victimId = msg.pop_int32();
   const std::string victimName = msg.pop_string();
   const int16_t deathType = msg.pop_int16();
-  const auto& text = Text();
+  const auto& text = session_.Texts();
   std::string cause;
   switch (static_cast<DeathType>(deathType)) {
     case DeathType::USER: {
@@ -474,10 +469,10 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
     case DeathType::OTHER: cause = text.GetText("CODE_VICTIM_OTHER"); break;
   }
 
-  auto& profile = Profile();
-  auto& match = Match();
-  if (!IsLocal(victimId)) {
-    const std::string victim = StateBattle::DisplayName(victimName, victimId);
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
+  if (!IsLocal(session_, victimId)) {
+    const std::string victim = session_.Network().Battle().DisplayName(victimName, victimId);
     const char* key = nullptr;
     switch (static_cast<DeathType>(deathType)) {
       case DeathType::USER:
@@ -494,11 +489,11 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
 
   match.isDeath = true;
   match.isEnd = true;
-  Mode(UIMode::LOBBY);
+  Mode(session_, UIMode::LOBBY);
   const std::string detail =
       text.GetTextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(match.playTime)),
                                               std::to_string(match.tempMaxKill), cause});
-  if (auto* canvas = Canvas()) {
+  if (auto* canvas = session_.gameView.get()) {
     canvas->ShowResultPopup(detail, true, cause);
     canvas->ShowEffect(EffectType::DEATH, true);
   }
@@ -519,37 +514,37 @@ void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
   const int32_t top = msg.pop_int32();
   const int32_t down = msg.pop_int32();
 
-  auto& match = Match();
+  auto& match = session_.Match();
   if (!match.zoneData) match.zoneData = std::make_shared<GameStruct::ZoneData>();
   if (redZone && !match.zoneData->RedZone) {
-    Notify(Text().GetText("CODE_REDZONE_WARNING"));
+    Notify(session_.Texts().GetText("CODE_REDZONE_WARNING"));
     Platform::Vibration::Vibrate(100);
   }
-  Effect(EffectType::RADIO, redZone);
+  Effect(session_, EffectType::RADIO, redZone);
   match.zoneData->RedZone = redZone;
-  auto* canvas = Canvas();
+  auto* canvas = session_.gameView.get();
   if (canvas) canvas->UpdateMinimapRadial(left, right, top, down);
-  Notify(Text().GetTextValue("CODE_REDZONE_EXPAND", {std::to_string(number)}));
-  if (canvas && canvas->MapShown()) StateZone::SendMap();
+  Notify(session_.Texts().GetTextValue("CODE_REDZONE_EXPAND", {std::to_string(number)}));
+  if (canvas && canvas->MapShown()) session_.Network().Zone().SendMap();
 }
 
 void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
-  Notify(Text().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
-  auto& match = Match();
+  Notify(session_.Texts().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
+  auto& match = session_.Match();
   match.Damage(damage, true);
   // The notice line forgets; the log keeps what hurt.
   if (damage > 0)
-    News(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
+    News(session_, session_.Texts().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
                              {std::to_string(damage), std::to_string(Truncated(match.player->Health))}),
          kRed);
 }
 
 void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {
   const int32_t number = Truncated(msg.pop_float());
-  Notify(Text().GetTextValue("CODE_AERIAL_WARNING", {std::to_string(number)}));
+  Notify(session_.Texts().GetTextValue("CODE_AERIAL_WARNING", {std::to_string(number)}));
   Platform::Vibration::Vibrate(100);
-  Effect(EffectType::AERIAL, true);
+  Effect(session_, EffectType::AERIAL, true);
 }
 
 void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
@@ -557,59 +552,59 @@ void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
   const int32_t center = msg.pop_int32();
   const int32_t count = msg.pop_int32();
   const std::vector<int32_t> zones = PopIds(msg, count);
-  if (auto* canvas = Canvas()) canvas->UpdateMinimapAerial(center, zones, active);
+  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapAerial(center, zones, active);
 }
 
 void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
-  News(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), kRed);
-  Match().Damage(damage, false);
-  Effect(EffectType::GRENADE, true);
+  News(session_, session_.Texts().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), kRed);
+  session_.Match().Damage(damage, false);
+  Effect(session_, EffectType::GRENADE, true);
 }
 
-void StateGame::OnAerialMiss(Kestrel::CPacket&) { News(Text().GetText("CODE_AERIAL_MISS")); }
+void StateGame::OnAerialMiss(Kestrel::CPacket&) { News(session_, session_.Texts().GetText("CODE_AERIAL_MISS")); }
 
 void StateGame::OnRainDrop(Kestrel::CPacket&) {
-  Notify(Text().GetText("CODE_RAIN_DROP"));
-  Effect(EffectType::RAIN, true);
+  Notify(session_.Texts().GetText("CODE_RAIN_DROP"));
+  Effect(session_, EffectType::RAIN, true);
 }
 
 void StateGame::OnRainStop(Kestrel::CPacket&) {
-  Notify(Text().GetText("CODE_RAIN_STOP"));
-  Effect(EffectType::RAIN, false);
+  Notify(session_.Texts().GetText("CODE_RAIN_STOP"));
+  Effect(session_, EffectType::RAIN, false);
 }
 
 void StateGame::OnVirusAlert(Kestrel::CPacket& msg) {
   const int32_t number = msg.pop_int32();
-  Notify(Text().GetTextValue("CODE_VIRUS_ALERT", {std::to_string(number)}));
-  Effect(EffectType::AERIAL, true);
+  Notify(session_.Texts().GetTextValue("CODE_VIRUS_ALERT", {std::to_string(number)}));
+  Effect(session_, EffectType::AERIAL, true);
 }
 
-void StateGame::OnVirusStart(Kestrel::CPacket&) { Notify(Text().GetText("CODE_VIRUS_START")); }
+void StateGame::OnVirusStart(Kestrel::CPacket&) { Notify(session_.Texts().GetText("CODE_VIRUS_START")); }
 
 void StateGame::OnSupply(Kestrel::CPacket& msg) {
   const int32_t count = msg.pop_int32();
   const std::vector<int32_t> zones = PopIds(msg, count);
-  if (auto* canvas = Canvas())
+  if (auto* canvas = session_.gameView.get())
     for (const int32_t zone : zones) canvas->UpdateMinimapSupply(zone);
-  Notify(Text().GetText("CODE_VIRUS_DROP"));
+  Notify(session_.Texts().GetText("CODE_VIRUS_DROP"));
 }
 
 void StateGame::OnVaccineAlert(Kestrel::CPacket&) {
-  Notify(Text().GetText("CODE_VACCINE_ALERT"));
-  Effect(EffectType::AERIAL, true);
+  Notify(session_.Texts().GetText("CODE_VACCINE_ALERT"));
+  Effect(session_, EffectType::AERIAL, true);
 }
 
 void StateGame::OnSniper(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) {
-    News(Text().GetText("CODE_SNIPER_THROUGH"), kMagenta);
+    News(session_, session_.Texts().GetText("CODE_SNIPER_THROUGH"), kMagenta);
     return;
   }
   const float damage = msg.pop_float();
   const int32_t shooterZone = msg.pop_int32();
-  Match().Damage(Truncated(damage), false);
-  News(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), kRed);
-  if (auto* canvas = Canvas()) canvas->UpdateMinimapOther(shooterZone);
+  session_.Match().Damage(Truncated(damage), false);
+  News(session_, session_.Texts().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), kRed);
+  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapOther(shooterZone);
 }
 
 }  // namespace Protocol

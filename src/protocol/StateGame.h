@@ -11,46 +11,55 @@
 
 #include "protocol/IMessageReceiver.h"
 
+namespace Redzone {
+class Session;
+}
+
 namespace Protocol {
 
 class StateGame : public IMessageReceiver {
  public:
+  explicit StateGame(Redzone::Session& session) : session_(session) {}
+
   // --- skills ---
   // SKILL_USE_REQ: type 1 a consumable by its Index, type 0 the class skill (index 0).
-  static void SendSkillUse(int32_t type, int32_t index);
+  void SendSkillUse(int32_t type, int32_t index);
   // SKILL_BOX_REQ: leave the large box.
-  static void SendBoxUse();
-  static void OnSkillUse(Kestrel::CPacket& msg);
-  static void OnSkillEffect(Kestrel::CPacket& msg);
+  void SendBoxUse();
+  void OnSkillUse(Kestrel::CPacket& msg);
+  void OnSkillEffect(Kestrel::CPacket& msg);
 
   // --- match events ---
-  static void OnStartItem(Kestrel::CPacket& msg);
-  static void OnRemainingPlayer(Kestrel::CPacket& msg);
-  static void OnTeamSelect(Kestrel::CPacket& msg);
-  static void OnTeamZone(Kestrel::CPacket& msg);
-  static void OnVehicleDestroy(Kestrel::CPacket& msg);
-  static void OnGameWin(Kestrel::CPacket& msg);
-  static void OnDeath(Kestrel::CPacket& msg);
+  void OnStartItem(Kestrel::CPacket& msg);
+  void OnRemainingPlayer(Kestrel::CPacket& msg);
+  void OnTeamSelect(Kestrel::CPacket& msg);
+  void OnTeamZone(Kestrel::CPacket& msg);
+  void OnVehicleDestroy(Kestrel::CPacket& msg);
+  void OnGameWin(Kestrel::CPacket& msg);
+  void OnDeath(Kestrel::CPacket& msg);
 
   // --- hazards ---
-  static void OnRedZoneReduce(Kestrel::CPacket& msg);
-  static void OnRedZoneDamage(Kestrel::CPacket& msg);
-  static void OnAerialWarning(Kestrel::CPacket& msg);
-  static void OnAerialMinimapNotify(Kestrel::CPacket& msg);
-  static void OnAerialDamage(Kestrel::CPacket& msg);
-  static void OnAerialMiss(Kestrel::CPacket& msg);
-  static void OnRainDrop(Kestrel::CPacket& msg);
-  static void OnRainStop(Kestrel::CPacket& msg);
-  static void OnVirusAlert(Kestrel::CPacket& msg);
-  static void OnVirusStart(Kestrel::CPacket& msg);
-  static void OnSupply(Kestrel::CPacket& msg);
-  static void OnVaccineAlert(Kestrel::CPacket& msg);
-  static void OnSniper(Kestrel::CPacket& msg);
+  void OnRedZoneReduce(Kestrel::CPacket& msg);
+  void OnRedZoneDamage(Kestrel::CPacket& msg);
+  void OnAerialWarning(Kestrel::CPacket& msg);
+  void OnAerialMinimapNotify(Kestrel::CPacket& msg);
+  void OnAerialDamage(Kestrel::CPacket& msg);
+  void OnAerialMiss(Kestrel::CPacket& msg);
+  void OnRainDrop(Kestrel::CPacket& msg);
+  void OnRainStop(Kestrel::CPacket& msg);
+  void OnVirusAlert(Kestrel::CPacket& msg);
+  void OnVirusStart(Kestrel::CPacket& msg);
+  void OnSupply(Kestrel::CPacket& msg);
+  void OnVaccineAlert(Kestrel::CPacket& msg);
+  void OnSniper(Kestrel::CPacket& msg);
 
   // A float as its shortest decimal text ("12.5", "30").
-  static std::string FloatText(float value);
+  std::string FloatText(float value);
 
   void on_recv(Kestrel::CPacket& msg) override;
+
+ private:
+  Redzone::Session& session_;
 };
 
 }  // namespace Protocol

@@ -19,7 +19,7 @@ using Data::DataText;
 namespace SaveKey = Data::SaveKey;
 
 void StateIntro::SendConnect(const std::string& name) {
-  auto& profile = Redzone::Session::Current().Profile();
+  auto& profile = session_.Profile();
   auto& store = profile.Store();
   std::string guid;
   if (store.HasKey(SaveKey::GUID)) guid = store.GetString(SaveKey::GUID).value_or("");
@@ -27,8 +27,8 @@ void StateIntro::SendConnect(const std::string& name) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
   msg.push(name);
   msg.push(guid);
-  msg.push(static_cast<int16_t>(Redzone::Session::Current().Texts().lang));
-  Redzone::Session::Current().Network().Send(std::move(msg));
+  msg.push(static_cast<int16_t>(session_.Texts().lang));
+  session_.Network().Send(std::move(msg));
 
   try {
     store.SetString(SaveKey::NAME, name);
@@ -42,8 +42,8 @@ void StateIntro::on_recv(Kestrel::CPacket& msg) {
 }
 
 void StateIntro::OnConnect(Kestrel::CPacket& msg) {
-  auto& profile = Redzone::Session::Current().Profile();
-  auto& match = Redzone::Session::Current().Match();
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
   const std::string name = msg.pop_string();
   const int32_t id = msg.pop_int32();
   if (match.player) match.player->Dispose();
@@ -59,8 +59,8 @@ void StateIntro::OnConnect(Kestrel::CPacket& msg) {
     spdlog::error("login: cannot save the identifier: {}", e.what());
   }
 
-  IClientScreens* screens = Redzone::Find(&Redzone::Session::network) ? Redzone::Session::Current().Network().screens : nullptr;
-  const auto& text = Redzone::Session::Current().Texts();
+  IClientScreens* screens = session_.network.get() ? session_.Network().screens : nullptr;
+  const auto& text = session_.Texts();
   if (version != Data::DataGame::VERSION) {
     spdlog::warn("login: the server speaks version '{}', this client {}", Kestrel::log_text(version),
                  Data::DataGame::VERSION);

@@ -7,15 +7,24 @@
 
 #include "protocol/IMessageReceiver.h"
 
+namespace Redzone {
+class Session;
+}
+
 namespace Protocol {
 
 class StateIntro : public IMessageReceiver {
  public:
+  explicit StateIntro(Redzone::Session& session) : session_(session) {}
+
   // Builds and sends CONNECT_REQ, then saves "name" at once.
-  static void SendConnect(const std::string& name);
-  static void OnConnect(Kestrel::CPacket& msg);
+  void SendConnect(const std::string& name);
+  void OnConnect(Kestrel::CPacket& msg);
 
   void on_recv(Kestrel::CPacket& msg) override;
+
+ private:
+  Redzone::Session& session_;
 };
 
 }  // namespace Protocol

@@ -24,16 +24,16 @@ namespace {
 
 Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
 
-void Send(Kestrel::CPacket msg) { Redzone::Session::Current().Network().Send(std::move(msg)); }
+void Send(Redzone::Session& s, Kestrel::CPacket msg) { s.Network().Send(std::move(msg)); }
 
-IClientScreens* Screens() { return Redzone::Find(&Redzone::Session::network) ? Redzone::Session::Current().Network().screens : nullptr; }
+IClientScreens* Screens(Redzone::Session& s) { return s.network.get() ? s.Network().screens : nullptr; }
 
-std::string Text(const char* key) {
-  return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetText(key) : std::string(key);
+std::string Text(Redzone::Session& s, const char* key) {
+  return s.text ? s.Texts().GetText(key) : std::string(key);
 }
 
-void RoomPopup(const char* key) {
-  if (auto* screens = Screens()) screens->ShowPopup(Text(key), {}, {}, "CODE_POPUP_OK", "CODE_POPUP_CANCEL");
+void RoomPopup(Redzone::Session& s, const char* key) {
+  if (auto* screens = Screens(s)) screens->ShowPopup(Text(s, key), {}, {}, "CODE_POPUP_OK", "CODE_POPUP_CANCEL");
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void RoomPopup(const char* key) {
 // ---- requests ---------------------------------------------------------------
 
 void StateLobby::SendMatchStart(bool reward, bool team) {
-  auto& match = Redzone::Session::Current().Match();
+  auto& match = session_.Match();
   const auto& player = *match.player;
   auto msg = Make(PROTOCOL::LOBBY_MATCH_START_REQ);
   msg.push(int32_t{reward ? 1 : 0});
@@ -50,16 +50,16 @@ void StateLobby::SendMatchStart(bool reward, bool team) {
   msg.push(int32_t{team ? 1 : 0});
   msg.push(static_cast<int16_t>(player.TeamType));
   msg.push(int32_t{match.isPractice ? 1 : 0});
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
-void StateLobby::SendMatchCancel() { Send(Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ)); }
+void StateLobby::SendMatchCancel() { Send(session_, Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ)); }
 
 void StateLobby::SendRanking(GameMode mode, bool total) {
   auto msg = Make(PROTOCOL::LOBBY_RANKING_REQ);
   msg.push(static_cast<int16_t>(mode));
   msg.push(int32_t{total ? 1 : 0});
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateLobby::SendCreateRoom(GameMode mode, const std::string& pwd, int32_t max) {
@@ -67,49 +67,49 @@ void StateLobby::SendCreateRoom(GameMode mode, const std::string& pwd, int32_t m
   msg.push(static_cast<int16_t>(mode));
   msg.push(pwd);
   msg.push(max);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateLobby::SendJoinRoom(int32_t id, const std::string& password) {
   auto msg = Make(PROTOCOL::LOBBY_ROOM_JOIN_REQ);
   msg.push(id);
   msg.push(password);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
-void StateLobby::SendLeaveRoom() { Send(Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ)); }
+void StateLobby::SendLeaveRoom() { Send(session_, Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ)); }
 
-void StateLobby::SendStartRoom() { Send(Make(PROTOCOL::LOBBY_ROOM_START_REQ)); }
+void StateLobby::SendStartRoom() { Send(session_, Make(PROTOCOL::LOBBY_ROOM_START_REQ)); }
 
 void StateLobby::SendChangeClassRoom() {
   auto msg = Make(PROTOCOL::LOBBY_ROOM_CLASS_REQ);
-  msg.push(static_cast<int16_t>(Redzone::Session::Current().Match().player->Class));
-  Send(std::move(msg));
+  msg.push(static_cast<int16_t>(session_.Match().player->Class));
+  Send(session_, std::move(msg));
 }
 
 void StateLobby::SendChangeTeamRoom(TeamType type) {
   auto msg = Make(PROTOCOL::LOBBY_ROOM_TEAM_REQ);
   msg.push(static_cast<int16_t>(type));
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateLobby::SendAddChat(const std::string& message) {
   auto msg = Make(PROTOCOL::LOBBY_CHAT_REQ);
   msg.push(int32_t{0});
   msg.push(message);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateLobby::SendGetChat() {
   auto msg = Make(PROTOCOL::LOBBY_CHAT_REQ);
   msg.push(int32_t{1});
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateLobby::SendChatReport(const std::string& name) {
   auto msg = Make(PROTOCOL::LOBBY_CHAT_REPORT_REQ);
   msg.push(name);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 // ---- answers ----------------------------------------------------------------
@@ -147,7 +147,7 @@ void StateLobby::OnLobbyRanking(Kestrel::CPacket& msg) {
       entry.Level = msg.pop_int32();
       list.push_back(std::move(entry));
     }
-    if (auto* screens = Screens()) screens->ShowTotalRankingList(list);
+    if (auto* screens = Screens(session_)) screens->ShowTotalRankingList(list);
   } else {
     std::vector<GameStruct::GameRanking> list;
     for (int32_t i = 0; i < count; ++i) {
@@ -157,24 +157,24 @@ void StateLobby::OnLobbyRanking(Kestrel::CPacket& msg) {
       entry.KillCount = msg.pop_int32();
       list.push_back(std::move(entry));
     }
-    if (auto* screens = Screens()) screens->ShowRankingList(list, mode);
+    if (auto* screens = Screens(session_)) screens->ShowRankingList(list, mode);
   }
 }
 
 void StateLobby::OnMatchStart(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) return;
-  if (auto* screens = Screens()) screens->ShowWaitPopup();
-  Redzone::Session::Current().Match().isTutorial = false;
+  if (auto* screens = Screens(session_)) screens->ShowWaitPopup();
+  session_.Match().isTutorial = false;
 }
 
 void StateLobby::OnMatchWait(Kestrel::CPacket& msg) {
   const int32_t count = msg.pop_int32();
-  if (auto* screens = Screens()) screens->ShowWaitPopupCount(count);
+  if (auto* screens = Screens(session_)) screens->ShowWaitPopupCount(count);
 }
 
 void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
-  auto& profile = Redzone::Session::Current().Profile();
-  auto& match = Redzone::Session::Current().Match();
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
   // Read in full first, so a cut notice leaves the profile as it was.
   const int32_t startUser = msg.pop_int32();
   GameStruct::Point offset;
@@ -193,7 +193,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   match.currentZone.Group = group;
   match.deactiveZone = std::move(closed);
 
-  if (auto* screens = Screens())
+  if (auto* screens = Screens(session_))
     screens->ToGame();
   else
     match.player->State = PlayerState::ZONE;
@@ -210,7 +210,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   player.DisposeInit();
 
   if (!match.isTutorial) {
-    const auto lang = Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().lang : GameStruct::Language::ENGLISH;
+    const auto lang = session_.text ? session_.Texts().lang : GameStruct::Language::ENGLISH;
     Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_START,
                                     Platform::AnalyticsService::GameStartParams(player.Mode, lang));
     profile.record.ModeClassCount[player.Mode][player.Class] += 1;
@@ -218,10 +218,10 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   }
 
   if (player.Mode == GameMode::ZOMBIE) {
-    if (UI::ScrollCtrl* log = Redzone::Session::Current().Log()) {
+    if (UI::ScrollCtrl* log = session_.Log()) {
       const std::string warning =
-          Redzone::Find(&Redzone::Session::text)
-              ? Redzone::Session::Current().Texts().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
+          session_.text
+              ? session_.Texts().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
               : std::string("CODE_VIRUS_WARNING");
       log->AddText(warning, 0, UI::ScrollTag::NONE, engine::Color{1.f, 0.5f, 0.5f, 1.f});
       log->AddText(" ");
@@ -230,7 +230,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
 }
 
 void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
-  if (!Redzone::Session::Current().Profile().optNotify) return;
+  if (!session_.Profile().optNotify) return;
   const int16_t kind = msg.pop_int16();
   const std::string name = msg.pop_string();
   const char* key = kind == 0 ? "CODE_LOBBY_WINNER"
@@ -239,53 +239,53 @@ void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
                                 : nullptr;
   if (!key) return;
   const std::string text =
-      Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetTextValue(key, {name}) : std::string(key);
-  if (auto* screens = Screens()) screens->ShowWinNotify(text);
+      session_.text ? session_.Texts().GetTextValue(key, {name}) : std::string(key);
+  if (auto* screens = Screens(session_)) screens->ShowWinNotify(text);
 }
 
 void StateLobby::OnRoomCreate(Kestrel::CPacket&) {
-  if (auto* screens = Screens()) screens->ShowRoomLobby();
-  Redzone::Session::Current().Match().inRoom = true;
+  if (auto* screens = Screens(session_)) screens->ShowRoomLobby();
+  session_.Match().inRoom = true;
 }
 
 void StateLobby::OnRoomLeave(Kestrel::CPacket&) {
-  Redzone::Session::Current().Match().inRoom = false;
+  session_.Match().inRoom = false;
 }
 
 void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
   switch (msg.pop_int32()) {
     case 0: {
       const int16_t team = msg.pop_int16();
-      auto& match = Redzone::Session::Current().Match();
+      auto& match = session_.Match();
       match.player->TeamType = team == 0 ? TeamType::RED : TeamType::BLUE;
-      if (auto* screens = Screens()) screens->ShowRoomLobby();
+      if (auto* screens = Screens(session_)) screens->ShowRoomLobby();
       match.inRoom = true;
       break;
     }
-    case 1: RoomPopup("CODE_POPUP_ROOM_FAIL_FIND"); break;
-    case 2: RoomPopup("CODE_POPUP_ROOM_FAIL_PASSWORD"); break;
-    case 3: RoomPopup("CODE_POPUP_ROOM_FAIL_COUNT"); break;
+    case 1: RoomPopup(session_, "CODE_POPUP_ROOM_FAIL_FIND"); break;
+    case 2: RoomPopup(session_, "CODE_POPUP_ROOM_FAIL_PASSWORD"); break;
+    case 3: RoomPopup(session_, "CODE_POPUP_ROOM_FAIL_COUNT"); break;
     default: break;
   }
 }
 
 void StateLobby::OnRoomTeam(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 0) return;
-  Redzone::Session::Current().Match().player->TeamType = static_cast<TeamType>(msg.pop_int16());
+  session_.Match().player->TeamType = static_cast<TeamType>(msg.pop_int16());
 }
 
 void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
   switch (msg.pop_int32()) {
-    case 0: Redzone::Session::Current().Match().inRoom = false; break;
-    case 1: RoomPopup("CODE_POPUP_ROOM_START_SINGLE"); break;
-    case 2: RoomPopup("CODE_POPUP_ROOM_OWNER"); break;
+    case 0: session_.Match().inRoom = false; break;
+    case 1: RoomPopup(session_, "CODE_POPUP_ROOM_START_SINGLE"); break;
+    case 2: RoomPopup(session_, "CODE_POPUP_ROOM_OWNER"); break;
     default: break;
   }
 }
 
 void StateLobby::OnRoomStartNotify(Kestrel::CPacket&) {
   SendMatchStart(true, true);
-  Redzone::Session::Current().Match().inRoom = false;
+  session_.Match().inRoom = false;
 }
 
 void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
@@ -303,13 +303,13 @@ void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
     member.Team = static_cast<TeamType>(msg.pop_int16());
     members.push_back(std::move(member));
   }
-  Redzone::Session::Current().Match().player->Mode = mode;
-  if (auto* screens = Screens()) screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
+  session_.Match().player->Mode = mode;
+  if (auto* screens = Screens(session_)) screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
 }
 
 void StateLobby::OnRoomDestroy(Kestrel::CPacket&) {
-  if (auto* screens = Screens()) screens->ShowPageMenu();
-  Redzone::Session::Current().Match().inRoom = false;
+  if (auto* screens = Screens(session_)) screens->ShowPageMenu();
+  session_.Match().inRoom = false;
 }
 
 void StateLobby::OnChat(Kestrel::CPacket& msg) {
@@ -327,9 +327,9 @@ void StateLobby::OnChat(Kestrel::CPacket& msg) {
     line.name = msg.pop_string();
     lines.push_back(std::move(line));
   }
-  auto& profile = Redzone::Session::Current().Profile();
-  auto& match = Redzone::Session::Current().Match();
-  UI::ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::LOBBY);
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
+  UI::ScrollCtrl* log = session_.Log(PlayerState::LOBBY);
   if (!log) return;
   const auto& reported = profile.chatReportList;
   for (const Line& line : lines) {

@@ -27,23 +27,21 @@ namespace {
 using ItemRef = std::shared_ptr<Item>;
 using Match = bool (*)(const Item&);
 
-bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player; }
-GameStruct::Player& Me() { return *Redzone::Session::Current().Match().player; }
 
-std::vector<ItemRef> ZoneItems() {
-  const auto& zone = Redzone::Session::Current().Match().zoneData;
+std::vector<ItemRef> ZoneItems(Redzone::Session& s) {
+  const auto& zone = s.Match().zoneData;
   if (!zone || !zone->ItemList) return {};
   return *zone->ItemList;
 }
 
-ItemRef FirstZoneItem(Match match) {
-  for (const ItemRef& item : ZoneItems())
+ItemRef FirstZoneItem(Redzone::Session& s, Match match) {
+  for (const ItemRef& item : ZoneItems(s))
     if (item && match(*item)) return item;
   return nullptr;
 }
 
-ItemRef FirstInventoryItem(Match match) {
-  const auto& inv = Me().Inventory;
+ItemRef FirstInventoryItem(Redzone::Session& s, Match match) {
+  const auto& inv = s.Match().player->Inventory;
   if (!inv) return nullptr;
   for (const ItemRef& item : inv->ItemList)
     if (item && match(*item)) return item;
@@ -51,12 +49,12 @@ ItemRef FirstInventoryItem(Match match) {
 }
 
 // The player's own pickup, with its weight checks.
-void PickUp(Match match) {
-  if (ItemRef item = FirstZoneItem(match)) StateZone::SendPickupItem(Me().ZoneID, item);
+void PickUp(Redzone::Session& s, Match match) {
+  if (ItemRef item = FirstZoneItem(s, match)) s.Network().Zone().SendPickupItem(s.Match().player->ZoneID, item);
 }
 
-void UseConsumable(const ItemRef& item) {
-  if (item) StateGame::SendSkillUse(1, item->Index);
+void UseConsumable(Redzone::Session& s, const ItemRef& item) {
+  if (item) s.Network().Game().SendSkillUse(1, item->Index);
 }
 
 bool IsBullet(const Item& i) { return i.Type == ItemType::BULLET; }
@@ -68,76 +66,75 @@ bool IsMedicalKit(const Item& i) {
 }
 bool IsGrenade(const Item& i) { return i.Type == ItemType::CONSUMABLE && i.ConsumType == ConsumableType::GRENADE; }
 
-const GameStruct::Player* FirstCreature() {
-  const auto& zone = Redzone::Session::Current().Match().zoneData;
+const GameStruct::Player* FirstCreature(Redzone::Session& s) {
+  const auto& zone = s.Match().zoneData;
   if (!zone || !zone->NPCList || zone->NPCList->empty()) return nullptr;
   return zone->NPCList->front().get();
 }
 
-Protocol::IGameScreen* Screen() { return Redzone::Session::Current().gameView.get(); }
 
 }  // namespace
 
 void StateTutorial::SendStartTutorial() {
-  auto& match = Redzone::Session::Current().Match();
+  auto& match = session_.Match();
   if (match.player) match.player->Class = GameStruct::PlayerClassType::SNIPER;
-  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
+  session_.Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
 }
 
 void StateTutorial::StepAction(int32_t step) {
-  if (!HasPlayer()) return;
+  if (!(session_.match.get() && session_.Match().player)) return;
   switch (step) {
-    case 1: PickUp(IsBullet); break;
-    case 2: StateZone::SendPlayerMove(201); break;
+    case 1: PickUp(session_, IsBullet); break;
+    case 2: session_.Network().Zone().SendPlayerMove(201); break;
     case 3:
-      if (const auto* creature = FirstCreature())
-        if (const auto* npc = Redzone::Session::Current().Tables().FindNPC(creature->SubID))
-          if (Protocol::IGameScreen* screen = Screen()) screen->ShowNPCInfo(*npc);
+      if (const auto* creature = FirstCreature(session_))
+        if (const auto* npc = session_.Tables().FindNPC(creature->SubID))
+          if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->ShowNPCInfo(*npc);
       break;
     case 4:
       // The card step 3 opened would stay over the log: the held panel keeps
       // the player from its close key.
-      if (Protocol::IGameScreen* screen = Screen()) screen->HideNPCInfo();
-      if (const auto* creature = FirstCreature()) StateZone::SendNPCBattle(creature->SubID);
+      if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->HideNPCInfo();
+      if (const auto* creature = FirstCreature(session_)) session_.Network().Zone().SendNPCBattle(creature->SubID);
       break;
-    case 5: PickUp(IsMedicalKit); break;
+    case 5: PickUp(session_, IsMedicalKit); break;
     case 6:
-      if (Me().Inventory) UseConsumable(Me().Inventory->GetConsum(ConsumableType::MEDICAL_KIT));
+      if (session_.Match().player->Inventory) UseConsumable(session_, session_.Match().player->Inventory->GetConsum(ConsumableType::MEDICAL_KIT));
       break;
     case 8:
-    case 12: PickUp(IsVehicle); break;
+    case 12: PickUp(session_, IsVehicle); break;
     case 9:
-    case 101: PickUp(IsWeapon); break;
-    case 10: StateZone::SendPlayerMove(301); break;
-    case 13: PickUp(IsArmor); break;
-    case 14: StateZone::SendPlayerMove(401); break;
+    case 101: PickUp(session_, IsWeapon); break;
+    case 10: session_.Network().Zone().SendPlayerMove(301); break;
+    case 13: PickUp(session_, IsArmor); break;
+    case 14: session_.Network().Zone().SendPlayerMove(401); break;
     case 17:
     case 22:
-      if (Protocol::IGameScreen* screen = Screen()) screen->ShowInventoryItem(ItemType::WEAPON);
+      if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->ShowInventoryItem(ItemType::WEAPON);
       break;
     case 18:
-      if (Protocol::IGameScreen* screen = Screen()) screen->AllPopupClose();
+      if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->AllPopupClose();
       break;
-    case 19: StateZone::SendPlayerMove(501); break;
+    case 19: session_.Network().Zone().SendPlayerMove(501); break;
     case 21:
       // One request each, every one with its own weight check.
-      for (const ItemRef& item : ZoneItems())
-        if (item) StateZone::SendPickupItem(Me().ZoneID, item);
+      for (const ItemRef& item : ZoneItems(session_))
+        if (item) session_.Network().Zone().SendPickupItem(session_.Match().player->ZoneID, item);
       break;
     case 23: {
-      const int32_t equipped = Me().Inventory ? Me().Inventory->WeaponIdx : 0;
-      for (const ItemRef& item : Me().Inventory ? Me().Inventory->ItemList : std::vector<ItemRef>{})
+      const int32_t equipped = session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
+      for (const ItemRef& item : session_.Match().player->Inventory ? session_.Match().player->Inventory->ItemList : std::vector<ItemRef>{})
         if (item && item->Type == ItemType::WEAPON && item->Index != equipped) {
-          StateZone::SendPlayerEquip(item->Index, 0, true);
+          session_.Network().Zone().SendPlayerEquip(item->Index, 0, true);
           break;
         }
-      if (Protocol::IGameScreen* screen = Screen()) screen->AllPopupClose();
+      if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->AllPopupClose();
       break;
     }
-    case 24: StateZone::SendPlayerMove(601); break;
-    case 26: UseConsumable(FirstInventoryItem(IsGrenade)); break;
-    case 27: StateGame::SendSkillUse(0, 0); break;
-    case 901: PickUp(IsGrenade); break;
+    case 24: session_.Network().Zone().SendPlayerMove(601); break;
+    case 26: UseConsumable(session_, FirstInventoryItem(session_, IsGrenade)); break;
+    case 27: session_.Network().Game().SendSkillUse(0, 0); break;
+    case 901: PickUp(session_, IsGrenade); break;
     default: break;
   }
 }
@@ -150,20 +147,20 @@ void StateTutorial::SendTutorialProgress(int32_t progress) {
 void StateTutorial::ReportProgress(int32_t progress) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ));
   msg.push(progress);
-  Redzone::Session::Current().Network().Send(std::move(msg));
+  session_.Network().Send(std::move(msg));
 }
 
 namespace {
 
-ItemRef ZoneItemByIndex(int32_t index) {
-  for (const ItemRef& item : ZoneItems())
+ItemRef ZoneItemByIndex(Redzone::Session& s, int32_t index) {
+  for (const ItemRef& item : ZoneItems(s))
     if (item && item->Index == index) return item;
   return nullptr;
 }
 
-ItemRef InventoryItemByIndex(int32_t index) {
-  if (!Me().Inventory) return nullptr;
-  for (const ItemRef& item : Me().Inventory->ItemList)
+ItemRef InventoryItemByIndex(Redzone::Session& s, int32_t index) {
+  if (!s.Match().player->Inventory) return nullptr;
+  for (const ItemRef& item : s.Match().player->Inventory->ItemList)
     if (item && item->Index == index) return item;
   return nullptr;
 }
@@ -201,20 +198,20 @@ std::vector<int32_t> g_asked;
 }  // namespace
 
 bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& request) {
-  if (!HasPlayer()) return false;
+  if (!(session_.match.get() && session_.Match().player)) return false;
   Kestrel::CPacket r(request);
   r.position = Kestrel::Defines::HEADERSIZE + static_cast<int32_t>(sizeof(int16_t));
   try {
     switch (static_cast<PROTOCOL>(request.protocol_id)) {
       case PROTOCOL::ZONE_PICKUP_ITEM_REQ: {
         r.pop_int32();  // zone
-        const ItemRef item = ZoneItemByIndex(r.pop_int32());
+        const ItemRef item = ZoneItemByIndex(session_, r.pop_int32());
         const Match kind = PickupKind(step);
         if (!item || !kind || !kind(*item)) return false;
         if (step != 21) return true;
         // Done once every item of the zone has been asked for.
         g_asked.push_back(item->Index);
-        for (const ItemRef& other : ZoneItems())
+        for (const ItemRef& other : ZoneItems(session_))
           if (other && std::find(g_asked.begin(), g_asked.end(), other->Index) == g_asked.end()) return false;
         return true;
       }
@@ -222,15 +219,15 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
       case PROTOCOL::ZONE_NPC_BATTLE_REQ: return step == 4;
       case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: {
         if (step != 23) return false;
-        const ItemRef item = InventoryItemByIndex(r.pop_int32());
+        const ItemRef item = InventoryItemByIndex(session_, r.pop_int32());
         r.pop_int32();  // quick slot
         const bool equip = r.pop_int32() == 1;
-        const int32_t equipped = Me().Inventory ? Me().Inventory->WeaponIdx : 0;
+        const int32_t equipped = session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
         return equip && item && item->Type == ItemType::WEAPON && item->Index != equipped;
       }
       case PROTOCOL::SKILL_USE_REQ: {
         const int32_t type = r.pop_int32();
-        const ItemRef item = type == 1 ? InventoryItemByIndex(r.pop_int32()) : nullptr;
+        const ItemRef item = type == 1 ? InventoryItemByIndex(session_, r.pop_int32()) : nullptr;
         if (step == 27) return type == 0;
         if (step == 6) return item && IsMedicalKit(*item);
         if (step == 26) return item && IsGrenade(*item);
@@ -244,7 +241,7 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
 }
 
 void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
-  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Session::Current().Match().isTutorial) return;
+  if (!session_.match.get() || !session_.Match().isTutorial) return;
   ITutorialOverlay* overlay = Overlay();
   if (!overlay) return;
   const int32_t step = overlay->AwaitedStep();
@@ -254,13 +251,13 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
   overlay->PlayerDid(step);
   // What the step's button does besides the request: the fight closes the
   // creature's card the step before opened, the equip closes the bag.
-  Protocol::IGameScreen* screen = Screen();
+  Protocol::IGameScreen* screen = session_.gameView.get();
   if (step == 4 && screen) screen->HideNPCInfo();
   if (step == 23 && screen) screen->AllPopupClose();
 }
 
 void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
-  auto& match = Redzone::Session::Current().Match();
+  auto& match = session_.Match();
   match.isTutorial = true;
   match.currentZone.Group = 0;
   if (match.player) match.player->Mode = GameStruct::GameMode::SURVIVAL;
@@ -273,13 +270,13 @@ void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
 }
 
 ITutorialOverlay* StateTutorial::Overlay() {
-  if (!Redzone::Find(&Redzone::Session::profile)) return nullptr;
-  ITutorialOverlay* overlay = Redzone::Session::Current().tutorial.get();
-  if (!overlay || !overlay->Open([](int32_t step) { SendTutorialProgress(step); },
-                                 [](int32_t step) { ReportProgress(step); }))
+  if (!session_.profile.get()) return nullptr;
+  ITutorialOverlay* overlay = session_.tutorial.get();
+  if (!overlay || !overlay->Open([this](int32_t step) { SendTutorialProgress(step); },
+                                 [this](int32_t step) { ReportProgress(step); }))
     return nullptr;
-  if (Redzone::Find(&Redzone::Session::network) && !Redzone::Session::Current().Network().onSend)
-    Redzone::Session::Current().Network().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
+  if (session_.network.get() && !session_.Network().onSend)
+    session_.Network().onSend = [this](const Kestrel::CPacket& request) { WatchRequest(request); };
   return overlay;
 }
 

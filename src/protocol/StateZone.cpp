@@ -43,26 +43,19 @@ constexpr long kRedZoneVibration = 100;
 
 // --- where things go -----------------------------------------------------------
 
-Data::Profile& Profile() { return Redzone::Session::Current().Profile(); }
-Data::MatchState& Match() { return Redzone::Session::Current().Match(); }
-GameStruct::Player& Me() { return *Match().player; }
-bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player; }
 
-UI::ScrollCtrl* Log() { return Redzone::Session::Current().Log(); }
-IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
-UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad); }
 
-std::string Text(std::string_view key) { return Redzone::Session::Current().Texts().GetText(key); }
-std::string TextValue(std::string_view key, const std::vector<std::string>& values) {
-  return Redzone::Session::Current().Texts().GetTextValue(key, values);
+std::string Text(Redzone::Session& s, std::string_view key) { return s.Texts().GetText(key); }
+std::string TextValue(Redzone::Session& s, std::string_view key, const std::vector<std::string>& values) {
+  return s.Texts().GetTextValue(key, values);
 }
 
-void LogText(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (UI::ScrollCtrl* log = Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
+void LogText(Redzone::Session& s, const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+  if (UI::ScrollCtrl* log = s.Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
 // What the player hears of others (presence, movement, fighting nearby).
-void LogAwareness(const std::string& text) {
-  UI::ScrollCtrl* log = Log();
+void LogAwareness(Redzone::Session& s, const std::string& text) {
+  UI::ScrollCtrl* log = s.Log();
   if (!log || text.empty()) return;
   UI::ScrollData d;
   d.text = text;
@@ -70,14 +63,14 @@ void LogAwareness(const std::string& text) {
   d.awareness = true;
   log->Enqueue(std::move(d));
 }
-void LogKey(std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
-  LogText(Text(key), space, color);
+void LogKey(Redzone::Session& s, std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
+  LogText(s, Text(s, key), space, color);
 }
-void LogInfo(std::string_view key) { LogKey(key, 1, UI::InfoTextColor()); }
+void LogInfo(Redzone::Session& s, std::string_view key) { LogKey(s, key, 1, UI::InfoTextColor()); }
 
 // "Glock 17", "9mm rounds x30": what a picked-up item is called in its line.
-std::string PickedName(const GameStruct::Item& item) {
-  const auto& game = Redzone::Session::Current().Tables();
+std::string PickedName(Redzone::Session& s, const GameStruct::Item& item) {
+  const auto& game = s.Tables();
   const std::string* alias = nullptr;
   bool counted = false;
   switch (item.Type) {
@@ -105,38 +98,38 @@ std::string PickedName(const GameStruct::Item& item) {
       break;
   }
   if (!alias) return {};
-  std::string name = Text(*alias);
+  std::string name = Text(s, *alias);
   if (counted) name += " x" + std::to_string(std::max(item.Count, 0));
   return name;
 }
 
 void Notice(const std::string& text) { Platform::Notification::Notify(text); }
 
-void SetMode(UIMode mode) {
-  if (IGameScreen* canvas = Canvas()) canvas->ChangeMode(mode);
+void SetMode(Redzone::Session& s, UIMode mode) {
+  if (IGameScreen* canvas = s.gameView.get()) canvas->ChangeMode(mode);
 }
-void PadInteractable(bool on) {
-  if (UI::ButtonCtrl* pad = Pad()) pad->SetInteractable(on);
+void PadInteractable(Redzone::Session& s, bool on) {
+  if (UI::ButtonCtrl* pad = s.pad.get()) pad->SetInteractable(on);
 }
 
-void Send(CPacket msg) { Redzone::Session::Current().Network().Send(std::move(msg)); }
+void Send(Redzone::Session& s, CPacket msg) { s.Network().Send(std::move(msg)); }
 CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
 
 // --- the player's surroundings -----------------------------------------------------
 
 // Zones named by the server are looked up in the current map group; an id
 // the tables do not know is absent.
-const GameStruct::Zone* ZoneOf(int32_t zoneId) {
-  return Redzone::Session::Current().Tables().FindZone(Match().currentZone.Group, zoneId);
+const GameStruct::Zone* ZoneOf(Redzone::Session& s, int32_t zoneId) {
+  return s.Tables().FindZone(s.Match().currentZone.Group, zoneId);
 }
 
-Point MyCoordinate() {
-  if (const auto* zone = ZoneOf(Me().ZoneID)) return zone->Coordinate;
-  return Match().currentZone.Coordinate;
+Point MyCoordinate(Redzone::Session& s) {
+  if (const auto* zone = ZoneOf(s, s.Match().player->ZoneID)) return zone->Coordinate;
+  return s.Match().currentZone.Coordinate;
 }
 
-GameStruct::ZoneData& Contents() {
-  auto& match = Match();
+GameStruct::ZoneData& Contents(Redzone::Session& s) {
+  auto& match = s.Match();
   if (!match.zoneData) match.zoneData = std::make_shared<GameStruct::ZoneData>();
   if (!match.zoneData->ItemList) match.zoneData->ItemList.emplace();
   if (!match.zoneData->NPCList) match.zoneData->NPCList.emplace();
@@ -149,17 +142,17 @@ bool InBox(const GameStruct::Player& p) {
   return it != p.ActiveItem->end() && it->second > 0;
 }
 
-void RedZoneAlarm() {
-  Notice(Text("CODE_REDZONE_WARNING"));
+void RedZoneAlarm(Redzone::Session& s) {
+  Notice(Text(s, "CODE_REDZONE_WARNING"));
   Platform::Vibration::Vibrate(kRedZoneVibration);
 }
 
-void RadioEffect(bool on) {
-  if (IGameScreen* canvas = Canvas()) canvas->ShowEffect(EffectType::RADIO, on);
+void RadioEffect(Redzone::Session& s, bool on) {
+  if (IGameScreen* canvas = s.gameView.get()) canvas->ShowEffect(EffectType::RADIO, on);
 }
 
-void MarkOther(int32_t zoneId) {
-  if (IGameScreen* canvas = Canvas()) canvas->UpdateMinimapOther(zoneId);
+void MarkOther(Redzone::Session& s, int32_t zoneId) {
+  if (IGameScreen* canvas = s.gameView.get()) canvas->UpdateMinimapOther(zoneId);
 }
 
 // Names coming from other players go into rich text as plain characters.
@@ -210,26 +203,26 @@ std::vector<std::shared_ptr<GameStruct::Item>> PopZoneItems(CPacket& msg, int32_
 // --- sentences ---------------------------------------------------------------------------
 
 std::string StateZone::GetDirectionString(Point from, Point to, const std::string& name) {
-  const Point me = MyCoordinate();
+  const Point me = MyCoordinate(session_);
   const Point f = from - me;
   const Point t = to - me;
   const Point here(0, 0);
   if (f == here) {
     const char* key = StraightKey(t);
-    return key ? TextValue("CODE_FROM_LEAVE", {name, Text(key)}) : std::string();
+    return key ? TextValue(session_, "CODE_FROM_LEAVE", {name, Text(session_, key)}) : std::string();
   }
   if (t != here) {
     const char* key = NearKey(t);
     if (!key) return {};
-    return TextValue(t.Length() <= 1 ? "CODE_FROM_NEAR" : "CODE_FROM_FAR", {Text(key)});
+    return TextValue(session_, t.Length() <= 1 ? "CODE_FROM_NEAR" : "CODE_FROM_FAR", {Text(session_, key)});
   }
   const char* key = StraightKey(f);
-  return key ? TextValue("CODE_FROM_ENTER", {name, Text(key)}) : std::string();
+  return key ? TextValue(session_, "CODE_FROM_ENTER", {name, Text(session_, key)}) : std::string();
 }
 
 std::string StateZone::GetBattleNearString(Point d) {
   const char* key = NearKey(d);
-  return key ? TextValue("CODE_BATTLE_NOTIFY", {Text(key)}) : std::string();
+  return key ? TextValue(session_, "CODE_BATTLE_NOTIFY", {Text(session_, key)}) : std::string();
 }
 
 std::string StateZone::GetPointString(Point d) {
@@ -242,7 +235,7 @@ std::string StateZone::GetPointString(Point d) {
     key = "CODE_DIRECTION_SOUTH";
   else if (d.Y < 0)
     key = "CODE_DIRECTION_NORTH";
-  return key ? Text(key) : std::string();
+  return key ? Text(session_, key) : std::string();
 }
 
 std::shared_ptr<GameStruct::Item> StateZone::PopZoneItem(CPacket& msg) {
@@ -262,7 +255,7 @@ std::shared_ptr<GameStruct::Item> StateZone::PopZoneItem(CPacket& msg) {
 // --- routing --------------------------------------------------------------------------------
 
 void StateZone::on_recv(CPacket& msg) {
-  if (!HasPlayer() || Match().isDeath) return;
+  if (!(session_.match.get() && session_.Match().player) || session_.Match().isDeath) return;
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::ZONE_DATA_RES: OnZoneData(msg); break;
     case PROTOCOL::ZONE_PICKUP_ITEM_RES: OnPickUpItem(msg); break;
@@ -280,8 +273,8 @@ void StateZone::on_recv(CPacket& msg) {
 // --- moving -----------------------------------------------------------------------------------
 
 void StateZone::TryMove(int32_t zoneId) {
-  if (!HasPlayer()) return;
-  const auto& me = Me();
+  if (!(session_.match.get() && session_.Match().player)) return;
+  const auto& me = (*session_.Match().player);
   const auto* inv = me.Inventory.get();
   const auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   const char* refusal = nullptr;
@@ -294,15 +287,15 @@ void StateZone::TryMove(int32_t zoneId) {
   else if (InBox(me))
     refusal = "CODE_BOX_CANT";
   if (refusal) {
-    Notice(Text(refusal));
+    Notice(Text(session_, refusal));
     return;
   }
   SendPlayerMove(zoneId);
 }
 
 void StateZone::SendPlayerMove(int32_t zoneId) {
-  const auto& game = Redzone::Session::Current().Tables();
-  const auto& me = Me();
+  const auto& game = session_.Tables();
+  const auto& me = (*session_.Match().player);
   const auto* inv = me.Inventory.get();
   const auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   const GameStruct::Vehicle* kind = vehicle ? game.FindVehicle(vehicle->ID) : nullptr;
@@ -315,10 +308,10 @@ void StateZone::SendPlayerMove(int32_t zoneId) {
     time = walking->Mobility;
   }
 
-  SetMode(UIMode::PROGRESS);
-  PadInteractable(false);
-  if (UI::ScrollCtrl* log = Log()) {
-    log->AddProgress(Text("CODE_PROGRESS_MOVE"), time);
+  SetMode(session_, UIMode::PROGRESS);
+  PadInteractable(session_, false);
+  if (UI::ScrollCtrl* log = session_.Log()) {
+    log->AddProgress(Text(session_, "CODE_PROGRESS_MOVE"), time);
     log->ClearItemList();
     log->ClearNPCList();
     // What is heard here would only be typed on arrival, about a zone left behind.
@@ -327,62 +320,62 @@ void StateZone::SendPlayerMove(int32_t zoneId) {
   }
   auto msg = Create(PROTOCOL::ZONE_PLAYER_MOVE_REQ);
   msg.push(zoneId);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateZone::SendZoneData(int32_t zoneId) {
   auto msg = Create(PROTOCOL::ZONE_DATA_REQ);
   msg.push(zoneId);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
-void StateZone::SendMap() { Send(Create(PROTOCOL::ZONE_MAP_REQ)); }
+void StateZone::SendMap() { Send(session_, Create(PROTOCOL::ZONE_MAP_REQ)); }
 
 void StateZone::SendStop() {
   auto msg = Create(PROTOCOL::ZONE_PLAYER_STOP_REQ);
-  const auto& inv = Me().Inventory;
+  const auto& inv = session_.Match().player->Inventory;
   msg.push(inv ? inv->VehicleIdx : int32_t{0});
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
-void StateZone::SendHide() { Send(Create(PROTOCOL::ZONE_PLAYER_HIDE_REQ)); }
+void StateZone::SendHide() { Send(session_, Create(PROTOCOL::ZONE_PLAYER_HIDE_REQ)); }
 
 void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   const int32_t zoneId = msg.pop_int32();
   const auto near = msg.pop_object<GameStruct::NearZone>();
   const bool clearLog = msg.pop_int32() == 1;
   const bool redZone = msg.pop_int32() == 1;
-  if (!HasPlayer()) return;
+  if (!(session_.match.get() && session_.Match().player)) return;
 
-  auto& match = Match();
-  const GameStruct::Zone* zone = ZoneOf(zoneId);
+  auto& match = session_.Match();
+  const GameStruct::Zone* zone = ZoneOf(session_, zoneId);
   if (!zone) {
     // A zone this client cannot show: the move did not happen here.
     spdlog::warn("zone: move to unknown zone {} in group {}", zoneId, match.currentZone.Group);
     OnPlayerMoveCancel(msg);
     return;
   }
-  auto& me = Me();
+  auto& me = (*session_.Match().player);
   me.ZoneID = zoneId;
   match.currentZone = *zone;
 
-  if (redZone) RedZoneAlarm();
-  Contents().RedZone = redZone;
-  RadioEffect(redZone);
+  if (redZone) RedZoneAlarm(session_);
+  Contents(session_).RedZone = redZone;
+  RadioEffect(session_, redZone);
 
   me.State = PlayerState::ZONE;
-  SetMode(UIMode::ZONE);
-  PadInteractable(true);
+  SetMode(session_, UIMode::ZONE);
+  PadInteractable(session_, true);
 
-  UI::ScrollCtrl* log = Log();
+  UI::ScrollCtrl* log = session_.Log();
   if (log && clearLog) log->Clear();
   if (log) log->awarenessMuted = false;
-  const std::string name = Text(match.currentZone.NameAlias);
-  LogText(name, 0);
-  LogKey(match.currentZone.DescAlias, 0);
-  LogText(" ", 0);
+  const std::string name = Text(session_, match.currentZone.NameAlias);
+  LogText(session_, name, 0);
+  LogKey(session_, match.currentZone.DescAlias, 0);
+  LogText(session_, " ", 0);
 
-  IGameScreen* canvas = Canvas();
+  IGameScreen* canvas = session_.gameView.get();
   if (canvas) {
     canvas->SetZoneName(name);
     canvas->ChangeBackground(match.currentZone.Background);
@@ -391,23 +384,23 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   if (canvas && canvas->MapShown()) SendMap();
   if (canvas) canvas->UpdateMinimapMe();
 
-  if (UI::ButtonCtrl* pad = Pad()) {
+  if (UI::ButtonCtrl* pad = session_.pad.get()) {
     pad->Clear();
     for (const auto& [direction, target] : near.Near) {
       const int32_t to = target;
-      pad->SetButton(direction, [to] { StateZone::TryMove(to); });
+      pad->SetButton(direction, [this, to] { TryMove(to); });
     }
   }
 }
 
 void StateZone::OnPlayerMoveCancel(CPacket&) {
-  if (!HasPlayer()) return;
-  if (UI::ScrollCtrl* log = Log()) {
-    log->StopProgress(Text("CODE_PROGRESS_MOVE"));
+  if (!(session_.match.get() && session_.Match().player)) return;
+  if (UI::ScrollCtrl* log = session_.Log()) {
+    log->StopProgress(Text(session_, "CODE_PROGRESS_MOVE"));
     log->awarenessMuted = false;
   }
-  LogKey("CODE_MOVE_FAIL", 1);
-  SetMode(Me().State == PlayerState::BATTLE ? UIMode::BATTLE : UIMode::ZONE);
+  LogKey(session_, "CODE_MOVE_FAIL", 1);
+  SetMode(session_, session_.Match().player->State == PlayerState::BATTLE ? UIMode::BATTLE : UIMode::ZONE);
 }
 
 // --- awareness ------------------------------------------------------------------------------
@@ -416,14 +409,14 @@ void StateZone::OnPlayerExist(CPacket& msg) {
   const int32_t count = msg.pop_int32();
   std::vector<int32_t> zones;
   for (int32_t i = 0; i < count; ++i) zones.push_back(msg.pop_int32());
-  if (!HasPlayer()) return;
+  if (!(session_.match.get() && session_.Match().player)) return;
 
-  const Point me = MyCoordinate();
+  const Point me = MyCoordinate(session_);
   for (int32_t id : zones) {
-    const GameStruct::Zone* zone = ZoneOf(id);
+    const GameStruct::Zone* zone = ZoneOf(session_, id);
     if (!zone) continue;
-    if (id != Me().ZoneID && (zone->Coordinate - me).Length() <= 2) MarkOther(id);
-    LogAwareness(GetDirectionString(zone->Coordinate, zone->Coordinate, ""));
+    if (id != session_.Match().player->ZoneID && (zone->Coordinate - me).Length() <= 2) MarkOther(session_, id);
+    LogAwareness(session_, GetDirectionString(zone->Coordinate, zone->Coordinate, ""));
   }
 }
 
@@ -432,19 +425,19 @@ void StateZone::OnPlayerEnter(CPacket& msg) {
   const int32_t toZone = msg.pop_int32();
   const std::string name = msg.pop_string();
   const int32_t playerId = msg.pop_int32();
-  if (!HasPlayer()) return;
-  const auto& me = Me();
+  if (!(session_.match.get() && session_.Match().player)) return;
+  const auto& me = (*session_.Match().player);
   std::optional<GameStruct::TeamType> team;
   if (me.Mode == GameMode::TEAM) team = static_cast<GameStruct::TeamType>(msg.pop_int16());
 
   if (playerId == me.ID) return;
   if (me.Mode == GameMode::TEAM && team == me.TeamType) return;
 
-  const GameStruct::Zone* from = ZoneOf(fromZone);
-  const GameStruct::Zone* to = ZoneOf(toZone);
+  const GameStruct::Zone* from = ZoneOf(session_, fromZone);
+  const GameStruct::Zone* to = ZoneOf(session_, toZone);
   if (!from || !to) return;
-  if ((to->Coordinate - MyCoordinate()).Length() <= 2) MarkOther(toZone);
-  LogAwareness(GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)));
+  if ((to->Coordinate - MyCoordinate(session_)).Length() <= 2) MarkOther(session_, toZone);
+  LogAwareness(session_, GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)));
 }
 
 void StateZone::OnZoneData(CPacket& msg) {
@@ -460,13 +453,13 @@ void StateZone::OnZoneData(CPacket& msg) {
     const bool firstPlayer = msg.pop_int32() != 0;
     std::string second = msg.pop_string();
     const bool secondPlayer = msg.pop_int32() != 0;
-    fights.push_back(TextValue("CODE_ZONE_BATTLE", {firstPlayer ? PlayerName(first) : Text(first),
-                                                    secondPlayer ? PlayerName(second) : Text(second)}));
+    fights.push_back(TextValue(session_, "CODE_ZONE_BATTLE", {firstPlayer ? PlayerName(first) : Text(session_, first),
+                                                    secondPlayer ? PlayerName(second) : Text(session_, second)}));
   }
 
-  auto& me = Me();
+  auto& me = (*session_.Match().player);
   me.ZoneID = zoneId;
-  auto& contents = Contents();
+  auto& contents = Contents(session_);
   *contents.ItemList = std::move(items);
   for (auto& creature : *contents.NPCList)
     if (creature) creature->Dispose();
@@ -477,80 +470,80 @@ void StateZone::OnZoneData(CPacket& msg) {
     contents.NPCList->push_back(std::move(creature));
   }
 
-  UI::ScrollCtrl* log = Log();
+  UI::ScrollCtrl* log = session_.Log();
   if (log && me.Mode != GameMode::ZOMBIE) log->ShowNPCList();
   if (log) log->ShowItemList(true);
-  if (redZone && !contents.RedZone) RedZoneAlarm();
-  RadioEffect(redZone);
+  if (redZone && !contents.RedZone) RedZoneAlarm(session_);
+  RadioEffect(session_, redZone);
   contents.RedZone = redZone;
-  for (const std::string& line : fights) LogText(line, 1);
+  for (const std::string& line : fights) LogText(session_, line, 1);
 }
 
 void StateZone::OnMap(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   std::vector<int32_t> cells;
   for (int i = 0; i < IGameScreen::MAP_CELLS; ++i) cells.push_back(msg.pop_int32());
-  if (!HasPlayer()) return;
-  if (IGameScreen* canvas = Canvas()) canvas->ShowMap(cells);
+  if (!(session_.match.get() && session_.Match().player)) return;
+  if (IGameScreen* canvas = session_.gameView.get()) canvas->ShowMap(cells);
 }
 
 void StateZone::OnPlayerStop(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   const bool stopped = msg.pop_int32() == 1;
-  if (!HasPlayer()) return;
-  Me().IsStop = stopped;
-  LogInfo(stopped ? "CODE_ENGINE_STOP" : "CODE_ENGINE_START");
+  if (!(session_.match.get() && session_.Match().player)) return;
+  session_.Match().player->IsStop = stopped;
+  LogInfo(session_, stopped ? "CODE_ENGINE_STOP" : "CODE_ENGINE_START");
 }
 
 void StateZone::OnPlayerHide(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   const bool hidden = msg.pop_int32() == 1;
-  Me().IsHide = hidden;
-  LogInfo(hidden ? "CODE_HIDE_ENABLE" : "CODE_HIDE_DISABLE");
+  session_.Match().player->IsHide = hidden;
+  LogInfo(session_, hidden ? "CODE_HIDE_ENABLE" : "CODE_HIDE_DISABLE");
 }
 
 void StateZone::OnNearBattle(CPacket& msg) {
   const int32_t zoneId = msg.pop_int32();
-  const GameStruct::Zone* zone = ZoneOf(zoneId);
+  const GameStruct::Zone* zone = ZoneOf(session_, zoneId);
   if (!zone) return;
-  const Point d = zone->Coordinate - MyCoordinate();
-  LogAwareness(GetBattleNearString(d));
-  if (d.Length() <= 2) MarkOther(zoneId);
+  const Point d = zone->Coordinate - MyCoordinate(session_);
+  LogAwareness(session_, GetBattleNearString(d));
+  if (d.Length() <= 2) MarkOther(session_, zoneId);
 }
 
 // --- items and equipment -------------------------------------------------------------------------
 
 void StateZone::SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& pickItem) {
-  if (!pickItem || !HasPlayer() || !Me().Inventory) return;
-  const auto& inv = *Me().Inventory;
+  if (!pickItem || !(session_.match.get() && session_.Match().player) || !session_.Match().player->Inventory) return;
+  const auto& inv = *session_.Match().player->Inventory;
   const float load = inv.GetWeight();
   if (pickItem->Type == ItemType::VEHICLE) {
     // The new vehicle must carry what the player already carries.
-    const auto* kind = Redzone::Session::Current().Tables().FindVehicle(pickItem->ID);
+    const auto* kind = session_.Tables().FindVehicle(pickItem->ID);
     const float capacity = kind ? kind->Capacity : pickItem->Weight;
     if (!(load < capacity)) {
-      LogKey("CODE_ITEM_PICKUP_VEHICLE", 1);
+      LogKey(session_, "CODE_ITEM_PICKUP_VEHICLE", 1);
       return;
     }
   } else {
     const float room = inv.GetMaxWeight() - load;
     const bool fits = pickItem->Weight == 0 ? room > 0 : std::trunc(room / pickItem->Weight) > 0;
     if (!fits) {
-      Notice(Text("CODE_ITEM_PICKUP_WEIGHT"));
+      Notice(Text(session_, "CODE_ITEM_PICKUP_WEIGHT"));
       return;
     }
   }
   auto msg = Create(PROTOCOL::ZONE_PICKUP_ITEM_REQ);
   msg.push(zoneId);
   msg.push(pickItem->Index);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateZone::SendDropItem(int32_t zoneId, int32_t itemIdx) {
   auto msg = Create(PROTOCOL::ZONE_DROP_ITEM_REQ);
   msg.push(zoneId);
   msg.push(itemIdx);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateZone::SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip) {
@@ -558,7 +551,7 @@ void StateZone::SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip) {
   msg.push(index);
   msg.push(consumSlot);
   msg.push(int32_t{equip ? 1 : 0});
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateZone::OnPickUpItem(CPacket& msg) {
@@ -569,34 +562,34 @@ void StateZone::OnPickUpItem(CPacket& msg) {
     spdlog::warn("zone: picked-up item without an index");
     return;
   }
-  auto& me = Me();
+  auto& me = (*session_.Match().player);
   if (!me.Inventory) return;
   auto& inv = *me.Inventory;
   if (item->Type == ItemType::VEHICLE && inv.VehicleIdx > 0) inv.RemoveItem(inv.VehicleIdx);
   if (item->Type == ItemType::VEST && inv.VestIdx > 0) inv.RemoveItem(inv.VestIdx);
   inv.AddItem(item, true);
-  if (const std::string name = PickedName(*item); !name.empty()) LogText(TextValue("CODE_ITEM_PICKED", {name}), 0);
+  if (const std::string name = PickedName(session_, *item); !name.empty()) LogText(session_, TextValue(session_, "CODE_ITEM_PICKED", {name}), 0);
   if (item->Type == ItemType::WEAPON)
-    if (const auto* kind = Redzone::Session::Current().Tables().FindWeapon(item->ID); kind && kind->Scope > 0)
-      LogKey("CODE_SNIPER_PICKUP", 1);
-  SetMode(UIMode::ZONE);
-  PadInteractable(true);
-  if (UI::ScrollCtrl* log = Log()) log->PickupItem(*item);
+    if (const auto* kind = session_.Tables().FindWeapon(item->ID); kind && kind->Scope > 0)
+      LogKey(session_, "CODE_SNIPER_PICKUP", 1);
+  SetMode(session_, UIMode::ZONE);
+  PadInteractable(session_, true);
+  if (UI::ScrollCtrl* log = session_.Log()) log->PickupItem(*item);
 }
 
 void StateZone::OnDropItem(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   const int32_t idx = msg.pop_int32();
-  if (Me().Inventory) Me().Inventory->RemoveItem(idx);
-  if (IGameScreen* canvas = Canvas()) canvas->InventoryUpdate();
+  if (session_.Match().player->Inventory) session_.Match().player->Inventory->RemoveItem(idx);
+  if (IGameScreen* canvas = session_.gameView.get()) canvas->InventoryUpdate();
 }
 
 void StateZone::OnItemUpdate(CPacket& msg) {
-  if (!HasPlayer() || Match().isDeath) return;
+  if (!(session_.match.get() && session_.Match().player) || session_.Match().isDeath) return;
   auto items = PopZoneItems(msg, msg.pop_int32());
-  *Contents().ItemList = std::move(items);
-  if (Me().State == PlayerState::ZONE)
-    if (UI::ScrollCtrl* log = Log()) log->ShowItemList(false);
+  *Contents(session_).ItemList = std::move(items);
+  if (session_.Match().player->State == PlayerState::ZONE)
+    if (UI::ScrollCtrl* log = session_.Log()) log->ShowItemList(false);
 }
 
 void StateZone::OnPlayerEquip(CPacket& msg) {
@@ -604,8 +597,8 @@ void StateZone::OnPlayerEquip(CPacket& msg) {
   const int32_t idx = msg.pop_int32();
   const int32_t slot = msg.pop_int32();
   const bool equip = msg.pop_int32() == 1;
-  if (!HasPlayer()) return;
-  auto& inv = Me().Inventory;
+  if (!(session_.match.get() && session_.Match().player)) return;
+  auto& inv = session_.Match().player->Inventory;
   if (auto item = inv ? inv->GetItem(idx) : nullptr) {
     const int32_t v = equip ? idx : 0;
     switch (item->Type) {
@@ -625,7 +618,7 @@ void StateZone::OnPlayerEquip(CPacket& msg) {
       default: break;
     }
   }
-  if (IGameScreen* canvas = Canvas()) canvas->InventoryUpdate();
+  if (IGameScreen* canvas = session_.gameView.get()) canvas->InventoryUpdate();
 }
 
 // --- encounters ----------------------------------------------------------------------------------------
@@ -633,11 +626,11 @@ void StateZone::OnPlayerEquip(CPacket& msg) {
 void StateZone::SendNPCBattle(int32_t id) {
   auto msg = Create(PROTOCOL::ZONE_NPC_BATTLE_REQ);
   msg.push(id);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateZone::OnNPCBattle(CPacket& msg) {
-  if (msg.pop_int32() != 1) LogKey("CODE_NPC_BATTLE_FAIL", 1);
+  if (msg.pop_int32() != 1) LogKey(session_, "CODE_NPC_BATTLE_FAIL", 1);
 }
 
 void StateZone::OnBattleStart(CPacket& msg) {
@@ -646,8 +639,8 @@ void StateZone::OnBattleStart(CPacket& msg) {
   const int32_t weaponId = msg.pop_int32();
   const int32_t armorId = msg.pop_int32();
   const int32_t vehicleId = msg.pop_int32();
-  auto& match = Match();
-  auto& me = Me();
+  auto& match = session_.Match();
+  auto& me = (*session_.Match().player);
   const bool zombieCard = targetId == 0 && me.Mode == GameMode::ZOMBIE;
   float health = 0, dodge = 0;
   if (zombieCard) {
@@ -656,41 +649,41 @@ void StateZone::OnBattleStart(CPacket& msg) {
   }
 
   const bool creature = targetId == 0;
-  std::string display = creature ? Text(name) : name;
-  if (match.isTutorial && !creature && targetId != me.ID) display = Text("CODE_TUTORIAL_BOT");
+  std::string display = creature ? Text(session_, name) : name;
+  if (match.isTutorial && !creature && targetId != me.ID) display = Text(session_, "CODE_TUTORIAL_BOT");
 
   me.State = PlayerState::BATTLE;
   me.IsStop = false;
   me.IsHide = false;
 
-  const std::string sentence = TextValue("CODE_BATTLE_START", {creature ? display : PlayerName(display)});
-  LogText(sentence, 1);
+  const std::string sentence = TextValue(session_, "CODE_BATTLE_START", {creature ? display : PlayerName(display)});
+  LogText(session_, sentence, 1);
   Notice(sentence);
 
-  UI::ScrollCtrl* log = Log();
+  UI::ScrollCtrl* log = session_.Log();
   if (log) {
     if (zombieCard)
       log->ShowZombieBattleStatus(display, weaponId, Truncate(health), Truncate(dodge));
     else
       log->ShowBattleStatus(display, weaponId, armorId, vehicleId);
   }
-  SetMode(UIMode::BATTLE);
+  SetMode(session_, UIMode::BATTLE);
   if (log) log->ForceAuto();
 }
 
 // --- sniping ----------------------------------------------------------------------------------------------
 
 void StateZone::SendSniperSearch() {
-  Send(Create(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
-  const auto& game = Redzone::Session::Current().Tables();
-  const auto& me = Me();
+  Send(session_, Create(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
+  const auto& game = session_.Tables();
+  const auto& me = (*session_.Match().player);
   const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
   const GameStruct::Weapon* kind = game.FindWeapon(weapon ? weapon->ID : 0);
   float duration = kind ? kind->Speed : 0;
   if (me.Class == PlayerClassType::SNIPER)
     duration = duration + duration * game.GetClass(PlayerClassType::SNIPER).Value2 * -0.01f;
-  if (UI::ScrollCtrl* log = Log()) log->AddProgress(Text("CODE_SNIPER_FIND"), duration);
-  SetMode(UIMode::PROGRESS);
+  if (UI::ScrollCtrl* log = session_.Log()) log->AddProgress(Text(session_, "CODE_SNIPER_FIND"), duration);
+  SetMode(session_, UIMode::PROGRESS);
 }
 
 void StateZone::SendSniperAttack(int32_t id, int32_t subId, int32_t zone) {
@@ -698,7 +691,7 @@ void StateZone::SendSniperAttack(int32_t id, int32_t subId, int32_t zone) {
   msg.push(id);
   msg.push(subId);
   msg.push(zone);
-  Send(std::move(msg));
+  Send(session_, std::move(msg));
 }
 
 void StateZone::OnSniperSearch(CPacket& msg) {
@@ -707,15 +700,15 @@ void StateZone::OnSniperSearch(CPacket& msg) {
   try {
     if (msg.pop_int32() == 1) {
       listed = true;
-      const Point me = MyCoordinate();
+      const Point me = MyCoordinate(session_);
       for (int32_t i = 0, n = msg.pop_int32(); i < n; ++i) {
         GameStruct::SniperTarget target;
         const std::string name = msg.pop_string();
         target.ID = msg.pop_int32();
         target.SubID = msg.pop_int32();
         target.Zone = msg.pop_int32();
-        target.Name = target.ID == 0 ? Text(name) : name;
-        const GameStruct::Zone* zone = ZoneOf(target.Zone);
+        target.Name = target.ID == 0 ? Text(session_, name) : name;
+        const GameStruct::Zone* zone = ZoneOf(session_, target.Zone);
         const std::string direction = zone ? GetPointString(zone->Coordinate - me) : std::string();
         if (!direction.empty()) target.Name += " (" + direction + ")";
         targets.push_back(std::move(target));
@@ -723,25 +716,25 @@ void StateZone::OnSniperSearch(CPacket& msg) {
     }
   } catch (...) {
     // The search is over whatever came back: never leave the screen waiting.
-    SetMode(UIMode::ZONE);
+    SetMode(session_, UIMode::ZONE);
     throw;
   }
   if (listed)
-    if (IGameScreen* canvas = Canvas()) canvas->ShowTargetList(targets);
-  SetMode(UIMode::ZONE);
+    if (IGameScreen* canvas = session_.gameView.get()) canvas->ShowTargetList(targets);
+  SetMode(session_, UIMode::ZONE);
 }
 
 void StateZone::OnSniperAttack(CPacket& msg) {
-  auto& profile = Profile();
-  auto& match = Match();
-  auto& me = Me();
-  auto useBullet = [&me] {
+  auto& profile = session_.Profile();
+  auto& match = session_.Match();
+  auto& me = (*session_.Match().player);
+  auto useBullet = [this, &me] {
     const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
     if (!weapon) return;
-    if (const auto* kind = Redzone::Session::Current().Tables().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
+    if (const auto* kind = session_.Tables().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
   };
-  auto nameOf = [](const std::string& name, int32_t isCreature) {
-    return isCreature > 0 ? Text(name) : PlayerName(name);
+  auto nameOf = [this](const std::string& name, int32_t isCreature) {
+    return isCreature > 0 ? Text(session_, name) : PlayerName(name);
   };
   switch (msg.pop_int32()) {
     case 1: {
@@ -750,24 +743,24 @@ void StateZone::OnSniperAttack(CPacket& msg) {
       const int32_t isCreature = msg.pop_int32();
       const bool killed = msg.pop_int32() == 1;
       const std::string name = nameOf(raw, isCreature);
-      LogText(TextValue("CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}), 1);
+      LogText(session_, TextValue(session_, "CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}), 1);
       if (killed && !match.isTutorial) {
         match.tempMaxKill += 1;
         profile.record.ModeKill[me.Mode] += 1;
-        LogText(TextValue("CODE_SNIPER_DEATH", {name}), 1);
+        LogText(session_, TextValue(session_, "CODE_SNIPER_DEATH", {name}), 1);
       }
       useBullet();
       break;
     }
-    case 2: LogKey("CODE_SNIPER_OUT", 1); break;
+    case 2: LogKey(session_, "CODE_SNIPER_OUT", 1); break;
     case 3: {
       const std::string raw = msg.pop_string();
       const int32_t isCreature = msg.pop_int32();
-      LogText(TextValue("CODE_SNIPER_HIDE", {nameOf(raw, isCreature)}), 1);
+      LogText(session_, TextValue(session_, "CODE_SNIPER_HIDE", {nameOf(raw, isCreature)}), 1);
       break;
     }
     case 4:
-      LogKey("CODE_SNIPER_DODGE", 1);
+      LogKey(session_, "CODE_SNIPER_DODGE", 1);
       useBullet();
       break;
     default: break;

@@ -15,60 +15,69 @@
 #include "model/Point.h"
 #include "protocol/IMessageReceiver.h"
 
+namespace Redzone {
+class Session;
+}
+
 namespace Protocol {
 
 class StateZone : public IMessageReceiver {
  public:
+  explicit StateZone(Redzone::Session& session) : session_(session) {}
+
   // --- requests ---
   // The four local refusals, then SendPlayerMove; the direction pad's action.
-  static void TryMove(int32_t zoneId);
-  static void SendPlayerMove(int32_t zoneId);
-  static void SendZoneData(int32_t zoneId);
-  static void SendMap();
-  static void SendStop();
-  static void SendHide();
+  void TryMove(int32_t zoneId);
+  void SendPlayerMove(int32_t zoneId);
+  void SendZoneData(int32_t zoneId);
+  void SendMap();
+  void SendStop();
+  void SendHide();
   // Refused locally (nothing sent) when the load does not fit.
-  static void SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& pickItem);
-  static void SendDropItem(int32_t zoneId, int32_t itemIdx);
-  static void SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip);
-  static void SendNPCBattle(int32_t id);
-  static void SendSniperSearch();
-  static void SendSniperAttack(int32_t id, int32_t subId, int32_t zone);
+  void SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& pickItem);
+  void SendDropItem(int32_t zoneId, int32_t itemIdx);
+  void SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip);
+  void SendNPCBattle(int32_t id);
+  void SendSniperSearch();
+  void SendSniperAttack(int32_t id, int32_t subId, int32_t zone);
 
   // --- messages forwarded by StateGame in every state ---
-  static void OnPlayerMoveSuccess(Kestrel::CPacket& msg);
-  static void OnPlayerMoveCancel(Kestrel::CPacket& msg);
-  static void OnPlayerExist(Kestrel::CPacket& msg);
-  static void OnMap(Kestrel::CPacket& msg);
-  static void OnPlayerEquip(Kestrel::CPacket& msg);
-  static void OnPlayerStop(Kestrel::CPacket& msg);
-  static void OnPlayerEnter(Kestrel::CPacket& msg);
-  static void OnItemUpdate(Kestrel::CPacket& msg);
+  void OnPlayerMoveSuccess(Kestrel::CPacket& msg);
+  void OnPlayerMoveCancel(Kestrel::CPacket& msg);
+  void OnPlayerExist(Kestrel::CPacket& msg);
+  void OnMap(Kestrel::CPacket& msg);
+  void OnPlayerEquip(Kestrel::CPacket& msg);
+  void OnPlayerStop(Kestrel::CPacket& msg);
+  void OnPlayerEnter(Kestrel::CPacket& msg);
+  void OnItemUpdate(Kestrel::CPacket& msg);
 
   // --- messages of the ZONE state, read by on_recv ---
-  static void OnZoneData(Kestrel::CPacket& msg);
-  static void OnPickUpItem(Kestrel::CPacket& msg);
-  static void OnDropItem(Kestrel::CPacket& msg);
-  static void OnNPCBattle(Kestrel::CPacket& msg);
-  static void OnSniperSearch(Kestrel::CPacket& msg);
-  static void OnSniperAttack(Kestrel::CPacket& msg);
-  static void OnPlayerHide(Kestrel::CPacket& msg);
-  static void OnNearBattle(Kestrel::CPacket& msg);
-  static void OnBattleStart(Kestrel::CPacket& msg);
+  void OnZoneData(Kestrel::CPacket& msg);
+  void OnPickUpItem(Kestrel::CPacket& msg);
+  void OnDropItem(Kestrel::CPacket& msg);
+  void OnNPCBattle(Kestrel::CPacket& msg);
+  void OnSniperSearch(Kestrel::CPacket& msg);
+  void OnSniperAttack(Kestrel::CPacket& msg);
+  void OnPlayerHide(Kestrel::CPacket& msg);
+  void OnNearBattle(Kestrel::CPacket& msg);
+  void OnBattleStart(Kestrel::CPacket& msg);
 
   // --- sentences ---
   // Someone moving from `from` to `to` (coordinates), as the player in its
   // zone sees it; empty when there is nothing to say.
-  static std::string GetDirectionString(GameStruct::Point from, GameStruct::Point to, const std::string& name);
+  std::string GetDirectionString(GameStruct::Point from, GameStruct::Point to, const std::string& name);
   // A fight at offset d from the player's zone; empty outside distance 2.
-  static std::string GetBattleNearString(GameStruct::Point d);
+  std::string GetBattleNearString(GameStruct::Point d);
   // The direction of offset d by its signs alone; empty for (0, 0).
-  static std::string GetPointString(GameStruct::Point d);
+  std::string GetPointString(GameStruct::Point d);
 
   // A zone item record (nine fields) as a new item.
   static std::shared_ptr<GameStruct::Item> PopZoneItem(Kestrel::CPacket& msg);
 
   void on_recv(Kestrel::CPacket& msg) override;
+
+ private:
+  Redzone::Session& session_;
 };
 
 }  // namespace Protocol

@@ -144,11 +144,13 @@ TEST_F(NetworkFixture, DispatchRunsStateHandlerGameTutorialThenTheGameScreen) {
   NetworkManager* manager = nullptr;
   RawSocket peer = Connected(manager);
   std::vector<std::string> log;
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  auto record = [&](std::string name) { return recorders.emplace_back(std::make_unique<Recorder>(std::move(name), log)).get(); };
   manager->message_receiver.clear();
   for (auto state : {PlayerState::INTRO, PlayerState::LOBBY, PlayerState::ZONE, PlayerState::BATTLE})
-    manager->message_receiver[state] = std::make_unique<Recorder>(std::string(GameStruct::EnumName(state)), log);
-  manager->game_receiver = std::make_unique<Recorder>("game", log);
-  manager->tutorial_receiver = std::make_unique<Recorder>("tutorial", log);
+    manager->message_receiver[state] = record(std::string(GameStruct::EnumName(state)));
+  manager->game_receiver = record("game");
+  manager->tutorial_receiver = record("tutorial");
 
   peer.send_all(frame(8, {1, 2}));
   ASSERT_TRUE(client.StepUntil([&] { return log.size() >= 3; }));

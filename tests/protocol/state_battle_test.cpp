@@ -267,14 +267,14 @@ TEST_F(BattleTest, TheEscapeDirectionLetsTheVerticalOffsetWin) {
 
 TEST_F(BattleTest, EscapeRequestsNeedEscapesLeftAndABattle) {
   c.player().EscapeCount = 0;
-  Protocol::StateBattle::SendEscape();
+  c.manager->Battle().SendEscape();
   EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "none left";
   c.player().EscapeCount = 1;
   c.player().State = PlayerState::ZONE;
-  Protocol::StateBattle::SendEscape();
+  c.manager->Battle().SendEscape();
   EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "not in battle";
   c.player().State = PlayerState::BATTLE;
-  Protocol::StateBattle::SendEscape();
+  c.manager->Battle().SendEscape();
   const auto req = c.NextRequest();
   ASSERT_TRUE(req);
   EXPECT_EQ(req->id, PROTOCOL::BATTLE_ESCAPE_REQ);

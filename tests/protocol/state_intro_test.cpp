@@ -13,7 +13,6 @@ using namespace transport_test;
 using GameStruct::PlayerState;
 using Kestrel::CPacket;
 using Protocol::NetworkManager;
-using Protocol::StateIntro;
 
 struct Answer {
   std::string name;
@@ -66,7 +65,7 @@ struct IntroFixture : ::testing::Test {
 };
 
 TEST_F(IntroFixture, FirstLoginCarriesAnEmptyGuidAndSavesTheNameAtOnce) {
-  StateIntro::SendConnect("Alice");
+  manager->Intro().SendConnect("Alice");
   EXPECT_EQ(client.store.GetString("name"), "Alice") << "saved before any answer";
   client.stage.Step();
   const auto sent = peer.read_frame();
@@ -75,7 +74,7 @@ TEST_F(IntroFixture, FirstLoginCarriesAnEmptyGuidAndSavesTheNameAtOnce) {
   EXPECT_EQ(payload, (Bytes{5, 0, 'A', 'l', 'i', 'c', 'e', 0, 0, 1, 0})) << "name, empty guid, ENGLISH";
 
   client.store.SetString("guid", "g-7");
-  StateIntro::SendConnect("Bob");
+  manager->Intro().SendConnect("Bob");
   // The first batch may still be in flight: the next frame's send takes it.
   ASSERT_TRUE(client.StepUntil([&] { return peer.readable(std::chrono::milliseconds(0)); }));
   const auto again = peer.read_frame();

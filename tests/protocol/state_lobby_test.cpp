@@ -14,7 +14,6 @@ using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
 using GameStruct::TeamType;
-using Protocol::StateLobby;
 using transport_test::Bytes;
 
 // What the handler asked of the lobby screen.
@@ -102,22 +101,22 @@ TEST_F(LobbyTest, RequestsCarryTheirFieldsAsSent) {
     Bytes payload;
   };
   const std::vector<Case> cases = {
-      {[] { StateLobby::SendMatchStart(true, false); }, PROTOCOL::LOBBY_MATCH_START_REQ,
+      {[&] { client.manager->Lobby().SendMatchStart(true, false); }, PROTOCOL::LOBBY_MATCH_START_REQ,
        {1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
-      {[] { StateLobby::SendMatchStart(false, true); }, PROTOCOL::LOBBY_MATCH_START_REQ,
+      {[&] { client.manager->Lobby().SendMatchStart(false, true); }, PROTOCOL::LOBBY_MATCH_START_REQ,
        {0, 0, 0, 0, 2, 0, 2, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
-      {[] { StateLobby::SendMatchCancel(); }, PROTOCOL::LOBBY_MATCH_CANCEL_REQ, {}},
-      {[] { StateLobby::SendRanking(GameMode::TEAM, true); }, PROTOCOL::LOBBY_RANKING_REQ, {1, 0, 1, 0, 0, 0}},
-      {[] { StateLobby::SendCreateRoom(GameMode::ZOMBIE, "ab", 12); }, PROTOCOL::LOBBY_ROOM_CREATE_REQ,
+      {[&] { client.manager->Lobby().SendMatchCancel(); }, PROTOCOL::LOBBY_MATCH_CANCEL_REQ, {}},
+      {[&] { client.manager->Lobby().SendRanking(GameMode::TEAM, true); }, PROTOCOL::LOBBY_RANKING_REQ, {1, 0, 1, 0, 0, 0}},
+      {[&] { client.manager->Lobby().SendCreateRoom(GameMode::ZOMBIE, "ab", 12); }, PROTOCOL::LOBBY_ROOM_CREATE_REQ,
        {2, 0, 2, 0, 'a', 'b', 12, 0, 0, 0}},
-      {[] { StateLobby::SendJoinRoom(5, "x"); }, PROTOCOL::LOBBY_ROOM_JOIN_REQ, {5, 0, 0, 0, 1, 0, 'x'}},
-      {[] { StateLobby::SendLeaveRoom(); }, PROTOCOL::LOBBY_ROOM_LEAVE_REQ, {}},
-      {[] { StateLobby::SendStartRoom(); }, PROTOCOL::LOBBY_ROOM_START_REQ, {}},
-      {[] { StateLobby::SendChangeClassRoom(); }, PROTOCOL::LOBBY_ROOM_CLASS_REQ, {2, 0}},
-      {[] { StateLobby::SendChangeTeamRoom(TeamType::RED); }, PROTOCOL::LOBBY_ROOM_TEAM_REQ, {0, 0}},
-      {[] { StateLobby::SendAddChat("hi"); }, PROTOCOL::LOBBY_CHAT_REQ, {0, 0, 0, 0, 2, 0, 'h', 'i'}},
-      {[] { StateLobby::SendGetChat(); }, PROTOCOL::LOBBY_CHAT_REQ, {1, 0, 0, 0}},
-      {[] { StateLobby::SendChatReport("Eve"); }, PROTOCOL::LOBBY_CHAT_REPORT_REQ, {3, 0, 'E', 'v', 'e'}},
+      {[&] { client.manager->Lobby().SendJoinRoom(5, "x"); }, PROTOCOL::LOBBY_ROOM_JOIN_REQ, {5, 0, 0, 0, 1, 0, 'x'}},
+      {[&] { client.manager->Lobby().SendLeaveRoom(); }, PROTOCOL::LOBBY_ROOM_LEAVE_REQ, {}},
+      {[&] { client.manager->Lobby().SendStartRoom(); }, PROTOCOL::LOBBY_ROOM_START_REQ, {}},
+      {[&] { client.manager->Lobby().SendChangeClassRoom(); }, PROTOCOL::LOBBY_ROOM_CLASS_REQ, {2, 0}},
+      {[&] { client.manager->Lobby().SendChangeTeamRoom(TeamType::RED); }, PROTOCOL::LOBBY_ROOM_TEAM_REQ, {0, 0}},
+      {[&] { client.manager->Lobby().SendAddChat("hi"); }, PROTOCOL::LOBBY_CHAT_REQ, {0, 0, 0, 0, 2, 0, 'h', 'i'}},
+      {[&] { client.manager->Lobby().SendGetChat(); }, PROTOCOL::LOBBY_CHAT_REQ, {1, 0, 0, 0}},
+      {[&] { client.manager->Lobby().SendChatReport("Eve"); }, PROTOCOL::LOBBY_CHAT_REPORT_REQ, {3, 0, 'E', 'v', 'e'}},
   };
   for (const auto& k : cases) {
     k.send();

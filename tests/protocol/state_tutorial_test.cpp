@@ -18,7 +18,6 @@ using namespace protocol_test;
 using GameStruct::ConsumableType;
 using GameStruct::Item;
 using GameStruct::ItemType;
-using Protocol::StateTutorial;
 
 std::shared_ptr<Item> MakeItem(ItemType type, int32_t index, int32_t id, float weight = 0,
                                ConsumableType consum = ConsumableType::NONE) {
@@ -85,7 +84,7 @@ TEST_F(TutorialTest, StartPlaysASniperThenSetsTheTutorialMatchAndShowsOnlyTheLan
   c.player().Class = GameStruct::PlayerClassType::MECHANIC;
   c.player().Mode = GameStruct::GameMode::ZOMBIE;
   c.match().currentZone.Group = 1000;
-  StateTutorial::SendStartTutorial();
+  c.manager->Tutorial().SendStartTutorial();
   EXPECT_EQ(c.player().Class, GameStruct::PlayerClassType::SNIPER);
   EXPECT_EQ(Sent(), std::vector<std::string>{"TUTORIAL_START_REQ()"});
 
@@ -258,8 +257,6 @@ TEST_F(TutorialTest, EachStepsActionGoesOutBeforeItsReport) {
 // action; a request of another kind leaves the step waiting.
 TEST_F(TutorialTest, ThePlayersOwnRequestReportsItsStepAndAnotherOneDoesNot) {
   Start();
-  using Protocol::StateGame;
-  using Protocol::StateZone;
   const auto weapon = MakeItem(ItemType::WEAPON, 5, 1);
   const auto bullet = MakeItem(ItemType::BULLET, 6, 1);
   const auto kit = MakeItem(ItemType::CONSUMABLE, 9, 1, 0, ConsumableType::MEDICAL_KIT);
@@ -270,18 +267,18 @@ TEST_F(TutorialTest, ThePlayersOwnRequestReportsItsStepAndAnotherOneDoesNot) {
     std::vector<std::string> otherSent, ownSent;
   };
   const std::vector<Case> cases = {
-      {1, [&] { StateZone::SendPickupItem(101, weapon); }, [&] { StateZone::SendPickupItem(101, bullet); },
+      {1, [&] { c.manager->Zone().SendPickupItem(101, weapon); }, [&] { c.manager->Zone().SendPickupItem(101, bullet); },
        {"ZONE_PICKUP_ITEM_REQ(101,5)"}, {"ZONE_PICKUP_ITEM_REQ(101,6)"}},
-      {2, [] { StateZone::SendPlayerMove(701); }, [] { StateZone::SendPlayerMove(201); },
+      {2, [&] { c.manager->Zone().SendPlayerMove(701); }, [&] { c.manager->Zone().SendPlayerMove(201); },
        {"ZONE_PLAYER_MOVE_REQ(701)"}, {"ZONE_PLAYER_MOVE_REQ(201)"}},
-      {4, [] { StateGame::SendSkillUse(0, 0); }, [] { StateZone::SendNPCBattle(3); }, {"SKILL_USE_REQ(0,0)"},
+      {4, [&] { c.manager->Game().SendSkillUse(0, 0); }, [&] { c.manager->Zone().SendNPCBattle(3); }, {"SKILL_USE_REQ(0,0)"},
        {"ZONE_NPC_BATTLE_REQ(3)"}},
-      {6, [] { StateGame::SendSkillUse(0, 0); }, [] { StateGame::SendSkillUse(1, 9); }, {"SKILL_USE_REQ(0,0)"},
+      {6, [&] { c.manager->Game().SendSkillUse(0, 0); }, [&] { c.manager->Game().SendSkillUse(1, 9); }, {"SKILL_USE_REQ(0,0)"},
        {"SKILL_USE_REQ(1,9)"}},
       // The weapon already in hand is not the other one.
-      {23, [] { StateZone::SendPlayerEquip(4, 0, true); }, [] { StateZone::SendPlayerEquip(8, 0, true); },
+      {23, [&] { c.manager->Zone().SendPlayerEquip(4, 0, true); }, [&] { c.manager->Zone().SendPlayerEquip(8, 0, true); },
        {"ZONE_PLAYER_EQUIP_REQ(4,0,1)"}, {"ZONE_PLAYER_EQUIP_REQ(8,0,1)"}},
-      {27, [] { StateGame::SendSkillUse(1, 9); }, [] { StateGame::SendSkillUse(0, 0); }, {"SKILL_USE_REQ(1,9)"},
+      {27, [&] { c.manager->Game().SendSkillUse(1, 9); }, [&] { c.manager->Game().SendSkillUse(0, 0); }, {"SKILL_USE_REQ(1,9)"},
        {"SKILL_USE_REQ(0,0)"}},
   };
   for (const Case& k : cases) {

@@ -20,7 +20,6 @@ using GameStruct::ItemType;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
 using GameStruct::Point;
-using Protocol::StateZone;
 
 constexpr int32_t kMe = 7;       // GameWorld's player
 constexpr int32_t kHome = 1010;  // and its Seoul zone
@@ -171,7 +170,7 @@ struct ZoneTest : ::testing::Test {
   }
 
   MatchClient c;
-  Protocol::GameRequests requests;
+  Protocol::GameRequests requests{c.world.session()};
 };
 
 // --- awareness ---
@@ -261,7 +260,7 @@ TEST_F(ZoneTest, RefusedMovesSayWhyInOrderAndSendNothing) {
     SCOPED_TRACE(k.want);
     c.Forget();
     setup(k.wrecked, k.stop, k.hide, k.box);
-    StateZone::TryMove(ZoneAt({1, 0}));
+    c.manager->Zone().TryMove(ZoneAt({1, 0}));
     EXPECT_EQ(c.Notices(), std::deque<std::string>{c.Text(k.want)});
     EXPECT_TRUE(Bars().empty());
     NothingSent();
@@ -293,7 +292,7 @@ TEST_F(ZoneTest, TravelTimeIsTheVehiclesMobilityAndTheCarRacerIsFaster) {
     canvas().ChangeMode(UI::UIMode::ZONE);
 
     const int32_t target = ZoneAt({1, 0});
-    StateZone::TryMove(target);
+    c.manager->Zone().TryMove(target);
     auto bars = Bars();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_FLOAT_EQ(bars[0]->duration, k.want);
@@ -312,7 +311,7 @@ TEST_F(ZoneTest, TravelTimeIsTheVehiclesMobilityAndTheCarRacerIsFaster) {
 TEST_F(ZoneTest, AMoveLandingAfterLeavingTheMatchChangesNothing) {
   const int32_t east = ZoneAt({1, 0});
   c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
-  StateZone::TryMove(east);
+  c.manager->Zone().TryMove(east);
   ASSERT_TRUE(c.NextRequest());
   canvas().LeaveMatch();
   auto sent = c.NextRequest();
@@ -335,7 +334,7 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
   c.player().State = PlayerState::BATTLE;
   log().AddText("old line");
-  StateZone::TryMove(east);
+  c.manager->Zone().TryMove(east);
   ASSERT_TRUE(c.NextRequest());
 
   c.Deliver(MoveSuccess(east, {{Direction::LEFT, kHome}, {Direction::RIGHT, further}}, true, true));
@@ -384,7 +383,7 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   auto gunfire = [&] { c.Deliver(Msg(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY).i32(ZoneAt({1, 1}))); };
   gunfire();
   ASSERT_EQ(c.Texts().size(), 2u);
-  StateZone::SendPlayerMove(east);
+  c.manager->Zone().SendPlayerMove(east);
   gunfire();
   c.Deliver(MoveSuccess(east, {}, false, true));
   EXPECT_EQ(c.Notices().size(), 2u);
@@ -399,7 +398,7 @@ TEST_F(ZoneTest, ACancelledMoveStopsTheBarAndReturnsToTheStatesMode) {
   for (const PlayerState state : {PlayerState::ZONE, PlayerState::BATTLE}) {
     c.Forget();
     c.player().State = state;
-    StateZone::TryMove(ZoneAt({1, 0}));
+    c.manager->Zone().TryMove(ZoneAt({1, 0}));
     ASSERT_TRUE(c.NextRequest());
     c.Deliver(Msg(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES));
     for (auto* bar : Bars()) EXPECT_TRUE(bar->IsDone());
@@ -502,7 +501,7 @@ TEST_F(ZoneTest, PickupsAreCheckedAgainstTheLoad) {
   auto load = c.world.Add(ItemType::ARMOR, 20, 1);
   auto tryPick = [&](const Item& it) {
     c.Forget();
-    StateZone::SendPickupItem(kHome, std::make_shared<Item>(it));
+    c.manager->Zone().SendPickupItem(kHome, std::make_shared<Item>(it));
     return c.NextRequest(std::chrono::milliseconds(100)).has_value();
   };
 
@@ -688,7 +687,7 @@ TEST_F(ZoneTest, EngineAndHidingFollowTheirReplies) {
 TEST_F(ZoneTest, TheSniperSearchListsTargetsWithTheirDirection) {
   c.world.Add(ItemType::WEAPON, 50, 1);
   inv().WeaponIdx = 50;
-  StateZone::SendSniperSearch();
+  c.manager->Zone().SendSniperSearch();
   auto sent = c.NextRequest();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->id, PROTOCOL::ZONE_SNIPER_SEARCH_REQ);

@@ -86,8 +86,8 @@ class RealServerZone : public ::testing::Test {
     manager = world.h().root().AddChild("Network")->AddComponent<Protocol::NetworkManager>(network);
     world.session().network = manager;
     manager->screens = &screens_;
-    entry = new MatchEntry(world);
-    manager->message_receiver[PlayerState::LOBBY].reset(entry);
+    entry = std::make_unique<MatchEntry>(world);
+    manager->message_receiver[PlayerState::LOBBY] = entry.get();
   }
   bool StepUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -120,18 +120,19 @@ class RealServerZone : public ::testing::Test {
   }
 
   protocol_test::TempDir dir;
+  // Outlives the world: the manager routes the lobby's messages to it.
+  std::unique_ptr<MatchEntry> entry;
   GameWorld world;
   std::unique_ptr<RedzoneServer::GameServer> server;
-  Protocol::GameRequests requests;
+  Protocol::GameRequests requests{world.session()};
   Protocol::NetworkManager* manager = nullptr;
-  MatchEntry* entry = nullptr;
   protocol_test::RecordingScreens screens_;
 };
 
 TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
   ASSERT_TRUE(StepUntil([&] { return manager->connect; }));
   world.player().State = PlayerState::INTRO;
-  Protocol::StateIntro::SendConnect("Walker");
+  manager->Intro().SendConnect("Walker");
   ASSERT_TRUE(StepUntil([&] { return screens_.menus == 1; })) << "logged in";
 
   auto start = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_START_REQ));

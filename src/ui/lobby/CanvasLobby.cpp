@@ -176,7 +176,7 @@ void CanvasLobby::ApplyRow(const PageRow& row) {
 void CanvasLobby::TouchStart() {
   auto& store = Redzone::Session::Current().Profile().Store();
   if (auto name = store.GetString(Data::SaveKey::NAME)) {
-    Protocol::StateIntro::SendConnect(*name);
+    Redzone::Session::Current().Network().Intro().SendConnect(*name);
   } else {
     SetShown(pageTouch, false);
     SetShown(pageNewGame, true);
@@ -193,7 +193,7 @@ void CanvasLobby::NewGameStart() {
     newGameInput->SetText("");
     return;
   }
-  Protocol::StateIntro::SendConnect(name);
+  Redzone::Session::Current().Network().Intro().SendConnect(name);
 }
 
 void CanvasLobby::Rename() {
@@ -214,7 +214,7 @@ void CanvasLobby::ShowPageMenu() {
     Popup::Show(
         Localize("CODE_POPUP_TUTORIAL"),
         [] {
-          Protocol::StateTutorial::SendStartTutorial();
+          Redzone::Session::Current().Network().Tutorial().SendStartTutorial();
           auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
@@ -229,7 +229,7 @@ void CanvasLobby::ShowPageMenu() {
   // The channel's recent lines once: later lines reach the log as they are
   // said, in every state, and a second fetch would repeat the recent ones.
   if (!chatFetched_ && Redzone::Find(&Redzone::Session::network)) {
-    Protocol::StateLobby::SendGetChat();
+    Redzone::Session::Current().Network().Lobby().SendGetChat();
     chatFetched_ = true;
   }
 }
@@ -355,7 +355,7 @@ void CanvasLobby::RestartLang() {
 }
 
 void CanvasLobby::MenuTutorial() {
-  Popup::Show(Localize("CODE_POPUP_TUTORIAL"), [] { Protocol::StateTutorial::SendStartTutorial(); }, [] {});
+  Popup::Show(Localize("CODE_POPUP_TUTORIAL"), [] { Redzone::Session::Current().Network().Tutorial().SendStartTutorial(); }, [] {});
 }
 
 void CanvasLobby::Open(const std::string& address) {

@@ -9,6 +9,7 @@
 #include "data/MatchState.h"
 #include "data/Profile.h"
 #include "engine/Resources.h"
+#include "protocol/NetworkManager.h"
 #include "protocol/StateLobby.h"
 #include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
@@ -22,7 +23,6 @@ using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
 using GameStruct::TeamType;
-using Protocol::StateLobby;
 using namespace LobbyParts;
 
 namespace {
@@ -127,18 +127,18 @@ void CanvasLobby::ChooseClass(PlayerClassType type) {
   auto& match = Redzone::Session::Current().Match();
   match.player->Class = type;
   if (!match.inRoom) {
-    StateLobby::SendMatchStart(true, false);
+    Redzone::Session::Current().Network().Lobby().SendMatchStart(true, false);
   } else {
-    StateLobby::SendChangeClassRoom();
+    Redzone::Session::Current().Network().Lobby().SendChangeClassRoom();
     SetShown(popupClass, false);
   }
 }
 
-void CanvasLobby::StartMatch() { StateLobby::SendMatchStart(false, false); }
+void CanvasLobby::StartMatch() { Redzone::Session::Current().Network().Lobby().SendMatchStart(false, false); }
 
-void CanvasLobby::StartRewardMatch() { StateLobby::SendMatchStart(true, false); }
+void CanvasLobby::StartRewardMatch() { Redzone::Session::Current().Network().Lobby().SendMatchStart(true, false); }
 
-void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
+void CanvasLobby::CancelMatch() { Redzone::Session::Current().Network().Lobby().SendMatchCancel(); }
 
 void CanvasLobby::ShowWaitPopup() {
   const GameMode mode = Redzone::Session::Current().Match().player->Mode;
@@ -225,22 +225,22 @@ void CanvasLobby::RoomMaxUserChange(int delta) {
 
 void CanvasLobby::RoomCreate() {
   const std::string password = roomPasswordInput ? roomPasswordInput->text() : std::string();
-  StateLobby::SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
+  Redzone::Session::Current().Network().Lobby().SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
 }
 
 void CanvasLobby::RoomJoin() {
   const auto number = ParseRoomNumber(roomNumberInput ? roomNumberInput->text() : std::string());
   if (!number) return;
-  StateLobby::SendJoinRoom(*number, roomJoinPasswordInput ? roomJoinPasswordInput->text() : std::string());
+  Redzone::Session::Current().Network().Lobby().SendJoinRoom(*number, roomJoinPasswordInput ? roomJoinPasswordInput->text() : std::string());
 }
 
 void CanvasLobby::RoomBack() {
-  StateLobby::SendLeaveRoom();
+  Redzone::Session::Current().Network().Lobby().SendLeaveRoom();
   // The room is left behind; the menu shows while the answer comes.
   ShowPageMenu();
 }
 
-void CanvasLobby::RoomStart() { StateLobby::SendStartRoom(); }
+void CanvasLobby::RoomStart() { Redzone::Session::Current().Network().Lobby().SendStartRoom(); }
 
 void CanvasLobby::RoomClass() {
   SetShown(classMatchButtons, false);
@@ -249,7 +249,7 @@ void CanvasLobby::RoomClass() {
 
 void CanvasLobby::RoomTeam() {
   const auto team = Redzone::Session::Current().Match().player->TeamType;
-  StateLobby::SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
+  Redzone::Session::Current().Network().Lobby().SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
 }
 
 void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,

@@ -5,6 +5,7 @@
 #include "data/Profile.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
+#include "protocol/NetworkManager.h"
 #include "protocol/StateLobby.h"
 #include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
@@ -14,7 +15,6 @@
 namespace UI {
 
 using GameStruct::PlayerState;
-using Protocol::StateLobby;
 using namespace LobbyParts;
 
 void CanvasLobby::SendChat() {
@@ -23,7 +23,7 @@ void CanvasLobby::SendChat() {
   if (IsBlank(text)) return;
   const std::string filtered =
       Redzone::Find(&Redzone::Session::game) ? Redzone::Session::Current().Tables().ReplaceInsult(text, "") : text;
-  StateLobby::SendAddChat(filtered);
+  Redzone::Session::Current().Network().Lobby().SendAddChat(filtered);
   messengerInput->SetText("");
 }
 
@@ -32,7 +32,7 @@ void CanvasLobby::ShowReportPopup(const std::string& name) {
   if (reportPopupButton) {
     reportPopupButton->onClick.RemoveAllListeners();
     reportPopupButton->onClick.AddListener([name] {
-      StateLobby::SendChatReport(name);
+      Redzone::Session::Current().Network().Lobby().SendChatReport(name);
       Redzone::Session::Current().Profile().AddReportUser(name);
     });
     // Done with this name: the popup closes after reporting.

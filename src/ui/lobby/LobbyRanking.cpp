@@ -10,6 +10,7 @@
 #include "data/MatchState.h"
 #include "data/Profile.h"
 #include "engine/Resources.h"
+#include "protocol/NetworkManager.h"
 #include "protocol/StateLobby.h"
 #include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
@@ -22,7 +23,6 @@ namespace UI {
 using GameStruct::GameMode;
 using GameStruct::Language;
 using GameStruct::PlayerClassType;
-using Protocol::StateLobby;
 using namespace LobbyParts;
 
 namespace {
@@ -57,10 +57,10 @@ GameMode CanvasLobby::DefaultMode(Language lang) {
 
 void CanvasLobby::MenuRanking() {
   PlayButton();
-  StateLobby::SendRanking(DefaultMode(CurrentLanguage()), false);
+  Redzone::Session::Current().Network().Lobby().SendRanking(DefaultMode(CurrentLanguage()), false);
 }
 
-void CanvasLobby::RankingTab(GameMode mode, bool total) { StateLobby::SendRanking(mode, total); }
+void CanvasLobby::RankingTab(GameMode mode, bool total) { Redzone::Session::Current().Network().Lobby().SendRanking(mode, total); }
 
 void CanvasLobby::SelectTab(const std::vector<engine::Handle<engine::Image>>& tabs, std::size_t selected) {
   for (std::size_t i = 0; i < tabs.size(); ++i)

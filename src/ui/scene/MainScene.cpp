@@ -1008,6 +1008,7 @@ Node* BuildLoading(Node& layer) {
 // Owns the game screen's request adapter for the life of the scene.
 class GameRequestsHolder final : public engine::Behaviour {
  public:
+  explicit GameRequestsHolder(Redzone::Session& session) : requests(session) {}
   Protocol::GameRequests requests;
 };
 
@@ -1091,7 +1092,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
   // The screen's and the log's requests go out through the handlers; the
   // object lives on the screen's node, so it dies with both.
-  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>()->requests);
+  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>(session)->requests);
   Node* tutorial = gameCanvas->tutorialPanel.get();
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
