@@ -81,7 +81,8 @@ NetworkManager::~NetworkManager() {
 }
 
 Handlers& NetworkManager::Own() const {
-  if (!handlers_) throw std::logic_error("the network manager has no handlers: no session when it woke");
+  if (!handlers_)
+    throw std::logic_error("the network manager has no handlers: no session when it woke");
   return *handlers_;
 }
 StateIntro& NetworkManager::Intro() const { return Own().intro; }

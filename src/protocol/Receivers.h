@@ -16,7 +16,12 @@ class NetworkManager;
 
 struct Handlers {
   explicit Handlers(Redzone::Session& session)
-      : intro(session), lobby(session), zone(session), battle(session), game(session), tutorial(session) {}
+      : intro(session),
+        lobby(session),
+        zone(session),
+        battle(session),
+        game(session),
+        tutorial(session) {}
   StateIntro intro;
   StateLobby lobby;
   StateZone zone;

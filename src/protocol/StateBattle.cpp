@@ -32,7 +32,8 @@ namespace {
 engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.b, 1}; }
 
 // A battle's rows are about the fight, not the zone: no progress bar holds them.
-void Log(Redzone::Session& s, const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+void Log(Redzone::Session& s, const std::string& text, int space,
+         std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = s.Log()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
 }
 
@@ -112,7 +113,8 @@ void StateBattle::on_recv(Kestrel::CPacket& msg) {
 void StateBattle::SendEscape() {
   auto& match = session_.Match();
   if (!match.player || match.player->EscapeCount <= 0 || match.player->State != PlayerState::BATTLE) return;
-  session_.Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
+  session_.Network().Send(
+      Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
 }
 
 void StateBattle::OnInfo(Kestrel::CPacket& msg) {
@@ -137,7 +139,8 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   const GameStruct::Weapon weapon = found ? *found : GameStruct::Weapon{};
   const std::string weaponName = weapon.NameAlias.empty() ? "" : text.GetText(weapon.NameAlias);
 
-  if (!weapon.AttackAlias.empty()) Log(session_, text.GetTextValue(weapon.AttackAlias, {attacker, weaponName}), 1);
+  if (!weapon.AttackAlias.empty())
+    Log(session_, text.GetTextValue(weapon.AttackAlias, {attacker, weaponName}), 1);
 
   const BattleColors colors = BattleColors::For(profile.optBlack);
   std::string key;
@@ -172,7 +175,9 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   // health, the local player's health within its range); the damage itself
   // is applied as sent.
   if (!key.empty())
-    Log(session_, text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0, color);
+    Log(session_,
+        text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0,
+        color);
 
   const bool localDefender = match.player && defenderId == match.player->ID;
   // A hit the local player's health did not fully feel went into the gear.
@@ -181,8 +186,10 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
     const long after = std::lround(std::max(defenderHealth, 0.f));
     const long absorbed = damage - std::max(before - after, 0L);
     if (absorbed > 0 && after > 0)
-      Log(session_, text.GetTextValue("CODE_BATTLE_ARMOR_ABSORB", {defender, std::to_string(std::min<long>(absorbed, damage))}), 0,
-          colors.healthOwn);
+      Log(session_,
+          text.GetTextValue("CODE_BATTLE_ARMOR_ABSORB",
+                            {defender, std::to_string(std::min<long>(absorbed, damage))}),
+          0, colors.healthOwn);
   }
   if (health) {
     const float high = localDefender ? std::max(100.f, match.player->MaxHealth) : 1e9f;
@@ -222,7 +229,9 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
       break;
     case BattleResult::ESCAPE: {
       const int32_t zoneId = msg.pop_int32();
-      LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_ESCAPE", {shown, DirectionText(session_, match.player->ZoneID, zoneId)}));
+      LogAndNotify(session_, text.GetTextValue(
+                                 "CODE_BATTLE_ESCAPE",
+                                 {shown, DirectionText(session_, match.player->ZoneID, zoneId)}));
       BackToZone(session_);
       break;
     }

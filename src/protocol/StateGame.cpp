@@ -45,13 +45,14 @@ const engine::Color kRed{1, 0, 0, 1};
 const engine::Color kMagenta{1, 0, 1, 1};
 constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
 
-
-void Log(Redzone::Session& s, const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+void Log(Redzone::Session& s, const std::string& text, int space,
+         std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = s.Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
 // What happened (hazard damage, an item's effect), not what the zone is:
 // typed even below a running move bar.
-void News(Redzone::Session& s, const std::string& text, std::optional<engine::Color> color = std::nullopt) {
+void News(Redzone::Session& s, const std::string& text,
+          std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = s.Log()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
 }
 // Who used what and how it went: news too.
@@ -65,14 +66,20 @@ void Effect(Redzone::Session& s, EffectType type, bool on) {
   if (auto* canvas = s.gameView.get()) canvas->ShowEffect(type, on);
 }
 
-bool IsLocal(Redzone::Session& s, int32_t id) { return s.Match().player && id == s.Match().player->ID; }
+bool IsLocal(Redzone::Session& s, int32_t id) {
+  return s.Match().player && id == s.Match().player->ID;
+}
 
 // Names with id 0 are text keys; others are shown as sent.
 // A player's name goes into rich text as plain text; id 0 names a creature by its text key.
 std::string Who(const std::string& name) { return engine::EscapeRichText(name); }
-std::string Localized(Redzone::Session& s, const std::string& name, int32_t id) { return id == 0 ? s.Texts().GetText(name) : Who(name); }
+std::string Localized(Redzone::Session& s, const std::string& name, int32_t id) {
+  return id == 0 ? s.Texts().GetText(name) : Who(name);
+}
 
-std::string TextOf(Redzone::Session& s, const std::string& key) { return key.empty() ? std::string() : s.Texts().GetText(key); }
+std::string TextOf(Redzone::Session& s, const std::string& key) {
+  return key.empty() ? std::string() : s.Texts().GetText(key);
+}
 
 // Kinds named by the server may be unknown to this client's tables; they
 // read as an empty record rather than ending the handling.
@@ -265,8 +272,10 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       case ConsumableType::PAINKILLER: {
         const int32_t userId = msg.pop_int32();
         const std::string userName = msg.pop_string();
-        Info(session_, text.GetTextValue("CODE_ITEM_END", {Localized(session_, userName, userId), itemName}));
-        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(session_, userId) && match.player->State == PlayerState::BATTLE)
+        Info(session_,
+             text.GetTextValue("CODE_ITEM_END", {Localized(session_, userName, userId), itemName}));
+        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(session_, userId) &&
+            match.player->State == PlayerState::BATTLE)
           Mode(session_, UIMode::BATTLE);
         break;
       }
@@ -293,7 +302,10 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
           const float heal = std::trunc(p.MaxHealth * record.Value1 * 0.01f);
           p.Health = std::min(p.MaxHealth, p.Health + heal);
         }
-        News(session_, text.GetTextValue("CODE_ITEM_HEAL", {Localized(session_, userName, userId), FloatText(record.Value1)}), kMagenta);
+        News(session_,
+             text.GetTextValue("CODE_ITEM_HEAL",
+                               {Localized(session_, userName, userId), FloatText(record.Value1)}),
+             kMagenta);
         break;
       }
       case ConsumableType::GRENADE:
@@ -303,9 +315,12 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         const int32_t damage = msg.pop_int32();
         if (IsLocal(session_, targetId)) match.Damage(damage, false);
         // Only a grenade hides the tutorial's other player behind the bot's name.
-        const std::string shown = consum == ConsumableType::GRENADE ? session_.Network().Battle().DisplayName(targetName, targetId)
-                                                                    : Localized(session_, targetName, targetId);
-        News(session_, text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}), kRed);
+        const std::string shown =
+            consum == ConsumableType::GRENADE
+                ? session_.Network().Battle().DisplayName(targetName, targetId)
+                : Localized(session_, targetName, targetId);
+        News(session_, text.GetTextValue("CODE_ITEM_DAMAGE", {shown, std::to_string(damage)}),
+             kRed);
         break;
       }
       case ConsumableType::WELDER: {
@@ -375,7 +390,10 @@ void StateGame::OnStartItem(Kestrel::CPacket& msg) {
     auto item = std::make_shared<GameStruct::Item>(std::move(items[i]));
     if (match.player->Inventory) match.player->Inventory->AddItem(item, true);
     const bool start = team ? i == 0 : i <= 1;
-    Log(session_, text.GetTextValue(start ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM", {ItemName(session_, *item)}), 0, kMagenta);
+    Log(session_,
+        text.GetTextValue(start ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM",
+                          {ItemName(session_, *item)}),
+        0, kMagenta);
   }
   Log(session_, " ", 0);
 }
@@ -424,7 +442,10 @@ void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
     return;
   }
   const std::string name = msg.pop_string();
-  Log(session_, session_.Texts().GetTextValue("CODE_BATTLE_DESTROY", {session_.Network().Battle().DisplayName(name, value)}), 1, kRed);
+  Log(session_,
+      session_.Texts().GetTextValue("CODE_BATTLE_DESTROY",
+                                    {session_.Network().Battle().DisplayName(name, value)}),
+      1, kRed);
 }
 
 void StateGame::OnGameWin(Kestrel::CPacket& msg) {
@@ -557,12 +578,15 @@ void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
 
 void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
-  News(session_, session_.Texts().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), kRed);
+  News(session_, session_.Texts().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}),
+       kRed);
   session_.Match().Damage(damage, false);
   Effect(session_, EffectType::GRENADE, true);
 }
 
-void StateGame::OnAerialMiss(Kestrel::CPacket&) { News(session_, session_.Texts().GetText("CODE_AERIAL_MISS")); }
+void StateGame::OnAerialMiss(Kestrel::CPacket&) {
+  News(session_, session_.Texts().GetText("CODE_AERIAL_MISS"));
+}
 
 void StateGame::OnRainDrop(Kestrel::CPacket&) {
   Notify(session_.Texts().GetText("CODE_RAIN_DROP"));
@@ -580,7 +604,9 @@ void StateGame::OnVirusAlert(Kestrel::CPacket& msg) {
   Effect(session_, EffectType::AERIAL, true);
 }
 
-void StateGame::OnVirusStart(Kestrel::CPacket&) { Notify(session_.Texts().GetText("CODE_VIRUS_START")); }
+void StateGame::OnVirusStart(Kestrel::CPacket&) {
+  Notify(session_.Texts().GetText("CODE_VIRUS_START"));
+}
 
 void StateGame::OnSupply(Kestrel::CPacket& msg) {
   const int32_t count = msg.pop_int32();

@@ -26,14 +26,17 @@ Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast
 
 void Send(Redzone::Session& s, Kestrel::CPacket msg) { s.Network().Send(std::move(msg)); }
 
-IClientScreens* Screens(Redzone::Session& s) { return s.network.get() ? s.Network().screens : nullptr; }
+IClientScreens* Screens(Redzone::Session& s) {
+  return s.network.get() ? s.Network().screens : nullptr;
+}
 
 std::string Text(Redzone::Session& s, const char* key) {
   return s.text ? s.Texts().GetText(key) : std::string(key);
 }
 
 void RoomPopup(Redzone::Session& s, const char* key) {
-  if (auto* screens = Screens(s)) screens->ShowPopup(Text(s, key), {}, {}, "CODE_POPUP_OK", "CODE_POPUP_CANCEL");
+  if (auto* screens = Screens(s))
+    screens->ShowPopup(Text(s, key), {}, {}, "CODE_POPUP_OK", "CODE_POPUP_CANCEL");
 }
 
 }  // namespace
@@ -220,9 +223,9 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   if (player.Mode == GameMode::ZOMBIE) {
     if (UI::ScrollCtrl* log = session_.Log()) {
       const std::string warning =
-          session_.text
-              ? session_.Texts().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
-              : std::string("CODE_VIRUS_WARNING");
+          session_.text ? session_.Texts().GetTextValue("CODE_VIRUS_WARNING",
+                                                        {std::to_string(VIRUS_WARNING_SECONDS)})
+                        : std::string("CODE_VIRUS_WARNING");
       log->AddText(warning, 0, UI::ScrollTag::NONE, engine::Color{1.f, 0.5f, 0.5f, 1.f});
       log->AddText(" ");
     }
@@ -304,7 +307,8 @@ void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
     members.push_back(std::move(member));
   }
   session_.Match().player->Mode = mode;
-  if (auto* screens = Screens(session_)) screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
+  if (auto* screens = Screens(session_))
+    screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
 }
 
 void StateLobby::OnRoomDestroy(Kestrel::CPacket&) {

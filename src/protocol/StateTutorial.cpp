@@ -50,7 +50,8 @@ ItemRef FirstInventoryItem(Redzone::Session& s, Match match) {
 
 // The player's own pickup, with its weight checks.
 void PickUp(Redzone::Session& s, Match match) {
-  if (ItemRef item = FirstZoneItem(s, match)) s.Network().Zone().SendPickupItem(s.Match().player->ZoneID, item);
+  if (ItemRef item = FirstZoneItem(s, match))
+    s.Network().Zone().SendPickupItem(s.Match().player->ZoneID, item);
 }
 
 void UseConsumable(Redzone::Session& s, const ItemRef& item) {
@@ -78,7 +79,8 @@ const GameStruct::Player* FirstCreature(Redzone::Session& s) {
 void StateTutorial::SendStartTutorial() {
   auto& match = session_.Match();
   if (match.player) match.player->Class = GameStruct::PlayerClassType::SNIPER;
-  session_.Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
+  session_.Network().Send(
+      Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
 }
 
 void StateTutorial::StepAction(int32_t step) {
@@ -95,11 +97,14 @@ void StateTutorial::StepAction(int32_t step) {
       // The card step 3 opened would stay over the log: the held panel keeps
       // the player from its close key.
       if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->HideNPCInfo();
-      if (const auto* creature = FirstCreature(session_)) session_.Network().Zone().SendNPCBattle(creature->SubID);
+      if (const auto* creature = FirstCreature(session_))
+        session_.Network().Zone().SendNPCBattle(creature->SubID);
       break;
     case 5: PickUp(session_, IsMedicalKit); break;
     case 6:
-      if (session_.Match().player->Inventory) UseConsumable(session_, session_.Match().player->Inventory->GetConsum(ConsumableType::MEDICAL_KIT));
+      if (session_.Match().player->Inventory)
+        UseConsumable(session_,
+                      session_.Match().player->Inventory->GetConsum(ConsumableType::MEDICAL_KIT));
       break;
     case 8:
     case 12: PickUp(session_, IsVehicle); break;
@@ -110,7 +115,8 @@ void StateTutorial::StepAction(int32_t step) {
     case 14: session_.Network().Zone().SendPlayerMove(401); break;
     case 17:
     case 22:
-      if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->ShowInventoryItem(ItemType::WEAPON);
+      if (Protocol::IGameScreen* screen = session_.gameView.get())
+        screen->ShowInventoryItem(ItemType::WEAPON);
       break;
     case 18:
       if (Protocol::IGameScreen* screen = session_.gameView.get()) screen->AllPopupClose();
@@ -122,8 +128,11 @@ void StateTutorial::StepAction(int32_t step) {
         if (item) session_.Network().Zone().SendPickupItem(session_.Match().player->ZoneID, item);
       break;
     case 23: {
-      const int32_t equipped = session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
-      for (const ItemRef& item : session_.Match().player->Inventory ? session_.Match().player->Inventory->ItemList : std::vector<ItemRef>{})
+      const int32_t equipped =
+          session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
+      for (const ItemRef& item : session_.Match().player->Inventory
+                                     ? session_.Match().player->Inventory->ItemList
+                                     : std::vector<ItemRef>{})
         if (item && item->Type == ItemType::WEAPON && item->Index != equipped) {
           session_.Network().Zone().SendPlayerEquip(item->Index, 0, true);
           break;
@@ -222,7 +231,8 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
         const ItemRef item = InventoryItemByIndex(session_, r.pop_int32());
         r.pop_int32();  // quick slot
         const bool equip = r.pop_int32() == 1;
-        const int32_t equipped = session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
+        const int32_t equipped =
+            session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
         return equip && item && item->Type == ItemType::WEAPON && item->Index != equipped;
       }
       case PROTOCOL::SKILL_USE_REQ: {

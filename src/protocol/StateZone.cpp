@@ -46,11 +46,13 @@ constexpr long kRedZoneVibration = 100;
 
 
 std::string Text(Redzone::Session& s, std::string_view key) { return s.Texts().GetText(key); }
-std::string TextValue(Redzone::Session& s, std::string_view key, const std::vector<std::string>& values) {
+std::string TextValue(Redzone::Session& s, std::string_view key,
+                      const std::vector<std::string>& values) {
   return s.Texts().GetTextValue(key, values);
 }
 
-void LogText(Redzone::Session& s, const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
+void LogText(Redzone::Session& s, const std::string& text, int space,
+             std::optional<engine::Color> color = std::nullopt) {
   if (UI::ScrollCtrl* log = s.Log()) log->AddText(text, space, UI::ScrollTag::NONE, color);
 }
 // What the player hears of others (presence, movement, fighting nearby).
@@ -63,7 +65,8 @@ void LogAwareness(Redzone::Session& s, const std::string& text) {
   d.awareness = true;
   log->Enqueue(std::move(d));
 }
-void LogKey(Redzone::Session& s, std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
+void LogKey(Redzone::Session& s, std::string_view key, int space,
+            std::optional<engine::Color> color = std::nullopt) {
   LogText(s, Text(s, key), space, color);
 }
 void LogInfo(Redzone::Session& s, std::string_view key) { LogKey(s, key, 1, UI::InfoTextColor()); }
@@ -209,12 +212,14 @@ std::string StateZone::GetDirectionString(Point from, Point to, const std::strin
   const Point here(0, 0);
   if (f == here) {
     const char* key = StraightKey(t);
-    return key ? TextValue(session_, "CODE_FROM_LEAVE", {name, Text(session_, key)}) : std::string();
+    return key ? TextValue(session_, "CODE_FROM_LEAVE", {name, Text(session_, key)})
+               : std::string();
   }
   if (t != here) {
     const char* key = NearKey(t);
     if (!key) return {};
-    return TextValue(session_, t.Length() <= 1 ? "CODE_FROM_NEAR" : "CODE_FROM_FAR", {Text(session_, key)});
+    return TextValue(session_, t.Length() <= 1 ? "CODE_FROM_NEAR" : "CODE_FROM_FAR",
+                     {Text(session_, key)});
   }
   const char* key = StraightKey(f);
   return key ? TextValue(session_, "CODE_FROM_ENTER", {name, Text(session_, key)}) : std::string();
@@ -274,7 +279,7 @@ void StateZone::on_recv(CPacket& msg) {
 
 void StateZone::TryMove(int32_t zoneId) {
   if (!(session_.match.get() && session_.Match().player)) return;
-  const auto& me = (*session_.Match().player);
+  const auto& me = *session_.Match().player;
   const auto* inv = me.Inventory.get();
   const auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   const char* refusal = nullptr;
@@ -295,7 +300,7 @@ void StateZone::TryMove(int32_t zoneId) {
 
 void StateZone::SendPlayerMove(int32_t zoneId) {
   const auto& game = session_.Tables();
-  const auto& me = (*session_.Match().player);
+  const auto& me = *session_.Match().player;
   const auto* inv = me.Inventory.get();
   const auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   const GameStruct::Vehicle* kind = vehicle ? game.FindVehicle(vehicle->ID) : nullptr;
@@ -355,7 +360,7 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
     OnPlayerMoveCancel(msg);
     return;
   }
-  auto& me = (*session_.Match().player);
+  auto& me = *session_.Match().player;
   me.ZoneID = zoneId;
   match.currentZone = *zone;
 
@@ -400,7 +405,8 @@ void StateZone::OnPlayerMoveCancel(CPacket&) {
     log->awarenessMuted = false;
   }
   LogKey(session_, "CODE_MOVE_FAIL", 1);
-  SetMode(session_, session_.Match().player->State == PlayerState::BATTLE ? UIMode::BATTLE : UIMode::ZONE);
+  SetMode(session_,
+          session_.Match().player->State == PlayerState::BATTLE ? UIMode::BATTLE : UIMode::ZONE);
 }
 
 // --- awareness ------------------------------------------------------------------------------
@@ -415,7 +421,8 @@ void StateZone::OnPlayerExist(CPacket& msg) {
   for (int32_t id : zones) {
     const GameStruct::Zone* zone = ZoneOf(session_, id);
     if (!zone) continue;
-    if (id != session_.Match().player->ZoneID && (zone->Coordinate - me).Length() <= 2) MarkOther(session_, id);
+    if (id != session_.Match().player->ZoneID && (zone->Coordinate - me).Length() <= 2)
+      MarkOther(session_, id);
     LogAwareness(session_, GetDirectionString(zone->Coordinate, zone->Coordinate, ""));
   }
 }
@@ -426,7 +433,7 @@ void StateZone::OnPlayerEnter(CPacket& msg) {
   const std::string name = msg.pop_string();
   const int32_t playerId = msg.pop_int32();
   if (!(session_.match.get() && session_.Match().player)) return;
-  const auto& me = (*session_.Match().player);
+  const auto& me = *session_.Match().player;
   std::optional<GameStruct::TeamType> team;
   if (me.Mode == GameMode::TEAM) team = static_cast<GameStruct::TeamType>(msg.pop_int16());
 
@@ -453,11 +460,12 @@ void StateZone::OnZoneData(CPacket& msg) {
     const bool firstPlayer = msg.pop_int32() != 0;
     std::string second = msg.pop_string();
     const bool secondPlayer = msg.pop_int32() != 0;
-    fights.push_back(TextValue(session_, "CODE_ZONE_BATTLE", {firstPlayer ? PlayerName(first) : Text(session_, first),
-                                                    secondPlayer ? PlayerName(second) : Text(session_, second)}));
+    fights.push_back(TextValue(session_, "CODE_ZONE_BATTLE",
+                               {firstPlayer ? PlayerName(first) : Text(session_, first),
+                                secondPlayer ? PlayerName(second) : Text(session_, second)}));
   }
 
-  auto& me = (*session_.Match().player);
+  auto& me = *session_.Match().player;
   me.ZoneID = zoneId;
   auto& contents = Contents(session_);
   *contents.ItemList = std::move(items);
@@ -514,7 +522,9 @@ void StateZone::OnNearBattle(CPacket& msg) {
 // --- items and equipment -------------------------------------------------------------------------
 
 void StateZone::SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& pickItem) {
-  if (!pickItem || !(session_.match.get() && session_.Match().player) || !session_.Match().player->Inventory) return;
+  if (!pickItem || !(session_.match.get() && session_.Match().player) ||
+      !session_.Match().player->Inventory)
+    return;
   const auto& inv = *session_.Match().player->Inventory;
   const float load = inv.GetWeight();
   if (pickItem->Type == ItemType::VEHICLE) {
@@ -562,13 +572,14 @@ void StateZone::OnPickUpItem(CPacket& msg) {
     spdlog::warn("zone: picked-up item without an index");
     return;
   }
-  auto& me = (*session_.Match().player);
+  auto& me = *session_.Match().player;
   if (!me.Inventory) return;
   auto& inv = *me.Inventory;
   if (item->Type == ItemType::VEHICLE && inv.VehicleIdx > 0) inv.RemoveItem(inv.VehicleIdx);
   if (item->Type == ItemType::VEST && inv.VestIdx > 0) inv.RemoveItem(inv.VestIdx);
   inv.AddItem(item, true);
-  if (const std::string name = PickedName(session_, *item); !name.empty()) LogText(session_, TextValue(session_, "CODE_ITEM_PICKED", {name}), 0);
+  if (const std::string name = PickedName(session_, *item); !name.empty())
+    LogText(session_, TextValue(session_, "CODE_ITEM_PICKED", {name}), 0);
   if (item->Type == ItemType::WEAPON)
     if (const auto* kind = session_.Tables().FindWeapon(item->ID); kind && kind->Scope > 0)
       LogKey(session_, "CODE_SNIPER_PICKUP", 1);
@@ -640,7 +651,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
   const int32_t armorId = msg.pop_int32();
   const int32_t vehicleId = msg.pop_int32();
   auto& match = session_.Match();
-  auto& me = (*session_.Match().player);
+  auto& me = *session_.Match().player;
   const bool zombieCard = targetId == 0 && me.Mode == GameMode::ZOMBIE;
   float health = 0, dodge = 0;
   if (zombieCard) {
@@ -650,13 +661,15 @@ void StateZone::OnBattleStart(CPacket& msg) {
 
   const bool creature = targetId == 0;
   std::string display = creature ? Text(session_, name) : name;
-  if (match.isTutorial && !creature && targetId != me.ID) display = Text(session_, "CODE_TUTORIAL_BOT");
+  if (match.isTutorial && !creature && targetId != me.ID)
+    display = Text(session_, "CODE_TUTORIAL_BOT");
 
   me.State = PlayerState::BATTLE;
   me.IsStop = false;
   me.IsHide = false;
 
-  const std::string sentence = TextValue(session_, "CODE_BATTLE_START", {creature ? display : PlayerName(display)});
+  const std::string sentence =
+      TextValue(session_, "CODE_BATTLE_START", {creature ? display : PlayerName(display)});
   LogText(session_, sentence, 1);
   Notice(sentence);
 
@@ -676,13 +689,14 @@ void StateZone::OnBattleStart(CPacket& msg) {
 void StateZone::SendSniperSearch() {
   Send(session_, Create(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
   const auto& game = session_.Tables();
-  const auto& me = (*session_.Match().player);
+  const auto& me = *session_.Match().player;
   const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
   const GameStruct::Weapon* kind = game.FindWeapon(weapon ? weapon->ID : 0);
   float duration = kind ? kind->Speed : 0;
   if (me.Class == PlayerClassType::SNIPER)
     duration = duration + duration * game.GetClass(PlayerClassType::SNIPER).Value2 * -0.01f;
-  if (UI::ScrollCtrl* log = session_.Log()) log->AddProgress(Text(session_, "CODE_SNIPER_FIND"), duration);
+  if (UI::ScrollCtrl* log = session_.Log())
+    log->AddProgress(Text(session_, "CODE_SNIPER_FIND"), duration);
   SetMode(session_, UIMode::PROGRESS);
 }
 
@@ -727,11 +741,12 @@ void StateZone::OnSniperSearch(CPacket& msg) {
 void StateZone::OnSniperAttack(CPacket& msg) {
   auto& profile = session_.Profile();
   auto& match = session_.Match();
-  auto& me = (*session_.Match().player);
+  auto& me = *session_.Match().player;
   auto useBullet = [this, &me] {
     const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
     if (!weapon) return;
-    if (const auto* kind = session_.Tables().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
+    if (const auto* kind = session_.Tables().FindWeapon(weapon->ID))
+      me.Inventory->RemoveBullet(kind->BulletID, 1);
   };
   auto nameOf = [this](const std::string& name, int32_t isCreature) {
     return isCreature > 0 ? Text(session_, name) : PlayerName(name);
@@ -743,7 +758,8 @@ void StateZone::OnSniperAttack(CPacket& msg) {
       const int32_t isCreature = msg.pop_int32();
       const bool killed = msg.pop_int32() == 1;
       const std::string name = nameOf(raw, isCreature);
-      LogText(session_, TextValue(session_, "CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}), 1);
+      LogText(session_, TextValue(session_, "CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}),
+              1);
       if (killed && !match.isTutorial) {
         match.tempMaxKill += 1;
         profile.record.ModeKill[me.Mode] += 1;

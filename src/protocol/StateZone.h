@@ -65,7 +65,8 @@ class StateZone : public IMessageReceiver {
   // --- sentences ---
   // Someone moving from `from` to `to` (coordinates), as the player in its
   // zone sees it; empty when there is nothing to say.
-  std::string GetDirectionString(GameStruct::Point from, GameStruct::Point to, const std::string& name);
+  std::string GetDirectionString(GameStruct::Point from, GameStruct::Point to,
+                                 const std::string& name);
   // A fight at offset d from the player's zone; empty outside distance 2.
   std::string GetBattleNearString(GameStruct::Point d);
   // The direction of offset d by its signs alone; empty for (0, 0).

@@ -355,7 +355,9 @@ void CanvasLobby::RestartLang() {
 }
 
 void CanvasLobby::MenuTutorial() {
-  Popup::Show(Localize("CODE_POPUP_TUTORIAL"), [] { Redzone::Session::Current().Network().Tutorial().SendStartTutorial(); }, [] {});
+  Popup::Show(
+      Localize("CODE_POPUP_TUTORIAL"),
+      [] { Redzone::Session::Current().Network().Tutorial().SendStartTutorial(); }, [] {});
 }
 
 void CanvasLobby::Open(const std::string& address) {

@@ -134,9 +134,13 @@ void CanvasLobby::ChooseClass(PlayerClassType type) {
   }
 }
 
-void CanvasLobby::StartMatch() { Redzone::Session::Current().Network().Lobby().SendMatchStart(false, false); }
+void CanvasLobby::StartMatch() {
+  Redzone::Session::Current().Network().Lobby().SendMatchStart(false, false);
+}
 
-void CanvasLobby::StartRewardMatch() { Redzone::Session::Current().Network().Lobby().SendMatchStart(true, false); }
+void CanvasLobby::StartRewardMatch() {
+  Redzone::Session::Current().Network().Lobby().SendMatchStart(true, false);
+}
 
 void CanvasLobby::CancelMatch() { Redzone::Session::Current().Network().Lobby().SendMatchCancel(); }
 
@@ -225,13 +229,15 @@ void CanvasLobby::RoomMaxUserChange(int delta) {
 
 void CanvasLobby::RoomCreate() {
   const std::string password = roomPasswordInput ? roomPasswordInput->text() : std::string();
-  Redzone::Session::Current().Network().Lobby().SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
+  Redzone::Session::Current().Network().Lobby().SendCreateRoom(
+      Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
 }
 
 void CanvasLobby::RoomJoin() {
   const auto number = ParseRoomNumber(roomNumberInput ? roomNumberInput->text() : std::string());
   if (!number) return;
-  Redzone::Session::Current().Network().Lobby().SendJoinRoom(*number, roomJoinPasswordInput ? roomJoinPasswordInput->text() : std::string());
+  Redzone::Session::Current().Network().Lobby().SendJoinRoom(
+      *number, roomJoinPasswordInput ? roomJoinPasswordInput->text() : std::string());
 }
 
 void CanvasLobby::RoomBack() {
@@ -249,7 +255,8 @@ void CanvasLobby::RoomClass() {
 
 void CanvasLobby::RoomTeam() {
   const auto team = Redzone::Session::Current().Match().player->TeamType;
-  Redzone::Session::Current().Network().Lobby().SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
+  Redzone::Session::Current().Network().Lobby().SendChangeTeamRoom(
+      team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
 }
 
 void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,

@@ -60,7 +60,9 @@ void CanvasLobby::MenuRanking() {
   Redzone::Session::Current().Network().Lobby().SendRanking(DefaultMode(CurrentLanguage()), false);
 }
 
-void CanvasLobby::RankingTab(GameMode mode, bool total) { Redzone::Session::Current().Network().Lobby().SendRanking(mode, total); }
+void CanvasLobby::RankingTab(GameMode mode, bool total) {
+  Redzone::Session::Current().Network().Lobby().SendRanking(mode, total);
+}
 
 void CanvasLobby::SelectTab(const std::vector<engine::Handle<engine::Image>>& tabs, std::size_t selected) {
   for (std::size_t i = 0; i < tabs.size(); ++i)
