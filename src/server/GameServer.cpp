@@ -326,6 +326,9 @@ void GameServer::Run() {
   while (running_) {
     queue->wait_for_messages(tickEvery);
     auto& packets = queue->get_packets();
+    // The logins of one pass share a transaction; each is answered once
+    // the batch is stored.
+    lobby_->StartLoginBatch();
     for (auto& packet : packets) {
       if (!packet.owner) continue;  // a wake-up
       if (packet.protocol_id == Kestrel::SYS_CLOSE_ACK) {
@@ -335,6 +338,7 @@ void GameServer::Run() {
       }
       lobby_->OnMessage(link_->IdOf(packet.owner), packet, Clock::now());
     }
+    lobby_->FlushLoginBatch();
     packets.clear();
     RunTasks();
     const auto now = Clock::now();

@@ -116,6 +116,10 @@ void Lobby::OnConnected(ClientId client) { clients_[client].id = client; }
 void Lobby::OnDisconnected(ClientId client) {
   auto* c = Find(client);
   if (!c) return;
+  if (c->waiting) {
+    heldMessages_.push_back({client, std::nullopt, now_});
+    return;
+  }
   Logout(*c);
   clients_.erase(client);
 }
@@ -125,6 +129,10 @@ void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
   auto& c = clients_[client];
   c.id = client;
   if (c.dropped) return;
+  if (c.waiting) {
+    heldMessages_.push_back({client, packet, now});
+    return;
+  }
   try {
     Handle(c, packet, now);
   } catch (const std::exception& e) {
@@ -135,6 +143,7 @@ void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
         if (m.client == &c) m.dropped = true;
     link_.Drop(client, "malformed request " + std::to_string(packet.protocol_id) + ": " + e.what());
   }
+  if (!batching_ || heldWrites_.size() >= kMaxLoginBatch) StoreHeldLogins();
 }
 
 void Lobby::Handle(Client& c, CPacket& p, Clock::time_point now) {
@@ -201,13 +210,20 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     return SendConnectResult(c, shownName, 0, guid, c.account->exp);
   }
 
-  std::optional<Account> account;
-  std::string accountGuid = guid;
+  HeldLogin login;
+  login.client = c.id;
+  login.shownName = shownName;
+  login.guid = guid;
+  login.accountGuid = guid;
   try {
     std::optional<Account> existing;
     std::optional<Sanction> sanction;
     if (!guid.empty()) existing = storage_.FindAccountByGuidHash(Sha256Hex(guid));
-    if (existing) sanction = storage_.SanctionOf(existing->id);
+    if (existing) {
+      // A rename still waiting in this batch is the name the account has.
+      if (auto it = heldNames_.find(existing->id); it != heldNames_.end()) existing->name = it->second;
+      sanction = storage_.SanctionOf(existing->id);
+    }
     if (sanction && sanction->BannedAt(UnixNow())) {
       spdlog::info("client {}: account {} is banned; login refused", c.id, existing->id);
       refused(LoginRefusal::Banned);
@@ -226,32 +242,22 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     }
     if (existing) {
       if (!locked && check.name != existing->name) {
-        if (!storage_.RenameAccount(existing->id, check.name, NameKey(check.name))) {
-          spdlog::info("client {}: rename of account {} refused, name taken", c.id, existing->id);
-          refused(LoginRefusal::NameTaken);
-          return SendConnectResult(c, shownName, 0, guid, existing->exp);
-        }
-        spdlog::info("account {} renamed from '{}' to '{}'", existing->id,
-                     Kestrel::log_text(existing->name), Kestrel::log_text(check.name));
-        existing->name = check.name;
+        login.write = heldWrites_.size();
+        heldWrites_.push_back({AccountWrite::Kind::Rename, existing->id, {}, check.name, NameKey(check.name)});
+        heldNames_[existing->id] = check.name;
       }
-      account = existing;
+      login.account = existing;
     } else {
-      const std::string address = link_.AddressOf(c.id);
-      if (!AccountCreationAllowed(address)) {
+      login.address = link_.AddressOf(c.id);
+      if (!AccountCreationAllowed(login.address)) {
         if (metrics_) metrics_->LimitHit("accounts_per_address");
         return SendConnectResult(c, shownName, 0, guid, 0);
       }
-      accountGuid = NewGuid();
-      account = storage_.CreateAccount(Sha256Hex(accountGuid), check.name, NameKey(check.name));
-      if (!account) {
-        spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(check.name));
-        refused(LoginRefusal::NameTaken);
-        return SendConnectResult(c, shownName, 0, guid, 0);
-      }
-      CountAccountCreation(address);
-      spdlog::info("account {} created for '{}' ({})", account->id, Kestrel::log_text(account->name),
-                   GuidForLog(accountGuid));
+      login.accountGuid = NewGuid();
+      login.write = heldWrites_.size();
+      heldWrites_.push_back(
+          {AccountWrite::Kind::Create, 0, Sha256Hex(login.accountGuid), check.name, NameKey(check.name)});
+      if (!login.address.empty()) ++heldCreations_[login.address];
     }
   } catch (const StorageError& e) {
     spdlog::error("login failed on the database: {}", e.what());
@@ -259,6 +265,95 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     if (metrics_) metrics_->DatabaseError();
     return SendConnectResult(c, shownName, 0, guid, 0);
   }
+  c.waiting = true;
+  heldLogins_.push_back(std::move(login));
+}
+
+void Lobby::FlushLoginBatch() {
+  StoreHeldLogins();
+  batching_ = false;
+}
+
+void Lobby::StoreHeldLogins() {
+  if (heldLogins_.empty()) return;
+  auto logins = std::move(heldLogins_);
+  auto writes = std::move(heldWrites_);
+  auto messages = std::move(heldMessages_);
+  heldLogins_.clear();
+  heldWrites_.clear();
+  heldMessages_.clear();
+  heldCreations_.clear();
+  heldNames_.clear();
+
+  std::vector<AccountWriteResult> results;
+  if (!writes.empty()) {
+    try {
+      results = storage_.WriteAccounts(writes);
+    } catch (const StorageError& e) {
+      results.clear();
+      results.resize(writes.size(), {AccountWriteResult::Outcome::Failed, {}, e.what()});
+    }
+    if (results.size() != writes.size())
+      results.resize(writes.size(), {AccountWriteResult::Outcome::Failed, {}, "no result"});
+  }
+  for (auto& login : logins) {
+    Client* c = Find(login.client);
+    if (!c) continue;
+    c->waiting = false;
+    if (login.write)
+      FinishLogin(*c, login, &writes[*login.write], &results[*login.write]);
+    else
+      FinishLogin(*c, login, nullptr, nullptr);
+  }
+  // What the clients sent after their logins, as if it came now.
+  const bool batching = batching_;
+  batching_ = false;
+  for (auto& m : messages) {
+    if (m.packet)
+      OnMessage(m.client, *m.packet, m.now);
+    else
+      OnDisconnected(m.client);
+  }
+  batching_ = batching;
+}
+
+void Lobby::FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write,
+                        const AccountWriteResult* result) {
+  auto refused = [&](LoginRefusal why) {
+    if (metrics_) metrics_->Refused(why);
+  };
+  std::optional<Account> account = std::move(login.account);
+  if (write && result) {
+    const bool rename = write->kind == AccountWrite::Kind::Rename;
+    switch (result->outcome) {
+      case AccountWriteResult::Outcome::Failed:
+        spdlog::error("login failed on the database: {}", result->error);
+        refused(LoginRefusal::Database);
+        if (metrics_) metrics_->DatabaseError();
+        return SendConnectResult(c, login.shownName, 0, login.guid, 0);
+      case AccountWriteResult::Outcome::NameTaken:
+        refused(LoginRefusal::NameTaken);
+        if (rename) {
+          spdlog::info("client {}: rename of account {} refused, name taken", c.id, account->id);
+          return SendConnectResult(c, login.shownName, 0, login.guid, account->exp);
+        }
+        spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(write->name));
+        return SendConnectResult(c, login.shownName, 0, login.guid, 0);
+      case AccountWriteResult::Outcome::Stored:
+        if (rename) {
+          spdlog::info("account {} renamed from '{}' to '{}'", account->id, Kestrel::log_text(account->name),
+                       Kestrel::log_text(write->name));
+          account->name = write->name;
+        } else {
+          account = result->account;
+          CountAccountCreation(login.address);
+          spdlog::info("account {} created for '{}' ({})", account->id, Kestrel::log_text(account->name),
+                       GuidForLog(login.accountGuid));
+        }
+        break;
+    }
+  }
+  if (!account) return SendConnectResult(c, login.shownName, 0, login.guid, 0);
 
   if (c.account && c.account->id != account->id) Logout(c);
   if (auto* other = FindByAccount(account->id); other && other->id != c.id) {
@@ -271,7 +366,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   const bool fresh = !c.account;
   if (metrics_) metrics_->Login(fresh);
   c.account = account;
-  c.guid = accountGuid;
+  c.guid = login.accountGuid;
   if (fresh) {
     c.channel = PickChannel();
     channelMembers_[c.channel].push_back({&c, c.id, account->id, false});
@@ -281,8 +376,8 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
   spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
-               Kestrel::log_text(account->name), GuidForLog(accountGuid), c.channel);
-  SendConnectResult(c, account->name, account->id, accountGuid, account->exp);
+               Kestrel::log_text(account->name), GuidForLog(login.accountGuid), c.channel);
+  SendConnectResult(c, account->name, account->id, login.accountGuid, account->exp);
   if (bus_) bus_->PublishLogin(account->id, c.loginMs);
 }
 
@@ -301,8 +396,13 @@ bool Lobby::AccountCreationAllowed(const std::string& address) {
     if (times.empty() && !it->second.refusing) it = creations_.erase(it);
     else ++it;
   }
+  // Accounts still waiting in the batch count as made.
+  const auto held = heldCreations_.find(address);
+  const std::size_t waiting = held == heldCreations_.end() ? 0 : static_cast<std::size_t>(held->second);
   auto it = creations_.find(address);
-  if (it == creations_.end() || it->second.times.size() < static_cast<std::size_t>(limit)) return true;
+  const std::size_t made = (it == creations_.end() ? 0 : it->second.times.size()) + waiting;
+  if (made < static_cast<std::size_t>(limit)) return true;
+  if (it == creations_.end()) it = creations_.emplace(address, Creations{}).first;
   if (!it->second.refusing)
     spdlog::warn("account creation from {}: {} in the last minute, the most allowed; refusing more", address, limit);
   it->second.refusing = true;

@@ -338,6 +338,73 @@ bool SqliteStorage::RenameAccount(int32_t id, std::string_view name, std::string
   return sqlite3_changes(db_) > 0;
 }
 
+bool SqliteStorage::LastFailureLocked() const {
+  const int code = sqlite3_errcode(db_) & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+AccountWriteResult SqliteStorage::WriteAccount(const AccountWrite& write) {
+  AccountWriteResult r;
+  if (write.kind == AccountWrite::Kind::Create) {
+    const auto account = CreateAccount(write.guidHash, write.name, write.nameKey);
+    r.outcome = account ? AccountWriteResult::Outcome::Stored : AccountWriteResult::Outcome::NameTaken;
+    if (account) r.account = *account;
+  } else {
+    r.outcome = RenameAccount(write.accountId, write.name, write.nameKey) ? AccountWriteResult::Outcome::Stored
+                                                                          : AccountWriteResult::Outcome::NameTaken;
+  }
+  return r;
+}
+
+bool SqliteStorage::WriteAccountsTogether(const std::vector<AccountWrite>& writes,
+                                          std::vector<AccountWriteResult>& results) {
+  try {
+    Exec("BEGIN IMMEDIATE");
+  } catch (const StorageError& e) {
+    if (!LastFailureLocked()) return false;
+    for (auto& r : results) r = {AccountWriteResult::Outcome::Failed, {}, e.what()};
+    return true;
+  }
+  try {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      try {
+        results[i] = WriteAccount(writes[i]);
+      } catch (const Statement::ConstraintError& e) {
+        // Only that statement was undone; the transaction goes on.
+        results[i] = {AccountWriteResult::Outcome::Failed, {}, e.what()};
+      }
+    }
+    Exec("COMMIT");
+    return true;
+  } catch (const StorageError&) {
+    // A full disk or an I/O error may have undone part of the transaction:
+    // drop all of it, and each write is tried on its own.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+}
+
+std::vector<AccountWriteResult> SqliteStorage::WriteAccounts(const std::vector<AccountWrite>& writes) {
+  std::vector<AccountWriteResult> results(writes.size());
+  // One transaction spares each write its own commit: the WAL frames, the
+  // locks and the checkpoints that come with one.
+  if (writes.size() > 1 && WriteAccountsTogether(writes, results)) return results;
+  std::string locked;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (!locked.empty()) {
+      results[i] = {AccountWriteResult::Outcome::Failed, {}, locked};
+      continue;
+    }
+    try {
+      results[i] = WriteAccount(writes[i]);
+    } catch (const StorageError& e) {
+      results[i] = {AccountWriteResult::Outcome::Failed, {}, e.what()};
+      if (LastFailureLocked()) locked = e.what();
+    }
+  }
+  return results;
+}
+
 void SqliteStorage::RecordMatch(const std::vector<MatchRecord>& records) {
   if (records.empty()) return;
   Exec("BEGIN IMMEDIATE");

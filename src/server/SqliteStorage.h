@@ -34,6 +34,7 @@ class SqliteStorage final : public IStorage {
   std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,
                                        std::string_view nameKey) override;
   bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) override;
+  std::vector<AccountWriteResult> WriteAccounts(const std::vector<AccountWrite>& writes) override;
   void RecordMatch(const std::vector<MatchRecord>& records) override;
   std::vector<ModeRankingRow> TopByMode(GameStruct::GameMode mode, int limit) override;
   std::vector<ExpRankingRow> TopByExp(int limit) override;
@@ -52,6 +53,13 @@ class SqliteStorage final : public IStorage {
   void Migrate();
   void RekeyNames();
   Statement& Prepare(const char* sql);
+  AccountWriteResult WriteAccount(const AccountWrite& write);
+  // All writes in one transaction; false (and nothing stored) when it had to
+  // be rolled back.
+  bool WriteAccountsTogether(const std::vector<AccountWrite>& writes, std::vector<AccountWriteResult>& results);
+  // Whether the call that just failed found the database locked by another
+  // process: trying again at once would only wait out the time-out again.
+  bool LastFailureLocked() const;
 
   sqlite3* db_ = nullptr;
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;

@@ -99,6 +99,23 @@ struct ReportedAccount {
   std::vector<Report> reports;   // newest first
 };
 
+// One login's write to the accounts: a new account, or a new name for one.
+struct AccountWrite {
+  enum class Kind { Create, Rename };
+  Kind kind = Kind::Create;
+  int32_t accountId = 0;  // rename
+  std::string guidHash;   // create
+  std::string name;
+  std::string nameKey;
+};
+
+struct AccountWriteResult {
+  enum class Outcome { Stored, NameTaken, Failed };
+  Outcome outcome = Outcome::Failed;
+  Account account;    // create, stored: the new account
+  std::string error;  // failed: what the database said
+};
+
 // The database failed (disk full, file locked, corrupt). Callers answer the
 // request with a failure result.
 class StorageError : public std::runtime_error {
@@ -120,6 +137,12 @@ class IStorage {
                                                std::string_view nameKey) = 0;
   // false when the name is taken by another account.
   virtual bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) = 0;
+
+  // Each write as CreateAccount or RenameAccount makes it, in this order, in
+  // as few transactions as the database allows; one result per write. A write
+  // that fails fails alone: the others are still stored. Returns once every
+  // stored write is committed, so its answer may go out.
+  virtual std::vector<AccountWriteResult> WriteAccounts(const std::vector<AccountWrite>& writes) = 0;
 
   // All records of a match in one transaction.
   virtual void RecordMatch(const std::vector<MatchRecord>& records) = 0;

@@ -319,6 +319,64 @@ bool PgStorage::RenameAccount(int32_t id, std::string_view name, std::string_vie
   return renamed;
 }
 
+std::vector<AccountWriteResult> PgStorage::WriteAccounts(const std::vector<AccountWrite>& writes) {
+  using Outcome = AccountWriteResult::Outcome;
+  std::vector<AccountWriteResult> results(writes.size());
+  // One transaction on one connection: a round trip per write and one
+  // commit, where each write alone costs three.
+  if (writes.size() > 1) {
+    bool renamed = false;
+    try {
+      Run([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+          const auto& write = writes[i];
+          if (write.kind == AccountWrite::Kind::Create) {
+            const auto r = w.exec_params(
+                "INSERT INTO accounts(guid_hash, name, name_key, exp, created) VALUES($1, $2, $3, 0, $4) "
+                "ON CONFLICT(name_key) DO NOTHING RETURNING id",
+                write.guidHash, write.name, write.nameKey, UnixNow());
+            if (r.empty())
+              results[i].outcome = Outcome::NameTaken;
+            else
+              results[i] = {Outcome::Stored, Account{ClampInt32(r[0][0].as<int64_t>()), write.name, 0}, {}};
+          } else {
+            const auto r = w.exec_params(
+                "UPDATE accounts SET name = $1, name_key = $2 WHERE id = $3 AND NOT EXISTS "
+                "(SELECT 1 FROM accounts WHERE name_key = $2 AND id <> $3)",
+                write.name, write.nameKey, write.accountId);
+            results[i].outcome = r.affected_rows() > 0 ? Outcome::Stored : Outcome::NameTaken;
+            renamed = renamed || r.affected_rows() > 0;
+          }
+        }
+        w.commit();
+      });
+      if (renamed) ForgetRankings();
+      return results;
+    } catch (const StorageError&) {
+      // Any failure (a name another node took a moment ago included) undid
+      // the whole transaction: each write is tried on its own.
+    }
+  }
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const auto& write = writes[i];
+    try {
+      if (write.kind == AccountWrite::Kind::Create) {
+        if (auto account = CreateAccount(write.guidHash, write.name, write.nameKey))
+          results[i] = {Outcome::Stored, std::move(*account), {}};
+        else
+          results[i] = {Outcome::NameTaken, {}, {}};
+      } else {
+        results[i].outcome =
+            RenameAccount(write.accountId, write.name, write.nameKey) ? Outcome::Stored : Outcome::NameTaken;
+      }
+    } catch (const StorageError& e) {
+      results[i] = {Outcome::Failed, {}, e.what()};
+    }
+  }
+  return results;
+}
+
 void PgStorage::RecordMatch(const std::vector<MatchRecord>& records) {
   if (records.empty()) return;
   Run([&](pqxx::connection& c) {

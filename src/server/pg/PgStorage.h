@@ -48,6 +48,7 @@ class PgStorage final : public IStorage {
   std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,
                                        std::string_view nameKey) override;
   bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) override;
+  std::vector<AccountWriteResult> WriteAccounts(const std::vector<AccountWrite>& writes) override;
   void RecordMatch(const std::vector<MatchRecord>& records) override;
   std::vector<ModeRankingRow> TopByMode(GameStruct::GameMode mode, int limit) override;
   std::vector<ExpRankingRow> TopByExp(int limit) override;
