@@ -345,7 +345,6 @@ void GameServer::Run() {
     ops_->Poll(*lobby_, now);
     if (now >= nextTick) {
       lobby_->Tick(now);
-      matchPlayers_ = static_cast<int64_t>(lobby_->MatchPlayerCount());
       nextTick = now + tickEvery;
     }
     if (now >= nextSilenceCheck) {
@@ -354,6 +353,9 @@ void GameServer::Run() {
         ops_->metrics().LimitHit("heartbeat_timeout", n);
       }
       CloseLateLogins();
+      // Only the fleet's registry reads it, once a second; counting visits
+      // every client.
+      if (bus_) matchPlayers_ = static_cast<int64_t>(lobby_->MatchPlayerCount());
       nextSilenceCheck = now + std::chrono::seconds(1);
     }
   }
