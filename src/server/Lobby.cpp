@@ -291,10 +291,10 @@ void Lobby::StoreHeldLogins() {
       results = storage_.WriteAccounts(writes);
     } catch (const StorageError& e) {
       results.clear();
-      results.resize(writes.size(), {AccountWriteResult::Outcome::Failed, {}, e.what()});
+      results.resize(writes.size(), AccountWriteResult::Failure(e.what()));
     }
     if (results.size() != writes.size())
-      results.resize(writes.size(), {AccountWriteResult::Outcome::Failed, {}, "no result"});
+      results.resize(writes.size(), AccountWriteResult::Failure("no result"));
   }
   for (auto& login : logins) {
     Client* c = Find(login.client);
@@ -384,17 +384,23 @@ void Lobby::FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write,
 bool Lobby::AccountCreationAllowed(const std::string& address) {
   const int limit = settings_.accountsPerAddressPerMinute;
   if (limit <= 0 || address.empty()) return true;
-  // Old entries go first, everywhere, so the table holds only the last minute.
+  // Old entries go: this address's now, everyone's once a second, so the
+  // table holds only the last minute without a walk over it per account.
   const auto since = now_ - std::chrono::minutes(1);
-  for (auto it = creations_.begin(); it != creations_.end();) {
+  const auto prune = [&](std::unordered_map<std::string, Creations>::iterator it) {
     auto& times = it->second.times;
     while (!times.empty() && times.front() <= since) times.pop_front();
     if (times.size() < static_cast<std::size_t>(limit) && it->second.refusing) {
       spdlog::info("account creation from {} allowed again", it->first);
       it->second.refusing = false;
     }
-    if (times.empty() && !it->second.refusing) it = creations_.erase(it);
-    else ++it;
+    return times.empty() && !it->second.refusing ? creations_.erase(it) : std::next(it);
+  };
+  if (now_ >= nextCreationSweep_) {
+    for (auto it = creations_.begin(); it != creations_.end();) it = prune(it);
+    nextCreationSweep_ = now_ + std::chrono::seconds(1);
+  } else if (auto it = creations_.find(address); it != creations_.end()) {
+    prune(it);
   }
   // Accounts still waiting in the batch count as made.
   const auto held = heldCreations_.find(address);

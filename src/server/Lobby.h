@@ -266,6 +266,7 @@ class Lobby final : public IMatchHost {
     bool refusing = false;  // logged once per episode
   };
   std::unordered_map<std::string, Creations> creations_;
+  Clock::time_point nextCreationSweep_{};
   // The batch: logins in the order they came, their writes, the accounts
   // each address creates in it, the names renames give, and what their
   // clients sent since.

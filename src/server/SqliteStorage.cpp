@@ -362,7 +362,7 @@ bool SqliteStorage::WriteAccountsTogether(const std::vector<AccountWrite>& write
     Exec("BEGIN IMMEDIATE");
   } catch (const StorageError& e) {
     if (!LastFailureLocked()) return false;
-    for (auto& r : results) r = {AccountWriteResult::Outcome::Failed, {}, e.what()};
+    for (auto& r : results) r = AccountWriteResult::Failure(e.what());
     return true;
   }
   try {
@@ -371,7 +371,7 @@ bool SqliteStorage::WriteAccountsTogether(const std::vector<AccountWrite>& write
         results[i] = WriteAccount(writes[i]);
       } catch (const Statement::ConstraintError& e) {
         // Only that statement was undone; the transaction goes on.
-        results[i] = {AccountWriteResult::Outcome::Failed, {}, e.what()};
+        results[i] = AccountWriteResult::Failure(e.what());
       }
     }
     Exec("COMMIT");
@@ -392,13 +392,13 @@ std::vector<AccountWriteResult> SqliteStorage::WriteAccounts(const std::vector<A
   std::string locked;
   for (std::size_t i = 0; i < writes.size(); ++i) {
     if (!locked.empty()) {
-      results[i] = {AccountWriteResult::Outcome::Failed, {}, locked};
+      results[i] = AccountWriteResult::Failure(locked);
       continue;
     }
     try {
       results[i] = WriteAccount(writes[i]);
     } catch (const StorageError& e) {
-      results[i] = {AccountWriteResult::Outcome::Failed, {}, e.what()};
+      results[i] = AccountWriteResult::Failure(e.what());
       if (LastFailureLocked()) locked = e.what();
     }
   }

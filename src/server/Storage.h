@@ -114,6 +114,12 @@ struct AccountWriteResult {
   Outcome outcome = Outcome::Failed;
   Account account;    // create, stored: the new account
   std::string error;  // failed: what the database said
+
+  static AccountWriteResult Failure(std::string error) {
+    AccountWriteResult r;
+    r.error = std::move(error);
+    return r;
+  }
 };
 
 // The database failed (disk full, file locked, corrupt). Callers answer the

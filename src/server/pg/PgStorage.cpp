@@ -336,10 +336,8 @@ std::vector<AccountWriteResult> PgStorage::WriteAccounts(const std::vector<Accou
                 "INSERT INTO accounts(guid_hash, name, name_key, exp, created) VALUES($1, $2, $3, 0, $4) "
                 "ON CONFLICT(name_key) DO NOTHING RETURNING id",
                 write.guidHash, write.name, write.nameKey, UnixNow());
-            if (r.empty())
-              results[i].outcome = Outcome::NameTaken;
-            else
-              results[i] = {Outcome::Stored, Account{ClampInt32(r[0][0].as<int64_t>()), write.name, 0}, {}};
+            results[i].outcome = r.empty() ? Outcome::NameTaken : Outcome::Stored;
+            if (!r.empty()) results[i].account = Account{ClampInt32(r[0][0].as<int64_t>()), write.name, 0};
           } else {
             const auto r = w.exec_params(
                 "UPDATE accounts SET name = $1, name_key = $2 WHERE id = $3 AND NOT EXISTS "
@@ -362,16 +360,15 @@ std::vector<AccountWriteResult> PgStorage::WriteAccounts(const std::vector<Accou
     const auto& write = writes[i];
     try {
       if (write.kind == AccountWrite::Kind::Create) {
-        if (auto account = CreateAccount(write.guidHash, write.name, write.nameKey))
-          results[i] = {Outcome::Stored, std::move(*account), {}};
-        else
-          results[i] = {Outcome::NameTaken, {}, {}};
+        auto account = CreateAccount(write.guidHash, write.name, write.nameKey);
+        results[i].outcome = account ? Outcome::Stored : Outcome::NameTaken;
+        if (account) results[i].account = std::move(*account);
       } else {
         results[i].outcome =
             RenameAccount(write.accountId, write.name, write.nameKey) ? Outcome::Stored : Outcome::NameTaken;
       }
     } catch (const StorageError& e) {
-      results[i] = {Outcome::Failed, {}, e.what()};
+      results[i] = AccountWriteResult::Failure(e.what());
     }
   }
   return results;
