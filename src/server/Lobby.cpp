@@ -218,11 +218,13 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   try {
     std::optional<Account> existing;
     std::optional<Sanction> sanction;
-    if (!guid.empty()) existing = storage_.FindAccountByGuidHash(Sha256Hex(guid));
-    if (existing) {
-      // A rename still waiting in this batch is the name the account has.
-      if (auto it = heldNames_.find(existing->id); it != heldNames_.end()) existing->name = it->second;
-      sanction = storage_.SanctionOf(existing->id);
+    if (!guid.empty()) {
+      if (auto found = storage_.FindLogin(Sha256Hex(guid))) {
+        existing = std::move(found->account);
+        sanction = std::move(found->sanction);
+        // A rename still waiting in this batch is the name the account has.
+        if (auto it = heldNames_.find(existing->id); it != heldNames_.end()) existing->name = it->second;
+      }
     }
     if (sanction && sanction->BannedAt(UnixNow())) {
       spdlog::info("client {}: account {} is banned; login refused", c.id, existing->id);

@@ -54,6 +54,7 @@ class SqliteStorage::Statement {
     }
   }
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  sqlite3_stmt* Raw() const { return stmt_; }
   std::string Text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
@@ -312,6 +313,20 @@ std::optional<int32_t> SqliteStorage::FindAccountIdByNameKey(std::string_view na
   const auto id = ClampInt32(st.Int(0));
   st.Start();
   return id;
+}
+
+std::optional<LoginRecord> SqliteStorage::FindLogin(std::string_view guidHash) {
+  // One statement is one read transaction: its locks are taken once.
+  auto& st = Prepare(
+      "SELECT a.id, a.name, a.exp, s.account_id, s.muted_until, s.mute_reason, s.banned_until, s.ban_reason, "
+      "s.name_locked FROM accounts a LEFT JOIN sanctions s ON s.account_id = a.id WHERE a.guid_hash = ?");
+  st.Start().Bind(guidHash);
+  if (!st.Step()) return std::nullopt;
+  LoginRecord r{{ClampInt32(st.Int(0)), st.Text(1), ClampInt32(st.Int(2))}, std::nullopt};
+  if (sqlite3_column_type(st.Raw(), 3) != SQLITE_NULL)
+    r.sanction = Sanction{ClampInt32(st.Int(3)), st.Int(4), st.Text(5), st.Int(6), st.Text(7), st.Int(8) != 0};
+  st.Start();
+  return r;
 }
 
 std::optional<Account> SqliteStorage::CreateAccount(std::string_view guidHash,

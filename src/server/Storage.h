@@ -99,6 +99,13 @@ struct ReportedAccount {
   std::vector<Report> reports;   // newest first
 };
 
+// What a login reads: the account of an identifier and what moderation
+// holds against it.
+struct LoginRecord {
+  Account account;
+  std::optional<Sanction> sanction;
+};
+
 // One login's write to the accounts: a new account, or a new name for one.
 struct AccountWrite {
   enum class Kind { Create, Rename };
@@ -137,6 +144,8 @@ class IStorage {
   virtual std::optional<Account> FindAccountByGuidHash(std::string_view guidHash) = 0;
   virtual std::optional<Account> FindAccountById(int32_t id) = 0;
   virtual std::optional<int32_t> FindAccountIdByNameKey(std::string_view nameKey) = 0;
+  // FindAccountByGuidHash and SanctionOf in one read.
+  virtual std::optional<LoginRecord> FindLogin(std::string_view guidHash) = 0;
 
   // nullopt when the name (its key) is taken.
   virtual std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,

@@ -163,6 +163,19 @@ TEST_P(StoreTest, ModerationHoldsItsTimeAndIsLogged) {
   EXPECT_EQ(s->banReason, "it's'; --");
   EXPECT_TRUE(s->BannedAt(now + 100'000'000));
   EXPECT_FALSE(db.SanctionOf(kim));
+  // A login reads the account and its sanction together.
+  const auto login = db.FindLogin("he");
+  ASSERT_TRUE(login && login->sanction);
+  EXPECT_EQ(login->account.id, eve);
+  EXPECT_EQ(login->account.name, "Eve");
+  EXPECT_EQ(login->sanction->accountId, eve);
+  EXPECT_EQ(login->sanction->banReason, "it's'; --");
+  EXPECT_EQ(login->sanction->mutedUntil, now + 60);
+  EXPECT_EQ(login->sanction->bannedUntil, Sanction::kForever);
+  ASSERT_TRUE(db.FindLogin("hk"));
+  EXPECT_EQ(db.FindLogin("hk")->account.id, kim);
+  EXPECT_FALSE(db.FindLogin("hk")->sanction);
+  EXPECT_FALSE(db.FindLogin("nobody"));
 
   // A rename to a taken name changes and records nothing.
   EXPECT_FALSE(db.Moderate({ModerationKind::Rename, eve, 0, "", "Kim", "kim", now}));
@@ -170,6 +183,7 @@ TEST_P(StoreTest, ModerationHoldsItsTimeAndIsLogged) {
   ASSERT_TRUE(db.Moderate({ModerationKind::Rename, eve, 0, "name", "Eva", "eva", now}));
   EXPECT_EQ(db.FindAccountById(eve)->name, "Eva");
   EXPECT_TRUE(db.SanctionOf(eve)->nameLocked);
+  EXPECT_TRUE(db.FindLogin("he")->sanction->nameLocked);
   EXPECT_THROW(db.Moderate({ModerationKind::Mute, 9999, now + 1, "", "", "", now}), StorageError);
 
   ASSERT_TRUE(db.Moderate({ModerationKind::Unban, eve, 0, "", "", "", now}));

@@ -592,6 +592,25 @@ std::optional<Sanction> PgStorage::SanctionOf(int32_t accountId) {
   });
 }
 
+std::optional<LoginRecord> PgStorage::FindLogin(std::string_view guidHash) {
+  return Run([&](pqxx::connection& c) -> std::optional<LoginRecord> {
+    pqxx::nontransaction w(c);
+    const auto r = w.exec_params(
+        "SELECT a.id, a.name, a.exp, s.account_id, s.muted_until, s.mute_reason, s.banned_until, "
+        "s.ban_reason, s.name_locked FROM accounts a LEFT JOIN sanctions s ON s.account_id = a.id "
+        "WHERE a.guid_hash = $1",
+        std::string(guidHash));
+    if (r.empty()) return std::nullopt;
+    const auto& row = r[0];
+    LoginRecord out{{ClampInt32(row[0].as<int64_t>()), row[1].as<std::string>(), ClampInt32(row[2].as<int64_t>())},
+                    std::nullopt};
+    if (!row[3].is_null())
+      out.sanction = Sanction{ClampInt32(row[3].as<int64_t>()), row[4].as<int64_t>(), row[5].as<std::string>(),
+                              row[6].as<int64_t>(),            row[7].as<std::string>(), row[8].as<bool>()};
+    return out;
+  });
+}
+
 std::vector<Sanction> PgStorage::Sanctions(int64_t now) {
   return Run([&](pqxx::connection& c) {
     pqxx::nontransaction w(c);
