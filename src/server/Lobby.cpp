@@ -186,11 +186,12 @@ void Lobby::SendConnectResult(Client& c, const std::string& name, int32_t id,
   Send(c.id, std::move(p));
 }
 
-int32_t Lobby::PickChannel() const {
-  for (int32_t ch = 1;; ++ch) {
+int32_t Lobby::PickChannel() {
+  // The lowest channel with room; the ones below the hint are full.
+  for (int32_t ch = openChannelHint_;; ++ch) {
     auto it = channelMembers_.find(ch);
     if (it == channelMembers_.end() || it->second.size() < static_cast<std::size_t>(settings_.chatChannelSize))
-      return ch;
+      return openChannelHint_ = ch;
   }
 }
 
@@ -443,6 +444,7 @@ void Lobby::Logout(Client& c) {
   if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end()) {
     std::erase_if(it->second, [&](const ChannelMember& m) { return m.client == &c; });
     if (it->second.empty()) channelMembers_.erase(it);
+    openChannelHint_ = std::min(openChannelHint_, c.channel);
   }
   c.channel = 0;
   if (auto it = byAccount_.find(c.account->id); it != byAccount_.end() && it->second == c.id)

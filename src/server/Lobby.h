@@ -208,7 +208,7 @@ class Lobby final : public IMatchHost {
   // Whether address may create another account this minute; logs the first refusal.
   bool AccountCreationAllowed(const std::string& address);
   void CountAccountCreation(const std::string& address);
-  int32_t PickChannel() const;
+  int32_t PickChannel();
   // To this node's members of the channel.
   void DeliverChat(int32_t channel, const ChatLine& line);
   void SendWinNotice(const Kestrel::CPacket& notice);
@@ -257,6 +257,7 @@ class Lobby final : public IMatchHost {
   };
   // Logged-in clients of each chat channel, in the order they joined it.
   std::map<int32_t, std::vector<ChannelMember>> channelMembers_;
+  int32_t openChannelHint_ = 1;  // every channel below it is full
   std::map<int32_t, std::deque<ChatLine>> chat_;
   std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
   std::map<int32_t, Room> rooms_;
