@@ -198,7 +198,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
     Migrate();
     if (fresh) Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    if (file != ":memory:") StartCheckpoints(file);
   } catch (...) {
+    StopCheckpoints();
     statements_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -207,8 +209,79 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
 }
 
 SqliteStorage::~SqliteStorage() {
+  StopCheckpoints();
   statements_.clear();
   if (db_) sqlite3_close(db_);
+}
+
+namespace {
+// As SQLite's own automatic checkpoint.
+constexpr int kCheckpointPages = 1000;
+}  // namespace
+
+void SqliteStorage::StartCheckpoints(const std::filesystem::path& file) {
+  if (sqlite3_open_v2(file.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    // Without it the writes checkpoint as SQLite does by itself.
+    spdlog::warn("database: no connection for checkpoints ({}); writes make them",
+                 checkpointDb_ ? sqlite3_errmsg(checkpointDb_) : "out of memory");
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  // A connection knows the file is in WAL mode only once it has read it.
+  if (sqlite3_exec(checkpointDb_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    spdlog::warn("database: no connection for checkpoints ({}); writes make them", sqlite3_errmsg(checkpointDb_));
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  sqlite3_wal_autocheckpoint(db_, 0);
+  sqlite3_wal_hook(db_, &SqliteStorage::OnWalCommit, this);
+  checkpointer_ = std::thread([this] { RunCheckpoints(); });
+}
+
+void SqliteStorage::StopCheckpoints() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+  }
+  if (checkpointDb_) sqlite3_close(checkpointDb_);
+  checkpointDb_ = nullptr;
+  // The last connection to close checkpoints what is left.
+  if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+}
+
+int SqliteStorage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  auto* storage = static_cast<SqliteStorage*>(self);
+  if (pages >= kCheckpointPages) {
+    {
+      std::lock_guard lock(storage->checkpointMutex_);
+      storage->checkpointDue_ = true;
+    }
+    storage->checkpointWake_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void SqliteStorage::RunCheckpoints() {
+  std::unique_lock lock(checkpointMutex_);
+  while (true) {
+    checkpointWake_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+    if (stopping_) return;
+    checkpointDue_ = false;
+    lock.unlock();
+    // Passive: it copies what no reader still needs and never waits for
+    // the writer, which goes on appending meanwhile.
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      spdlog::warn("database: checkpoint failed: {}", sqlite3_errmsg(checkpointDb_));
+    lock.lock();
+  }
 }
 
 void SqliteStorage::Exec(const char* sql) {

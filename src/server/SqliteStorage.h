@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "server/Storage.h"
@@ -62,8 +65,22 @@ class SqliteStorage final : public IStorage {
   // process: trying again at once would only wait out the time-out again.
   bool LastFailureLocked() const;
 
+  // The WAL is copied back into the database on a thread of its own, with
+  // its own connection, so the syncs that come with it never hold up a
+  // write; a commit that leaves the WAL long wakes it.
+  static int OnWalCommit(void* self, sqlite3*, const char*, int pages);
+  void StartCheckpoints(const std::filesystem::path& file);
+  void StopCheckpoints();
+  void RunCheckpoints();
+
   sqlite3* db_ = nullptr;
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
 };
 
 }  // namespace RedzoneServer

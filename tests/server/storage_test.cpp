@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 
 #include "server/Text.h"
 #include "server/pg/PgStorage.h"
@@ -320,6 +321,32 @@ TEST_F(SqliteStorageTest, AFullDiskFailsOnlyTheWritesThatDoNotFit) {
   EXPECT_LT(stored, kWrites) << "the limit was never reached";
   EXPECT_GT(stored, 0) << "single writes still fit";
   EXPECT_TRUE(db.CreateAccount("h-after", "After", "after")) << "the database still works";
+}
+
+// The WAL is copied back into the database while the writes go on, and a
+// reader opening the file afterwards finds every account.
+TEST_F(SqliteStorageTest, TheLogIsCheckpointedWhileWritesGoOn) {
+  SqliteStorage db(file);
+  const auto empty = std::filesystem::file_size(file);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(db.CreateAccount("h" + n, "n" + n, "n" + n));
+  }
+  bool grown = false;
+  for (int i = 0; i < 500 && !grown; ++i) {
+    grown = std::filesystem::file_size(file) > empty;
+    if (!grown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(grown) << "nothing was copied into the database file";
+  EXPECT_TRUE(db.CreateAccount("h-last", "Last", "last"));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM accounts", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1501);
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
 }
 
 TEST_F(SqliteStorageTest, RefusesNewerSchemaAndGarbage) {
