@@ -326,6 +326,7 @@ void Lobby::FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write,
     if (metrics_) metrics_->Refused(why);
   };
   std::optional<Account> account = std::move(login.account);
+  bool created = false;
   if (write && result) {
     const bool rename = write->kind == AccountWrite::Kind::Rename;
     switch (result->outcome) {
@@ -349,9 +350,8 @@ void Lobby::FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write,
           account->name = write->name;
         } else {
           account = result->account;
+          created = true;
           CountAccountCreation(login.address);
-          spdlog::info("account {} created for '{}' ({})", account->id, Kestrel::log_text(account->name),
-                       GuidForLog(login.accountGuid));
         }
         break;
     }
@@ -378,7 +378,9 @@ void Lobby::FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write,
   c.loginMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
-  spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
+  // One line per login, a new account's included: at thousands a second the
+  // log is a real part of the cost.
+  spdlog::info("client {}: login {}account {} '{}' ({}) channel {}", c.id, created ? "new " : "", account->id,
                Kestrel::log_text(account->name), GuidForLog(login.accountGuid), c.channel);
   SendConnectResult(c, account->name, account->id, login.accountGuid, account->exp);
   if (bus_) bus_->PublishLogin(account->id, c.loginMs);
