@@ -21,25 +21,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Kestrel::CPacket LoginRequest(const std::string& name, const std::string& guid = "") {
-  auto p = ScriptedClient::Make(PROTOCOL::CONNECT_REQ);
-  p.push(name);
-  p.push(guid);
-  p.push_int16(1);
-  return p;
+Messages::ConnectReq LoginRequest(const std::string& name, const std::string& guid = "") {
+  return {.name = name, .guid = guid, .language = GameStruct::Language::ENGLISH};
 }
 
 std::optional<Login> ReadLogin(ScriptedClient& c, std::chrono::milliseconds timeout = 5000ms) {
   for (auto p = c.Next(timeout); p; p = c.Next(timeout)) {
     if (p->protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) continue;
-    Login l;
-    l.name = p->pop_string();
-    l.id = p->pop_int32();
-    l.version = p->pop_string();
-    l.channel = p->pop_int32();
-    l.guid = p->pop_string();
-    l.exp = p->pop_int32();
-    return l;
+    Messages::ConnectRes r;
+    if (!r.Read(*p).ok) return std::nullopt;
+    return Login{r.name, r.id, r.version, r.chatChannel, r.guid, r.exp};
   }
   return std::nullopt;
 }
@@ -77,10 +68,8 @@ TEST_F(LoginBatch, LoginsArrivingTogetherAreEachAnsweredAsAlone) {
   const std::vector<std::string> names = {"Same", "Ann", "SAME", "Bob", "same", "Cid", "Dee", "Eve"};
   for (std::size_t i = 0; i + 1 < names.size(); ++i) clients[i]->Send(LoginRequest(names[i]));
   {
-    auto login = LoginRequest(names.back());
-    auto chat = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-    chat.push(int32_t{0});
-    chat.push(std::string_view("hello"));
+    auto login = LoginRequest(names.back()).Build();
+    auto chat = Messages::LobbyChatReq{.form = 0, .message = "hello"}.Build();
     login.record_size();
     chat.record_size();
     std::vector<uint8_t> both(login.buffer().data(), login.buffer().data() + login.position);
@@ -115,11 +104,10 @@ TEST_F(LoginBatch, LoginsArrivingTogetherAreEachAnsweredAsAlone) {
   }
 
   // The chat line came after the login and was handled as a logged-in player's.
-  auto line = clients.back()->Expect(PROTOCOL::LOBBY_CHAT_RES);
-  EXPECT_EQ(line.pop_int32(), 1);
-  line.pop_int16();
-  EXPECT_EQ(line.pop_string(), logins.back().guid);
-  EXPECT_EQ(line.pop_string(), "hello");
+  const auto line = clients.back()->Expect<Messages::LobbyChatRes>();
+  ASSERT_EQ(line.entries.size(), 1u);
+  EXPECT_EQ(line.entries[0].senderGuid, logins.back().guid);
+  EXPECT_EQ(line.entries[0].message, "hello");
 
   // Every answered account is stored: its identifier opens it after a restart.
   clients.clear();
