@@ -10,6 +10,7 @@
 #include "ui/toolkit/UIText.h"
 #include "ui/toolkit/Util.h"
 #include "UiWorld.h"
+#include "support/MissingReports.h"
 
 using engine::Node;
 using UI::TypingText;
@@ -195,6 +196,7 @@ TEST_F(PoolFixture, ReturnedRowIsReusedWithTheTemplatePlacement) {
   EXPECT_EQ(again->rectTransform().sizeDelta, (engine::Vector2{20, 1}));
   EXPECT_EQ(pool_->CreatedCount("Prefabs/UI/Row"), 2);
   EXPECT_EQ(pool_->GetPool("Prefabs/UI/Missing", list_), nullptr);
+  EXPECT_EQ(test_support::TakeMissingReports().size(), 1u);
 }
 
 TEST_F(PoolFixture, ForeignObjectsAreDestroyedAndLateReturnsOfDestroyedRowsDoNothing) {
