@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "../protocol/ProtocolSupport.h"
 #include "data/KeyValueStoreLanguage.h"
@@ -74,6 +75,10 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(1000);
     config.matchRecordDir = dir.path() / "matches";
+    // The shipped pictures, as the client loads them.
+    std::string error;
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
+      throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
@@ -146,7 +151,7 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
         ended = ended || play().isEnd;
         died = died || play().isDeath;
         zones.insert(play().player->ZoneID);
-        resultShown = resultShown || (game->resultPanel && game->resultPanel->activeInHierarchy());
+        resultShown = resultShown || (game->result().resultPanel && game->result().resultPanel->activeInHierarchy());
         if (++frames % 48 == 0) {
           // Walking while the match runs; then, like an impatient player,
           // asking the log to type the rest quickly.

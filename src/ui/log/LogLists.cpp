@@ -194,7 +194,7 @@ bool Blocked(const GameStruct::Player& player) {
 }
 
 std::shared_ptr<const engine::Sprite> Icon(const std::string& path, const char* fallback) {
-  if (auto s = engine::Resources::LoadSprite(path)) return s;
+  if (engine::Resources::HasSprite(path)) return engine::Resources::LoadSprite(path);
   return engine::Resources::LoadSprite(fallback);
 }
 

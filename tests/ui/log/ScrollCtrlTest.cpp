@@ -8,6 +8,8 @@
 #include "../toolkit/UiWorld.h"
 #include "engine/Layout.h"
 #include "engine/Unicode.h"
+#include "support/MissingReports.h"
+#include "ui/log/LogView.h"
 #include "ui/log/ScrollCtrl.h"
 
 using engine::Node;
@@ -435,3 +437,23 @@ TEST(LogLook, FitsTheTerminalAt80x24And160x48) {
 }
 
 }  // namespace
+
+TEST(LogTemplates, AMissingRowIsLoggedOnceAndTheLogGoesOn) {
+  UiWorld world(80, 24, false);
+  ScrollCtrl* log = UI::CreateLogView(&world.root(), "Log");
+  world.SetState(PlayerState::ZONE);
+  world.h().Step();
+  log->AddText("first");
+  log->AddText("second");
+  world.h().StepSeconds(3);
+  // Both lines are dropped, the queue does not stall, and the name is logged once.
+  EXPECT_EQ(log->RowCount(), 0);
+  EXPECT_TRUE(log->remainList.empty());
+  EXPECT_EQ(test_support::TakeMissingReports(),
+            std::vector<std::string>{"missing template \"" + std::string(ScrollCtrl::TEXT_ROW) + "\""});
+  UI::RegisterLogTemplates(world.stage().resources());
+  log->AddText("third");
+  world.h().StepSeconds(3);
+  ASSERT_EQ(log->RowCount(), 1);
+  EXPECT_EQ(log->node().GetChild(0)->GetComponent<UI::TypingText>()->resultText, "third");
+}

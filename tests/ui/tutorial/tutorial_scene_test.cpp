@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "../../protocol/ProtocolSupport.h"
 #include "data/KeyValueStoreLanguage.h"
@@ -50,6 +52,10 @@ struct TutorialScene : ::testing::Test {
     config.game = &SharedGame();
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = 1000ms;
+    // The shipped pictures, as the client loads them.
+    std::string error;
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
+      throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
@@ -257,7 +263,7 @@ bool OwnKeys(TutorialScene& t, int32_t step) {
     case 18: t.stage.Press(Key::Escape); return true;
     case 23:
       // The bag is open on the weapons: the one not in the hands.
-      for (engine::Node* entry : t.game()->itemList->children()) {
+      for (engine::Node* entry : t.game()->inventory().itemList->children()) {
         engine::Node* inUse = UI::FindNamed(entry, "EquipText");
         if (entry->pendingDestroy() || (inUse && inUse->activeSelf())) continue;
         if (engine::Node* equip = UI::FindNamed(entry, "Equip")) return PressByKeys(t, equip->GetComponent<engine::Button>());
