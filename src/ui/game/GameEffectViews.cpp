@@ -20,8 +20,9 @@ Node* Effect(Node& parent, const char* name, float hideAfter) {
   return n;
 }
 
-engine::Particles* AddParticles(Node& n, const char32_t* glyphs, Color color, engine::Vector2 velocity, float rate,
-                                float lifetime, bool anywhere) {
+engine::Particles* AddParticles(Node& n, const char32_t* glyphs, Color color,
+                                engine::Vector2 velocity, float rate, float lifetime,
+                                bool anywhere) {
   auto* p = n.AddComponent<engine::Particles>();
   p->glyphs = glyphs;
   p->color = color;
@@ -52,7 +53,8 @@ void BuildLogEffects(Node& panels, GameEffects& effects) {
   // On the rule beside the log, where it hides no text.
   Node* mark = radio->AddChild("Mark");
   mark->rectTransform().Anchor({1, 0}, 1, 1, {1, 0});
-  mark->AddComponent<Image>()->sprite = SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
+  mark->AddComponent<Image>()->sprite =
+      SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
   effects.radioEffect = radio;
   Node* grenade = Effect(panels, "Grenade", 1.5f);
   AddParticles(*grenade, U"*✶+", Color::RGB(255, 170, 40), {0, 0}, 60, 0.6f, true);

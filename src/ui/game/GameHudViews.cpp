@@ -112,7 +112,8 @@ Node* MinimapCell(Node& grid, int n) {
   auto bgMarker = [&](const char* name, std::uint32_t bg, const char* glyph = "") {
     Node* m = Stretch(*cell, name);
     auto* img = m->AddComponent<Image>();
-    img->sprite = MakeSprite(std::string("Game/") + name, glyph, *glyph ? 0xffd200 : engine::kDefaultColor, bg);
+    img->sprite = MakeSprite(std::string("Game/") + name, glyph,
+                             *glyph ? 0xffd200 : engine::kDefaultColor, bg);
     img->raycastTarget = false;
     m->SetActive(false);
   };
@@ -136,7 +137,8 @@ Node* MinimapCell(Node& grid, int n) {
   return cell;
 }
 
-Button* PadButton(Node& pad, const char* name, const GameKeyMap& keys, GameAction action, float x, float y) {
+Button* PadButton(Node& pad, const char* name, const GameKeyMap& keys, GameAction action, float x,
+                  float y) {
   Node* n = pad.AddChild(name);
   n->rectTransform().SetRect(x, y, 2, 1);
   auto* b = n->AddComponent<Button>();
@@ -167,7 +169,8 @@ Node* HRule(Node& parent, const char* name) {
 
 int StatusLabelWidth() {
   int labelW = 0;
-  for (const char* key : {"UI_GAME_HEALTH", "UI_GAME_WEIGHT", "UI_GAME_VEHICLE", "UI_GAME_ARMOR", "UI_GAME_VEST"})
+  for (const char* key :
+       {"UI_GAME_HEALTH", "UI_GAME_WEIGHT", "UI_GAME_VEHICLE", "UI_GAME_ARMOR", "UI_GAME_VEST"})
     labelW = std::max(labelW, engine::DisplayWidth(T::Get(key)));
   return std::clamp(labelW + 1, 5, 10);
 }
@@ -214,7 +217,8 @@ Node* BuildStatus(Node& left, int labelWidth) {
   BarRow(*status, "Armor", "UI_GAME_ARMOR", false, Color::RGB(80, 120, 210));
   const auto width = static_cast<float>(labelWidth);
   for (const char* row : {"Health", "Weight", "Vehicle", "Armor"})
-    if (Node* l = status->Get(std::string(row) + "/Label")) l->rectTransform().SetRect(0, 0, width, 1);
+    if (Node* l = status->Get(std::string(row) + "/Label"))
+      l->rectTransform().SetRect(0, 0, width, 1);
   if (Node* v = health->Get("VestLabel")) v->rectTransform().SetRect(0, 1, width, 1);
   if (Node* e = health->Get("Equip")) e->rectTransform().SetStretch(width, 1, 0, 0);
   return status;
@@ -248,7 +252,8 @@ GameLeftColumn BuildLeftColumn(Node& screen, const GameKeyMap& keys, int labelWi
 
   Button* skill = KeyButton(*column, "Skill", keys, GameAction::Skill, "UI_GAME_SKILL");
   Height(skill->node(), 1);
-  skill->node().Get("Label")->GetComponent<Text>()->SetText("[" + keys.Label(GameAction::Skill) + "]");
+  skill->node().Get("Label")->GetComponent<Text>()->SetText("[" + keys.Label(GameAction::Skill) +
+                                                            "]");
   LabelNode(skill->node(), "Gap", " ");
   Node* skillName = LabelNode(skill->node(), "Name");
   skillName->GetComponent<Text>()->bold = true;
@@ -290,7 +295,8 @@ GameRightColumn BuildRightColumn(Node& screen, const GameKeyMap& keys) {
   auto* grid = minimap->AddComponent<engine::GridLayoutGroup>();
   grid->constraintCount = CanvasGame::MINIMAP_SIZE;
   grid->cellSize = {1, 1};
-  for (int n = 0; n < CanvasGame::MINIMAP_SIZE * CanvasGame::MINIMAP_SIZE; ++n) MinimapCell(*minimap, n);
+  for (int n = 0; n < CanvasGame::MINIMAP_SIZE * CanvasGame::MINIMAP_SIZE; ++n)
+    MinimapCell(*minimap, n);
   right.minimapContent = minimap;
   auto mapSprite = [](const char* name, std::uint32_t bg) {
     return MakeSprite(std::string("Map/") + name, "", engine::kDefaultColor, bg);
@@ -312,9 +318,10 @@ GameRightColumn BuildRightColumn(Node& screen, const GameKeyMap& keys) {
   pad->sprLeft = {arrow("◁", false), arrow("◀", true)};
   pad->sprRight = {arrow("▷", false), arrow("▶", true)};
   pad->sprDown = {arrow("▽", false), arrow("▼", true)};
-  for (Button* b : {pad->topButton.get(), pad->leftButton.get(), pad->rightButton.get(), pad->downButton.get()})
-    b->GetComponent<Image>()->sprite = b == pad->topButton.get()    ? pad->sprUp[0]
-                                       : b == pad->leftButton.get() ? pad->sprLeft[0]
+  for (Button* b :
+       {pad->topButton.get(), pad->leftButton.get(), pad->rightButton.get(), pad->downButton.get()})
+    b->GetComponent<Image>()->sprite = b == pad->topButton.get()     ? pad->sprUp[0]
+                                       : b == pad->leftButton.get()  ? pad->sprLeft[0]
                                        : b == pad->rightButton.get() ? pad->sprRight[0]
                                                                      : pad->sprDown[0];
   right.pad = padNode;
@@ -336,18 +343,21 @@ GameActionBar BuildActionBar(Node& screen, const GameKeyMap& keys) {
   LabelNode(bar.btnEscape->node(), "Count");
   bar.btnEscape->GetComponent<engine::HorizontalLayoutGroup>()->spacing = 1;
   bar.btnMap = KeyButton(*actions, "Map", keys, GameAction::Map, "UI_BTN_MAP");
-  bar.btnFastWrite = KeyButton(*actions, "FastWrite", keys, GameAction::FastWrite, "UI_BTN_FASTWRITE");
+  bar.btnFastWrite =
+      KeyButton(*actions, "FastWrite", keys, GameAction::FastWrite, "UI_BTN_FASTWRITE");
   for (Button* b : {bar.btnStop.get(), bar.btnHide.get(), bar.btnSniper.get(), bar.btnEscape.get()})
     b->node().Get("Look")->GetComponent<Image>()->sprite = bar.sprActiveBtn[0];
   bar.actions = actions;
 
   Node* invenRow = screen.AddChild("Inventory Buttons");
   Row(*invenRow, 2);
-  LabelNode(*invenRow, "Caption", T::Get("UI_BTN_INVENTORY") + ":")->GetComponent<Text>()->bold = true;
+  LabelNode(*invenRow, "Caption", T::Get("UI_BTN_INVENTORY") + ":")->GetComponent<Text>()->bold =
+      true;
   bar.btnInvenWeapon = KeyButton(*invenRow, "Weapon", keys, GameAction::Weapons, "UI_BTN_WEAPON");
   bar.btnInvenBullet = KeyButton(*invenRow, "Bullet", keys, GameAction::Ammo, "UI_BTN_AMMO");
   bar.btnInvenArmor = KeyButton(*invenRow, "Armor", keys, GameAction::Armor, "UI_BTN_ARMOR");
-  bar.btnInvenVehicle = KeyButton(*invenRow, "Vehicle", keys, GameAction::Vehicles, "UI_BTN_VEHICLE");
+  bar.btnInvenVehicle =
+      KeyButton(*invenRow, "Vehicle", keys, GameAction::Vehicles, "UI_BTN_VEHICLE");
   bar.btnInvenConsum = KeyButton(*invenRow, "Consum", keys, GameAction::Supplies, "UI_BTN_CONSUM");
   bar.btnHelp = KeyButton(*invenRow, "Help", keys, GameAction::Help, "UI_HELP_TITLE");
   bar.inventoryRow = invenRow;

@@ -26,8 +26,10 @@ namespace T = GameText;
 
 GameInventoryPanel BuildInventoryPanel(Node& panels, const GameKeyMap& keys) {
   GameInventoryPanel inventory;
-  inventory.sprActiveTab = {Blank(), MakeSprite("Game/tab_on", "", engine::kDefaultColor, 0x5a6a80)};
-  inventory.sprActiveItem = {MakeSprite("Game/item_on", "", engine::kDefaultColor, 0x5f7a55), Blank()};
+  inventory.sprActiveTab = {Blank(),
+                            MakeSprite("Game/tab_on", "", engine::kDefaultColor, 0x5a6a80)};
+  inventory.sprActiveItem = {MakeSprite("Game/item_on", "", engine::kDefaultColor, 0x5f7a55),
+                             Blank()};
 
   Node* inven = Panel(panels, "Inventory", "UI_INVEN_TITLE", kPanelBackIndex);
   Node* strip = inven->AddChild("Tabs");
@@ -87,7 +89,8 @@ GameMapPanel BuildMapPanel(Node& panels) {
     t->shorten = true;
     Node* radio = cell->AddChild("Radio");
     radio->rectTransform().Anchor({1, 0}, 1, 1);
-    radio->AddComponent<Image>()->sprite = SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
+    radio->AddComponent<Image>()->sprite =
+        SpriteOr("UI/radiation", MakeSprite("UI/radiation", "☢", 0xffd200));
     radio->SetActive(false);
   }
   map.mapGrid = grid;
@@ -213,8 +216,8 @@ Node* BuildHelpPanel(Node& screen, const GameKeyMap& keys) {
   auto k = [&](GameAction a) { return keys.Labels(a); };
   const std::string bag = T::Get("UI_HELP_IN_BAG") + ": ";
   const std::vector<Line> lines = {
-      {k(GameAction::MoveLeft) + "  " + k(GameAction::MoveDown) + "  " + k(GameAction::MoveUp) + "  " +
-           k(GameAction::MoveRight),
+      {k(GameAction::MoveLeft) + "  " + k(GameAction::MoveDown) + "  " + k(GameAction::MoveUp) +
+           "  " + k(GameAction::MoveRight),
        "UI_HELP_MOVE"},
       {k(GameAction::Engine), "UI_HELP_ENGINE"},
       {k(GameAction::Hide), "UI_HELP_HIDE"},

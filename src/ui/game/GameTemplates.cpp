@@ -90,7 +90,8 @@ void VehicleEntry(Node& entry, const GameKeyMap& keys) {
   EntryBase(entry);
   EntryHead(entry);
   EntryExplain(entry);
-  BracketButton(*EntryButtons(entry), "VDrop", T::Get("UI_BTN_GETOFF"), keys.Label(GameAction::Drop));
+  BracketButton(*EntryButtons(entry), "VDrop", T::Get("UI_BTN_GETOFF"),
+                keys.Label(GameAction::Drop));
 }
 
 void ConsumEntry(Node& entry, const GameKeyMap& keys) {

@@ -57,8 +57,8 @@ engine::VerticalLayoutGroup* Column(Node& n, float spacing) {
 }
 
 // "[E] Engine": a button that shows its key. `look` adds the on/off mark.
-Button* KeyButton(Node& parent, const char* name, const GameKeyMap& keys, GameAction action, const char* labelKey,
-                  bool look) {
+Button* KeyButton(Node& parent, const char* name, const GameKeyMap& keys, GameAction action,
+                  const char* labelKey, bool look) {
   Node* n = parent.AddChild(name);
   auto* b = n->AddComponent<Button>();
   b->shortcuts = keys.Keys(action);
@@ -74,7 +74,8 @@ Button* KeyButton(Node& parent, const char* name, const GameKeyMap& keys, GameAc
 
 // "[Drop]": a button inside a panel entry; its label is the child "Text".
 // With a key: "[D] Drop", the key the bag's verb answers to.
-Button* BracketButton(Node& parent, const char* name, const std::string& label, const std::string& key) {
+Button* BracketButton(Node& parent, const char* name, const std::string& label,
+                      const std::string& key) {
   Node* n = parent.AddChild(name);
   auto* b = n->AddComponent<Button>();
   if (!key.empty()) {

@@ -12,14 +12,15 @@ namespace UI::GameView {
 
 // A label that follows the theme (white on dark, black on light).
 engine::Text* Label(engine::Node& n, std::string text = {});
-engine::Node* LabelNode(engine::Node& parent, const char* name, std::string text = {}, bool wrap = false);
+engine::Node* LabelNode(engine::Node& parent, const char* name, std::string text = {},
+                        bool wrap = false);
 void Height(engine::Node& n, float h);
 void FlexWidth(engine::Node& n);
 engine::HorizontalLayoutGroup* Row(engine::Node& n, float spacing = 0);
 engine::VerticalLayoutGroup* Column(engine::Node& n, float spacing = 0);
 // "[E] Engine": a button that shows its key. `look` adds the on/off mark.
-engine::Button* KeyButton(engine::Node& parent, const char* name, const GameKeyMap& keys, GameAction action,
-                          const char* labelKey, bool look = false);
+engine::Button* KeyButton(engine::Node& parent, const char* name, const GameKeyMap& keys,
+                          GameAction action, const char* labelKey, bool look = false);
 // "[Drop]": a button inside a panel entry; its label is the child "Text".
 // With a key: "[D] Drop", the key the bag's verb answers to.
 engine::Button* BracketButton(engine::Node& parent, const char* name, const std::string& label,

@@ -52,7 +52,8 @@ struct GameActionBar {
   GameViews::NodeRef rule, actions, inventoryRow;
   GameViews::SpritePair sprActiveBtn;
   GameViews::ButtonRef btnStop, btnHide, btnSniper, btnEscape, btnMap, btnFastWrite;
-  GameViews::ButtonRef btnInvenWeapon, btnInvenBullet, btnInvenArmor, btnInvenVehicle, btnInvenConsum, btnHelp;
+  GameViews::ButtonRef btnInvenWeapon, btnInvenBullet, btnInvenArmor, btnInvenVehicle,
+      btnInvenConsum, btnHelp;
 };
 
 // The inventory panel: tabs, titles, the item and vehicle lists.

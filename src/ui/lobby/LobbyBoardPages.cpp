@@ -13,7 +13,8 @@ using namespace LobbyView;
 
 RankingPage BuildRankingPage(Node& pages, CanvasLobby& lobby) {
   RankingPage ranking;
-  Node* page = PageWithBack(pages, "Ranking", "UI_RANKING_TITLE", [&lobby] { lobby.ShowPageMenu(); });
+  Node* page =
+      PageWithBack(pages, "Ranking", "UI_RANKING_TITLE", [&lobby] { lobby.ShowPageMenu(); });
   Node* body = PageBody(*page);
   body->GetComponent<engine::VerticalLayoutGroup>()->spacing = 0;
   Node* tabs = Row(*body, "Tabs", 1);
@@ -21,8 +22,8 @@ RankingPage BuildRankingPage(Node& pages, CanvasLobby& lobby) {
   char key = '1';
   for (const City& city : kCities) {
     const GameMode mode = city.mode;
-    ranking.tabs[static_cast<std::size_t>(mode)] =
-        Tab(*tabs, city.node, key++, city.nameAlias, [&lobby, mode] { lobby.RankingTab(mode, false); });
+    ranking.tabs[static_cast<std::size_t>(mode)] = Tab(
+        *tabs, city.node, key++, city.nameAlias, [&lobby, mode] { lobby.RankingTab(mode, false); });
   }
   ranking.tabs[3] = Tab(*tabs, "TOTAL", '4', "UI_RANKING_TOTAL",
                         [&lobby] { lobby.RankingTab(GameMode::SURVIVAL, true); });
@@ -53,7 +54,8 @@ RankingPage BuildRankingPage(Node& pages, CanvasLobby& lobby) {
 
 LeaderboardPage BuildLeaderboardPage(Node& pages, CanvasLobby& lobby) {
   LeaderboardPage board;
-  Node* page = PageWithBack(pages, "Leaderboard", "UI_LEADERBOARD_TITLE", [&lobby] { lobby.ShowPageMenu(); });
+  Node* page = PageWithBack(pages, "Leaderboard", "UI_LEADERBOARD_TITLE",
+                            [&lobby] { lobby.ShowPageMenu(); });
   Node* body = PageBody(*page);
   body->GetComponent<engine::VerticalLayoutGroup>()->spacing = 0;
   Node* tabs = Row(*body, "Tabs", 1);

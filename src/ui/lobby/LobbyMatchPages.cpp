@@ -26,7 +26,8 @@ NationPage BuildNationPage(Node& pages, CanvasLobby& lobby) {
     const char key = static_cast<char>('1' + i);
     const char infoKey = static_cast<char>('4' + i);
     const GameMode mode = city.mode;
-    KeyButton(*row, "City", std::string(1, key), city.nameAlias, KeyCode(key), [&lobby, mode] { lobby.SelectCity(mode); });
+    KeyButton(*row, "City", std::string(1, key), city.nameAlias, KeyCode(key),
+              [&lobby, mode] { lobby.SelectCity(mode); });
     KeyButton(*row, "Info", std::string(1, infoKey), "UI_NATION_INFO", KeyCode(infoKey),
               [&lobby, mode] { lobby.ShowCityInfo(mode); });
     LabelRow(*entry, "Desc", "    " + Localize(city.descAlias), Role::Dim);
@@ -50,7 +51,8 @@ ClassPopup BuildClassPopup(Node& pages, CanvasLobby& lobby) {
   Spacer(*popup);
   Node* match = Row(*popup, "Match", 3);
   KeyButton(*match, "Start", "S", "UI_MATCH_START", KeyCode('s'), [&lobby] { lobby.StartMatch(); });
-  KeyButton(*match, "Reward", "R", "UI_MATCH_REWARD_START", KeyCode('r'), [&lobby] { lobby.StartRewardMatch(); });
+  KeyButton(*match, "Reward", "R", "UI_MATCH_REWARD_START", KeyCode('r'),
+            [&lobby] { lobby.StartRewardMatch(); });
   return {popup, list, match};
 }
 
@@ -76,8 +78,9 @@ WaitPopup BuildWaitPopup(Node& pages, CanvasLobby& lobby) {
   wait.background = image;
   LabelRow(*popup, "Heading", Localize("UI_WAIT_TITLE"), Role::Dim);
   Node* title = Column(*popup, "Title");
-  for (auto [name, alias] : {std::pair{"Seoul", "UI_NATION_SEOUL_NAME"}, std::pair{"Tokyo", "UI_NATION_TOKYO_NAME"},
-                             std::pair{"Newyork", "UI_NATION_NEWYORK_NAME"}}) {
+  for (auto [name, alias] :
+       {std::pair{"Seoul", "UI_NATION_SEOUL_NAME"}, std::pair{"Tokyo", "UI_NATION_TOKYO_NAME"},
+        std::pair{"Newyork", "UI_NATION_NEWYORK_NAME"}}) {
     auto* t = Label(*title->AddChild(name), Localize(alias), Role::Accent);
     t->bold = true;
     t->alignment = engine::TextAnchor::UpperCenter;

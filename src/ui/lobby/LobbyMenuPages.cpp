@@ -69,7 +69,9 @@ TitlePage BuildTitlePage(Node& pages, CanvasLobby& lobby, bool filesInMemory) {
   }
   Node* foot = page->AddChild("Foot");
   foot->rectTransform().Anchor({1, 1}, 24, 1, {-1, 0});
-  Flag(KeyButton(*foot, "Quit", "Esc", "UI_MENU_QUIT", std::nullopt, [&lobby] { lobby.MenuQuit(); }), 0);
+  Flag(
+      KeyButton(*foot, "Quit", "Esc", "UI_MENU_QUIT", std::nullopt, [&lobby] { lobby.MenuQuit(); }),
+      0);
   foot->GetChild(0)->GetComponent<engine::Text>()->alignment = engine::TextAnchor::UpperRight;
   return {page};
 }
@@ -84,7 +86,8 @@ NewGamePage BuildNewGamePage(Node& pages, CanvasLobby& lobby, const TitlePage& t
   input->characterLimit = 16;
   input->onSubmit.AddListener([&lobby](const std::string&) { lobby.NewGameStart(); });
   field->AddComponent<engine::LayoutElement>()->preferredHeight = 1;
-  KeyButton(*body, "Start", "Enter", "UI_NEWGAME_START", std::nullopt, [&lobby] { lobby.NewGameStart(); });
+  KeyButton(*body, "Start", "Enter", "UI_NEWGAME_START", std::nullopt,
+            [&lobby] { lobby.NewGameStart(); });
   engine::Handle<Node> touch = title.page;
   engine::Handle<Node> self = page;
   Flag(KeyButton(*body, "Back", "Esc", "UI_BACK", std::nullopt,
@@ -136,17 +139,20 @@ MenuPage BuildMenuPage(Node& pages, CanvasLobby& lobby) {
 
   Node* entries = Column(*page, "Entries");
   entries->rectTransform().SetStretch(33, 1, 2, 1);
-  KeyButton(*entries, "Start", "S", "UI_MENU_START", KeyCode('s'), [&lobby] { lobby.MenuStartRoom(); });
-  KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'), [&lobby] { lobby.MenuPracticeStart(); });
+  KeyButton(*entries, "Start", "S", "UI_MENU_START", KeyCode('s'),
+            [&lobby] { lobby.MenuStartRoom(); });
+  KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'),
+            [&lobby] { lobby.MenuPracticeStart(); });
   KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] {
     if (Data::DataPlay::Instance().inRoom)
       lobby.MenuRoom();
     else
       lobby.MenuRoomCreate();
   });
-  Node* messengerEntry = &KeyButton(*entries, "Messenger", "M", "UI_MENU_MESSENGER", KeyCode('m'), [&lobby] {
-                            lobby.MenuMessenger();
-                          })->node();
+  Node* messengerEntry =
+      &KeyButton(*entries, "Messenger", "M", "UI_MENU_MESSENGER", KeyCode('m'), [&lobby] {
+         lobby.MenuMessenger();
+       })->node();
   // The unread badge at the end of the messenger entry.
   Node* badge = messengerEntry->AddChild("New");
   badge->rectTransform().Anchor({1, 0}, 6, 1, {0, 0});
@@ -155,20 +161,29 @@ MenuPage BuildMenuPage(Node& pages, CanvasLobby& lobby) {
   badgeText->wrap = false;
   badge->SetActive(false);
   menu.newBadge = badge;
-  KeyButton(*entries, "Ranking", "K", "UI_MENU_RANKING", KeyCode('k'), [&lobby] { lobby.MenuRanking(); });
+  KeyButton(*entries, "Ranking", "K", "UI_MENU_RANKING", KeyCode('k'),
+            [&lobby] { lobby.MenuRanking(); });
   KeyButton(*entries, "Leaderboard", "L", "UI_MENU_LEADERBOARD", KeyCode('l'),
             [&lobby] { lobby.MenuLeaderboard(); });
-  KeyButton(*entries, "Tutorial", "T", "UI_MENU_TUTORIAL", KeyCode('t'), [&lobby] { lobby.MenuTutorial(); });
-  KeyButton(*entries, "Setting", "O", "UI_MENU_SETTING", KeyCode('o'), [&lobby] { lobby.MenuSetting(); });
+  KeyButton(*entries, "Tutorial", "T", "UI_MENU_TUTORIAL", KeyCode('t'),
+            [&lobby] { lobby.MenuTutorial(); });
+  KeyButton(*entries, "Setting", "O", "UI_MENU_SETTING", KeyCode('o'),
+            [&lobby] { lobby.MenuSetting(); });
   KeyButton(*entries, "Mode", "G", "UI_MENU_MODE", KeyCode('g'), [&lobby] { lobby.MenuMode(); });
-  KeyButton(*entries, "Manual", "H", "UI_MENU_MANUAL", KeyCode('h'), [&lobby] { lobby.MenuManual(); });
-  menu.recommandButton = &KeyButton(*entries, "Recommand", "E", "UI_MENU_RECOMMAND", KeyCode('e'), [&lobby] {
-                            lobby.MenuRecommand();
-                          })->node();
-  KeyButton(*entries, "Review", "V", "UI_MENU_REVIEW", KeyCode('v'), [&lobby] { lobby.MenuReview(); });
-  menu.wikiButton =
-      &KeyButton(*entries, "Wiki", "W", "UI_MENU_WIKI", KeyCode('w'), [&lobby] { lobby.MenuWiki(); })->node();
-  Flag(KeyButton(*entries, "Quit", "Q", "UI_MENU_QUIT", KeyCode('q'), [&lobby] { lobby.MenuQuit(); }), 0);
+  KeyButton(*entries, "Manual", "H", "UI_MENU_MANUAL", KeyCode('h'),
+            [&lobby] { lobby.MenuManual(); });
+  menu.recommandButton =
+      &KeyButton(*entries, "Recommand", "E", "UI_MENU_RECOMMAND", KeyCode('e'), [&lobby] {
+         lobby.MenuRecommand();
+       })->node();
+  KeyButton(*entries, "Review", "V", "UI_MENU_REVIEW", KeyCode('v'),
+            [&lobby] { lobby.MenuReview(); });
+  menu.wikiButton = &KeyButton(*entries, "Wiki", "W", "UI_MENU_WIKI", KeyCode('w'), [&lobby] {
+                       lobby.MenuWiki();
+                     })->node();
+  Flag(KeyButton(*entries, "Quit", "Q", "UI_MENU_QUIT", KeyCode('q'),
+                 [&lobby] { lobby.MenuQuit(); }),
+       0);
   return menu;
 }
 
@@ -176,17 +191,19 @@ GuidePages BuildGuidePages(Node& pages, CanvasLobby& lobby) {
   GuidePages guides;
   Node* recommand = OverlayPage(pages, "Recommand", "UI_MENU_RECOMMAND", {});
   Node* list = recommand->Get("Body");
-  guides.talon =
-      &KeyButton(*list, "Talon", "1", "UI_RECOMMAND_TALON", KeyCode('1'), [&lobby] { lobby.GameRecommandTalon(); })
-           ->node();
-  guides.lumen =
-      &KeyButton(*list, "Lumen", "2", "UI_RECOMMAND_LUMEN", KeyCode('2'), [&lobby] { lobby.GameRecommandLumen(); })
-           ->node();
+  guides.talon = &KeyButton(*list, "Talon", "1", "UI_RECOMMAND_TALON", KeyCode('1'), [&lobby] {
+                    lobby.GameRecommandTalon();
+                  })->node();
+  guides.lumen = &KeyButton(*list, "Lumen", "2", "UI_RECOMMAND_LUMEN", KeyCode('2'), [&lobby] {
+                    lobby.GameRecommandLumen();
+                  })->node();
   guides.recommand = recommand;
-  guides.manual = OverlayPage(pages, "Manual", "UI_MENU_MANUAL",
-                              {"UI_HELP_GOAL", "UI_HELP_REDZONE", "UI_HELP_BATTLE", "UI_HELP_WEIGHT", "UI_HELP_HAZARD"});
-  guides.mode = OverlayPage(pages, "Mode", "UI_MENU_MODE",
-                            {"UI_NATION_SEOUL_DESC", "UI_NATION_TOKYO_DESC", "UI_NATION_NEWYORK_DESC"});
+  guides.manual = OverlayPage(
+      pages, "Manual", "UI_MENU_MANUAL",
+      {"UI_HELP_GOAL", "UI_HELP_REDZONE", "UI_HELP_BATTLE", "UI_HELP_WEIGHT", "UI_HELP_HAZARD"});
+  guides.mode =
+      OverlayPage(pages, "Mode", "UI_MENU_MODE",
+                  {"UI_NATION_SEOUL_DESC", "UI_NATION_TOKYO_DESC", "UI_NATION_NEWYORK_DESC"});
   return guides;
 }
 

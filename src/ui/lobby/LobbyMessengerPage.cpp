@@ -16,10 +16,12 @@ using namespace LobbyView;
 
 MessengerPage BuildMessengerPage(Node& pages, CanvasLobby& lobby) {
   MessengerPage page;
-  Node* messenger = PageWithBack(pages, "Messenger", "UI_MESSENGER_TITLE", [&lobby] { lobby.ShowPageMenuRoom(); });
+  Node* messenger = PageWithBack(pages, "Messenger", "UI_MESSENGER_TITLE",
+                                 [&lobby] { lobby.ShowPageMenuRoom(); });
   Node* report = messenger->AddChild("Report");
   report->rectTransform().Anchor({1, 0}, 20, 1, {-19, 0});
-  KeyButton(*report, "Button", "F2", "UI_REPORT_LIST", KeyCode(engine::Key::F2), [&lobby] { lobby.ShowReportList(); });
+  KeyButton(*report, "Button", "F2", "UI_REPORT_LIST", KeyCode(engine::Key::F2),
+            [&lobby] { lobby.ShowReportList(); });
   Node* logArea = messenger->AddChild("LogArea");
   logArea->rectTransform().SetStretch(1, 2, 1, 2);
   ScrollCtrl* log = CreateLogView(logArea, "Log");
@@ -36,7 +38,8 @@ MessengerPage BuildMessengerPage(Node& pages, CanvasLobby& lobby) {
   auto* input = Field(*bar, "Field", "UI_MESSENGER_INPUT", 0);
   input->characterLimit = 100;
   input->onSubmit.AddListener([&lobby](const std::string&) { lobby.SendChat(); });
-  KeyButton(*bar, "Send", "Enter", "UI_MESSENGER_SEND", std::nullopt, [&lobby] { lobby.SendChat(); });
+  KeyButton(*bar, "Send", "Enter", "UI_MESSENGER_SEND", std::nullopt,
+            [&lobby] { lobby.SendChat(); });
   page.input = input;
 
   Node* popup = LobbyPopup(*messenger, "ReportPopup", "UI_MESSENGER_REPORT", 48);
@@ -45,13 +48,15 @@ MessengerPage BuildMessengerPage(Node& pages, CanvasLobby& lobby) {
   name->richText = false;  // a player's name is plain text
   name->bold = true;
   page.reportName = name;
-  page.reportButton = KeyButton(*popup, "Report", "Enter", "UI_MESSENGER_REPORT", std::nullopt, [] {});
+  page.reportButton =
+      KeyButton(*popup, "Report", "Enter", "UI_MESSENGER_REPORT", std::nullopt, [] {});
   page.reportPopup = popup;
 
   Node* list = LobbyPopup(*messenger, "ReportList", "UI_REPORT_LIST", 40);
   page.reportListInfo = LabelRow(*list, "Empty", Localize("UI_REPORT_EMPTY"), Role::Dim);
   page.reportListNames = Column(*list, "Names");
-  KeyButton(*list, "Remove", "D", "UI_REPORT_REMOVE", KeyCode('d'), [&lobby] { lobby.RemoveReport(); });
+  KeyButton(*list, "Remove", "D", "UI_REPORT_REMOVE", KeyCode('d'),
+            [&lobby] { lobby.RemoveReport(); });
   page.reportList = list;
   page.page = messenger;
   return page;

@@ -21,18 +21,24 @@ OptionPopups BuildOptionPopups(Node& pages, CanvasLobby& lobby) {
     toggle->onValueChanged.AddListener(action);
     Node* text = row->AddChild("Label");
     text->rectTransform().SetStretch(4, 0, 0, 0);
-    auto* t = Label(*text, "[" + std::string(1, static_cast<char>(key - 32)) + "] " + Localize(alias));
+    auto* t =
+        Label(*text, "[" + std::string(1, static_cast<char>(key - 32)) + "] " + Localize(alias));
     t->wrap = false;
     row->AddComponent<engine::LayoutElement>()->preferredHeight = 1;
     return toggle;
   };
   popups.vibrationToggle = toggleRow("Vibration", 'v', "UI_OPTION_VIBRATION",
                                      [&lobby](bool on) { lobby.OptionVibration(on); });
-  popups.notifyToggle = toggleRow("Notify", 'n', "UI_OPTION_NOTIFY", [&lobby](bool on) { lobby.OptionNotify(on); });
-  KeyButton(*option, "Theme", "T", "UI_OPTION_THEME", KeyCode('t'), [&lobby] { lobby.ShowSkinPopup(); });
-  KeyButton(*option, "Language", "G", "UI_OPTION_LANGUAGE", KeyCode('g'), [&lobby] { lobby.MenuLanguage(); });
-  KeyButton(*option, "CloudSave", "S", "UI_OPTION_CLOUD_SAVE", KeyCode('s'), [&lobby] { lobby.CloudSave(); });
-  KeyButton(*option, "CloudLoad", "L", "UI_OPTION_CLOUD_LOAD", KeyCode('l'), [&lobby] { lobby.CloudLoad(); });
+  popups.notifyToggle =
+      toggleRow("Notify", 'n', "UI_OPTION_NOTIFY", [&lobby](bool on) { lobby.OptionNotify(on); });
+  KeyButton(*option, "Theme", "T", "UI_OPTION_THEME", KeyCode('t'),
+            [&lobby] { lobby.ShowSkinPopup(); });
+  KeyButton(*option, "Language", "G", "UI_OPTION_LANGUAGE", KeyCode('g'),
+            [&lobby] { lobby.MenuLanguage(); });
+  KeyButton(*option, "CloudSave", "S", "UI_OPTION_CLOUD_SAVE", KeyCode('s'),
+            [&lobby] { lobby.CloudSave(); });
+  KeyButton(*option, "CloudLoad", "L", "UI_OPTION_CLOUD_LOAD", KeyCode('l'),
+            [&lobby] { lobby.CloudLoad(); });
   popups.option = option;
 
   Node* skin = LobbyPopup(pages, "PopupSkin", "UI_OPTION_THEME", 30);
@@ -51,8 +57,8 @@ OptionPopups BuildOptionPopups(Node& pages, CanvasLobby& lobby) {
   Node* langPopup = LobbyPopup(pages, "PopupLang", "UI_OPTION_LANGUAGE", 30);
   Node* drop = langPopup->AddChild("Dropdown");
   auto* languages = drop->AddComponent<engine::Dropdown>();
-  for (const char* alias : {"UI_LANG_KOREAN", "UI_LANG_ENGLISH", "UI_LANG_JAPANESE", "UI_LANG_CHINESE_TRADITIONAL",
-                            "UI_LANG_CHINESE_SIMPLIFIED"})
+  for (const char* alias : {"UI_LANG_KOREAN", "UI_LANG_ENGLISH", "UI_LANG_JAPANESE",
+                            "UI_LANG_CHINESE_TRADITIONAL", "UI_LANG_CHINESE_SIMPLIFIED"})
     languages->options.push_back(Localize(alias));
   languages->onValueChanged.AddListener([&lobby](int) { lobby.RestartLang(); });
   popups.langDropdown = languages;
@@ -60,7 +66,8 @@ OptionPopups BuildOptionPopups(Node& pages, CanvasLobby& lobby) {
 
   Node* review = LobbyPopup(pages, "PopupReview", "UI_REVIEW_TITLE", 36);
   KeyButton(*review, "Five", "5", "UI_REVIEW_FIVE", KeyCode('5'), [&lobby] { lobby.MenuReview(); });
-  KeyButton(*review, "Under", "U", "UI_REVIEW_UNDER", KeyCode('u'), [&lobby] { lobby.ReviewFiveUnder(); });
+  KeyButton(*review, "Under", "U", "UI_REVIEW_UNDER", KeyCode('u'),
+            [&lobby] { lobby.ReviewFiveUnder(); });
   popups.review = review;
   return popups;
 }

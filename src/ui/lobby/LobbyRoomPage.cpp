@@ -52,8 +52,10 @@ Node* BuildCreateForm(Node& page, CanvasLobby& lobby, RoomPage& room) {
   room.passwordInput = Field(*password, "Input", "UI_ROOM_PASSWORD", 24, true);
   room.passwordInput->onSubmit.AddListener([&lobby](const std::string&) { lobby.RoomCreate(); });
   Node* createButtons = Row(*create, "Buttons", 3);
-  KeyButton(*createButtons, "Create", "F5", "UI_ROOM_CREATE", KeyCode(engine::Key::F5), [&lobby] { lobby.RoomCreate(); });
-  KeyButton(*createButtons, "ToJoin", "F2", "UI_ROOM_JOIN", KeyCode(engine::Key::F2), [&lobby] { lobby.MenuRoomJoin(); });
+  KeyButton(*createButtons, "Create", "F5", "UI_ROOM_CREATE", KeyCode(engine::Key::F5),
+            [&lobby] { lobby.RoomCreate(); });
+  KeyButton(*createButtons, "ToJoin", "F2", "UI_ROOM_JOIN", KeyCode(engine::Key::F2),
+            [&lobby] { lobby.MenuRoomJoin(); });
   return create;
 }
 
@@ -72,7 +74,8 @@ Node* BuildJoinForm(Node& page, CanvasLobby& lobby, RoomPage& room) {
   room.numberInput->onSubmit.AddListener([&lobby](const std::string&) { lobby.RoomJoin(); });
   room.joinPasswordInput->onSubmit.AddListener([&lobby](const std::string&) { lobby.RoomJoin(); });
   Node* joinButtons = Row(*join, "Buttons", 3);
-  KeyButton(*joinButtons, "Join", "F5", "UI_ROOM_JOIN", KeyCode(engine::Key::F5), [&lobby] { lobby.RoomJoin(); });
+  KeyButton(*joinButtons, "Join", "F5", "UI_ROOM_JOIN", KeyCode(engine::Key::F5),
+            [&lobby] { lobby.RoomJoin(); });
   KeyButton(*joinButtons, "ToCreate", "F2", "UI_ROOM_CREATE", KeyCode(engine::Key::F2),
             [&lobby] { lobby.MenuRoomCreate(); });
   return join;
@@ -104,10 +107,12 @@ Node* BuildRoomLobby(Node& page, CanvasLobby& lobby, RoomPage& room) {
   room.teamImage = look->AddComponent<engine::Image>();
   room.teamLabel = Cell(*team, "Label", "", 6);
   room.teamButton = team;
-  room.startButton =
-      &KeyButton(*buttons, "Start", "S", "UI_ROOM_START", KeyCode('s'), [&lobby] { lobby.RoomStart(); })->node();
+  room.startButton = &KeyButton(*buttons, "Start", "S", "UI_ROOM_START", KeyCode('s'), [&lobby] {
+                        lobby.RoomStart();
+                      })->node();
   KeyButton(*buttons, "Class", "C", "UI_ROOM_CLASS", KeyCode('c'), [&lobby] { lobby.RoomClass(); });
-  KeyButton(*buttons, "Chat", "M", "UI_ROOM_CHAT", KeyCode('m'), [&lobby] { lobby.MenuMessenger(); });
+  KeyButton(*buttons, "Chat", "M", "UI_ROOM_CHAT", KeyCode('m'),
+            [&lobby] { lobby.MenuMessenger(); });
   Spacer(*part);
   room.userList = Column(*part, "Members");
   return part;

@@ -42,10 +42,11 @@ const std::vector<engine::Sprite>& ExtraBackgrounds() {
 }  // namespace
 
 SpriteList LobbyBackgrounds(const engine::ResourceStore& store, bool dark) {
-  std::vector<std::string> names = dark ? std::vector<std::string>{"Background/BlackCity", "Background/Lobby/DarkRain",
-                                                                   "Background/Lobby/DarkBlocks"}
-                                        : std::vector<std::string>{"Background/WhiteCity", "Background/Lobby/LightRain",
-                                                                   "Background/Lobby/LightBlocks"};
+  std::vector<std::string> names =
+      dark ? std::vector<std::string>{"Background/BlackCity", "Background/Lobby/DarkRain",
+                                      "Background/Lobby/DarkBlocks"}
+           : std::vector<std::string>{"Background/WhiteCity", "Background/Lobby/LightRain",
+                                      "Background/Lobby/LightBlocks"};
   SpriteList out;
   for (const auto& n : names)
     if (store.HasSprite(n)) out.push_back(store.LoadSprite(n));
@@ -87,7 +88,8 @@ void RankCell(Node& row) {
   auto* t = RowLabel(*rank, "");
   t->wrap = false;
   rank->AddComponent<engine::LayoutElement>()->preferredWidth = 6;
-  const Color medals[] = {Color::RGB(230, 180, 30), Color::RGB(180, 180, 190), Color::RGB(190, 110, 50)};
+  const Color medals[] = {Color::RGB(230, 180, 30), Color::RGB(180, 180, 190),
+                          Color::RGB(190, 110, 50)};
   for (int m = 0; m < 3; ++m) {
     Node* medal = rank->AddChild("Medal" + std::to_string(m));
     medal->rectTransform().SetRect(1, 0, 1, 1);
@@ -131,8 +133,8 @@ void ReportListRow(Node& row) {
 // The lobby's pictures that the sprite manifest may lack.
 const std::vector<engine::Sprite>& DrawnSprites() {
   static const std::vector<engine::Sprite> sprites = [] {
-    auto glyph = [](const char* name, const char* g, std::optional<Color> fg, std::optional<Color> bg = std::nullopt,
-                    bool tile = false) {
+    auto glyph = [](const char* name, const char* g, std::optional<Color> fg,
+                    std::optional<Color> bg = std::nullopt, bool tile = false) {
       engine::Sprite s;
       s.name = name;
       s.glyph = g;
@@ -142,7 +144,8 @@ const std::vector<engine::Sprite>& DrawnSprites() {
       s.tile = tile;
       return s;
     };
-    const Color red = Color::RGB(220, 60, 60), blue = Color::RGB(70, 120, 230), faint = Color::Grey(0.5f);
+    const Color red = Color::RGB(220, 60, 60), blue = Color::RGB(70, 120, 230),
+                faint = Color::Grey(0.5f);
     return std::vector<engine::Sprite>{
         glyph("UI/Tab/Off", "", std::nullopt),
         glyph("UI/Tab/On", " ", std::nullopt, Color::RGB(150, 40, 40), true),
@@ -170,11 +173,21 @@ void AddClassPortraits(engine::ResourceStore& store, const Data::DataGame& game)
     engine::Sprite s;
     s.name = path;
     switch (type) {
-      case GameStruct::PlayerClassType::SPECIAL_FORCES: s.glyph = "F"; break;
-      case GameStruct::PlayerClassType::CAR_RACER: s.glyph = "R"; break;
-      case GameStruct::PlayerClassType::SNIPER: s.glyph = "S"; break;
-      case GameStruct::PlayerClassType::MECHANIC: s.glyph = "M"; break;
-      default: s.glyph = "?"; break;
+      case GameStruct::PlayerClassType::SPECIAL_FORCES:
+        s.glyph = "F";
+        break;
+      case GameStruct::PlayerClassType::CAR_RACER:
+        s.glyph = "R";
+        break;
+      case GameStruct::PlayerClassType::SNIPER:
+        s.glyph = "S";
+        break;
+      case GameStruct::PlayerClassType::MECHANIC:
+        s.glyph = "M";
+        break;
+      default:
+        s.glyph = "?";
+        break;
     }
     s.glyphWidth = 1;
     s.fg = Color::RGB(230, 80, 80);

@@ -19,10 +19,10 @@ struct Palette {
 
 Palette PaletteOf(bool dark) {
   if (dark)
-    return {Color::RGB(24, 28, 34), Color::Grey(0.92f), Color::Grey(0.6f), Color::RGB(230, 80, 80),
-            Color::Grey(0.8f), Color::RGB(12, 14, 16)};
-  return {Color::RGB(236, 236, 236), Color::Grey(0.1f), Color::Grey(0.4f), Color::RGB(190, 40, 40),
-          Color::Grey(0.3f), Color::RGB(210, 210, 206)};
+    return {Color::RGB(24, 28, 34),  Color::Grey(0.92f), Color::Grey(0.6f),
+            Color::RGB(230, 80, 80), Color::Grey(0.8f),  Color::RGB(12, 14, 16)};
+  return {Color::RGB(236, 236, 236), Color::Grey(0.1f), Color::Grey(0.4f),
+          Color::RGB(190, 40, 40),   Color::Grey(0.3f), Color::RGB(210, 210, 206)};
 }
 
 // The page and arrow keys scroll a list while it is shown.
@@ -34,9 +34,14 @@ class ListKeys : public engine::Behaviour {
   bool OnKey(const engine::KeyEvent& e) override {
     if (!scroll || e.ctrl || e.alt) return false;
     switch (e.key) {
-      case engine::Key::PageDown: scroll->MoveContent(-5); return true;
-      case engine::Key::PageUp: scroll->MoveContent(5); return true;
-      default: return false;
+      case engine::Key::PageDown:
+        scroll->MoveContent(-5);
+        return true;
+      case engine::Key::PageUp:
+        scroll->MoveContent(5);
+        return true;
+      default:
+        return false;
     }
   }
   bool NeedsFrames() const override { return false; }
@@ -51,7 +56,8 @@ void ApplyTheme(Node& root, bool dark) {
     switch (mark->role) {
       case Role::Panel:
       case Role::Overlay:
-        if (auto* img = n.GetComponent<engine::Image>()) img->color = mark->role == Role::Panel ? p.panel : p.overlay;
+        if (auto* img = n.GetComponent<engine::Image>())
+          img->color = mark->role == Role::Panel ? p.panel : p.overlay;
         break;
       case Role::Frame:
         if (auto* outline = n.GetComponent<engine::Outline>()) outline->color = p.frame;
@@ -59,7 +65,9 @@ void ApplyTheme(Node& root, bool dark) {
       case Role::Text:
       case Role::Dim:
       case Role::Accent: {
-        const Color c = mark->role == Role::Text ? p.text : mark->role == Role::Dim ? p.dim : p.accent;
+        const Color c = mark->role == Role::Text  ? p.text
+                        : mark->role == Role::Dim ? p.dim
+                                                  : p.accent;
         if (auto* t = n.GetComponent<engine::Text>()) t->color = c;
         if (auto* img = n.GetComponent<engine::Image>()) img->color = c;
         break;
@@ -89,7 +97,8 @@ void Panel(Node& n, Role role) {
 
 // A button showing its key: "[S] Quick match".
 engine::Button* KeyButton(Node& parent, const std::string& name, const std::string& keyLabel,
-                          const std::string& alias, std::optional<KeyCode> key, std::function<void()> action) {
+                          const std::string& alias, std::optional<KeyCode> key,
+                          std::function<void()> action) {
   Node* n = parent.AddChild(name);
   auto* button = n->AddComponent<engine::Button>();
   if (key) button->SetShortcut(*key);
@@ -100,7 +109,9 @@ engine::Button* KeyButton(Node& parent, const std::string& name, const std::stri
 }
 
 // The back key presses the flagged button with the highest index.
-void Flag(engine::Button* button, int index) { button->node().AddComponent<BackFlag>()->index = index; }
+void Flag(engine::Button* button, int index) {
+  button->node().AddComponent<BackFlag>()->index = index;
+}
 
 Node* Column(Node& parent, const std::string& name, float spacing) {
   Node* n = parent.AddChild(name);
@@ -158,7 +169,9 @@ Node* LobbyPopup(Node& parent, const std::string& name, const std::string& title
   return popup;
 }
 
-void Spacer(Node& parent) { LabelRow(parent, "Space", ""); }
+void Spacer(Node& parent) {
+  LabelRow(parent, "Space", "");
+}
 
 // Pages shown over the page below; the way back only closes them.
 Node* OverlayPage(Node& pages, const std::string& name, const std::string& titleAlias,
@@ -196,7 +209,8 @@ Node* Row(Node& parent, const std::string& name, float spacing) {
 }
 
 // One cell of a row; width 0 takes what the row has left.
-engine::Text* Cell(Node& row, const std::string& name, const std::string& text, float width, Role role) {
+engine::Text* Cell(Node& row, const std::string& name, const std::string& text, float width,
+                   Role role) {
   Node* n = row.AddChild(name);
   auto* t = RowLabel(*n, text, role);
   t->wrap = false;
@@ -208,8 +222,8 @@ engine::Text* Cell(Node& row, const std::string& name, const std::string& text, 
   return t;
 }
 
-engine::InputField* Field(Node& row, const std::string& name, const std::string& placeholderAlias, float width,
-                          bool password) {
+engine::InputField* Field(Node& row, const std::string& name, const std::string& placeholderAlias,
+                          float width, bool password) {
   Node* n = row.AddChild(name);
   auto* input = n->AddComponent<engine::InputField>();
   input->placeholder = Localize(placeholderAlias);
@@ -225,8 +239,8 @@ engine::InputField* Field(Node& row, const std::string& name, const std::string&
 }
 
 // A page with its own way back in the top-right corner.
-Node* PageWithBack(Node& pages, const std::string& name, const std::string& titleAlias, std::function<void()> back,
-                   int flag) {
+Node* PageWithBack(Node& pages, const std::string& name, const std::string& titleAlias,
+                   std::function<void()> back, int flag) {
   Node* page = Page(pages, name, titleAlias);
   Node* corner = page->AddChild("Back");
   corner->rectTransform().Anchor({1, 0}, 16, 1, {-2, 0});
@@ -253,7 +267,8 @@ Node* ScrollList(Node& area, const std::string& name) {
 }
 
 // A tab: its look image under the label.
-engine::Image* Tab(Node& row, const std::string& name, char key, const std::string& alias, std::function<void()> action) {
+engine::Image* Tab(Node& row, const std::string& name, char key, const std::string& alias,
+                   std::function<void()> action) {
   Node* n = row.AddChild(name);
   auto* look = n->AddComponent<engine::Image>();
   auto* button = n->AddComponent<engine::Button>();

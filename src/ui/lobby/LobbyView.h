@@ -27,11 +27,13 @@ namespace LobbyView {
 using Role = ThemeRole::Role;
 
 engine::Text* Label(engine::Node& n, const std::string& text, Role role = Role::Text);
-engine::Node* LabelRow(engine::Node& parent, const std::string& name, const std::string& text, Role role = Role::Text);
+engine::Node* LabelRow(engine::Node& parent, const std::string& name, const std::string& text,
+                       Role role = Role::Text);
 void Panel(engine::Node& n, Role role = Role::Panel);
 // A button showing its key: "[S] Quick match".
-engine::Button* KeyButton(engine::Node& parent, const std::string& name, const std::string& keyLabel,
-                          const std::string& alias, std::optional<engine::KeyCode> key, std::function<void()> action);
+engine::Button* KeyButton(engine::Node& parent, const std::string& name,
+                          const std::string& keyLabel, const std::string& alias,
+                          std::optional<engine::KeyCode> key, std::function<void()> action);
 // The back key presses the flagged button with the highest index.
 void Flag(engine::Button* button, int index);
 engine::Node* Column(engine::Node& parent, const std::string& name, float spacing = 0);
@@ -39,10 +41,12 @@ engine::Node* Column(engine::Node& parent, const std::string& name, float spacin
 engine::Node* Page(engine::Node& parent, const std::string& name, const std::string& titleAlias);
 engine::Node* PageBody(engine::Node& page);
 // A boxed popup in the middle of the page area, blocking what is below.
-engine::Node* LobbyPopup(engine::Node& parent, const std::string& name, const std::string& titleAlias, int width = 44);
+engine::Node* LobbyPopup(engine::Node& parent, const std::string& name,
+                         const std::string& titleAlias, int width = 44);
 void Spacer(engine::Node& parent);
 // Pages shown over the page below; the way back only closes them.
-engine::Node* OverlayPage(engine::Node& pages, const std::string& name, const std::string& titleAlias,
+engine::Node* OverlayPage(engine::Node& pages, const std::string& name,
+                          const std::string& titleAlias,
                           const std::vector<std::string>& textAliases);
 // Text colours of a row made after the theme was applied; the role keeps it
 // in step with later theme changes.
@@ -51,11 +55,12 @@ engine::Node* Row(engine::Node& parent, const std::string& name, float spacing =
 // One cell of a row; width 0 takes what the row has left.
 engine::Text* Cell(engine::Node& row, const std::string& name, const std::string& text, float width,
                    Role role = Role::Text);
-engine::InputField* Field(engine::Node& row, const std::string& name, const std::string& placeholderAlias, float width,
-                          bool password = false);
+engine::InputField* Field(engine::Node& row, const std::string& name,
+                          const std::string& placeholderAlias, float width, bool password = false);
 // A page with its own way back in the top-right corner.
-engine::Node* PageWithBack(engine::Node& pages, const std::string& name, const std::string& titleAlias,
-                           std::function<void()> back, int flag = 10);
+engine::Node* PageWithBack(engine::Node& pages, const std::string& name,
+                           const std::string& titleAlias, std::function<void()> back,
+                           int flag = 10);
 // A scrolled list filling `area` (the page and arrow keys scroll it while it
 // is shown); rows go under the returned content.
 engine::Node* ScrollList(engine::Node& area, const std::string& name);

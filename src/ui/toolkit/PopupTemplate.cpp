@@ -79,6 +79,8 @@ std::shared_ptr<const engine::Sprite> BlankSprite() {
   return sprite;
 }
 
-void Popup::RegisterTemplate(engine::ResourceStore& store) { store.AddTemplate(TEMPLATE, PopupBox); }
+void Popup::RegisterTemplate(engine::ResourceStore& store) {
+  store.AddTemplate(TEMPLATE, PopupBox);
+}
 
 }  // namespace UI
