@@ -96,7 +96,8 @@ void StateTutorial::StepAction(int32_t step) {
     case 4:
       // The card step 3 opened would stay over the log: the held panel keeps
       // the player from its close key.
-      if (UI::CanvasGame* screen = Screen(); screen && screen->creature().npcInfoPanel) screen->creature().npcInfoPanel->SetActive(false);
+      if (UI::CanvasGame* screen = Screen(); screen && screen->creature().npcInfoPanel)
+        screen->creature().npcInfoPanel->SetActive(false);
       if (const auto* creature = FirstCreature()) StateZone::SendNPCBattle(creature->SubID);
       break;
     case 5: PickUp(IsMedicalKit); break;
@@ -254,7 +255,8 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
   // What the step's button does besides the request: the fight closes the
   // creature's card the step before opened, the equip closes the bag.
   UI::CanvasGame* screen = Screen();
-  if (step == 4 && screen && screen->creature().npcInfoPanel) screen->creature().npcInfoPanel->SetActive(false);
+  if (step == 4 && screen && screen->creature().npcInfoPanel)
+    screen->creature().npcInfoPanel->SetActive(false);
   if (step == 23 && screen) screen->AllPopupClose();
 }
 

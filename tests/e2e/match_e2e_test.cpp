@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "../protocol/ProtocolSupport.h"
@@ -77,7 +77,8 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     config.matchRecordDir = dir.path() / "matches";
     // The shipped pictures, as the client loads them.
     std::string error;
-    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json",
+                                                      &error))
       throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
@@ -151,7 +152,8 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
         ended = ended || play().isEnd;
         died = died || play().isDeath;
         zones.insert(play().player->ZoneID);
-        resultShown = resultShown || (game->result().resultPanel && game->result().resultPanel->activeInHierarchy());
+        resultShown = resultShown || (game->result().resultPanel &&
+                                      game->result().resultPanel->activeInHierarchy());
         if (++frames % 48 == 0) {
           // Walking while the match runs; then, like an impatient player,
           // asking the log to type the rest quickly.

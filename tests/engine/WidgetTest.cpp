@@ -199,9 +199,10 @@ TEST(Resources, MissesAreLoggedOnceByNameAndReturnNothing) {
   EXPECT_EQ(row->Find("Other"), nullptr);
   EXPECT_NE(row->Get("Label"), nullptr);
   EXPECT_EQ(row->childCount(), 1);
-  EXPECT_EQ(test_support::TakeMissingReports(),
-            (std::vector<std::string>{R"(missing template "Prefabs/Missing")", R"(missing sprite "Icon/missing")",
-                                      R"(missing node "Row/Icon")"}));
+  EXPECT_EQ(
+      test_support::TakeMissingReports(),
+      (std::vector<std::string>{R"(missing template "Prefabs/Missing")",
+                                R"(missing sprite "Icon/missing")", R"(missing node "Row/Icon")"}));
   // Forgotten, a name is logged again.
   engine::ForgetMissingReports();
   EXPECT_FALSE(Resources::LoadSprite("Icon/missing"));

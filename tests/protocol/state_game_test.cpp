@@ -37,7 +37,8 @@ struct GameTest : ::testing::Test {
   std::string Mode() {
     auto on = [](const UI::CanvasGame::ButtonRef& b) { return b && b->interactable; };
     auto& s = canvas();
-    const bool pad = s.rightColumn().buttonCtrl && s.rightColumn().buttonCtrl->leftButton && s.rightColumn().buttonCtrl->leftButton->interactable;
+    const bool pad = s.rightColumn().buttonCtrl && s.rightColumn().buttonCtrl->leftButton &&
+                     s.rightColumn().buttonCtrl->leftButton->interactable;
     if (on(s.actions().btnSniper)) return "ZONE";
     if (on(s.actions().btnInvenWeapon)) return "BATTLE";
     if (!on(s.actions().btnMap)) return "LOBBY";
@@ -343,7 +344,8 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
   c.world.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
   EXPECT_TRUE(canvas().result().resultDeath->activeInHierarchy());
   EXPECT_EQ(canvas().result().resultDeathText->text(),
-            c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)), "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
+            c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)),
+                                              "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
 }
 
 TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {

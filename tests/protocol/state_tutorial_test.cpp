@@ -54,7 +54,9 @@ struct TutorialTest : ::testing::Test {
   }
   void Tap() { c.world.h().Press(engine::Key::Enter); }
 
-  UI::Tutorial& overlay() { return *c.world.canvas().tutorialPanel()->GetComponent<UI::Tutorial>(); }
+  UI::Tutorial& overlay() {
+    return *c.world.canvas().tutorialPanel()->GetComponent<UI::Tutorial>();
+  }
   bool Shown(int32_t index) {
     engine::Node* step = overlay().StepObject(index);
     return step && step->activeInHierarchy() && overlay().SpeechBox()->activeInHierarchy();

@@ -76,7 +76,8 @@ struct ZoneTest : ::testing::Test {
   std::string Mode() {
     auto on = [](const UI::CanvasGame::ButtonRef& b) { return b && b->interactable; };
     auto& s = canvas();
-    const bool pad = s.rightColumn().buttonCtrl && s.rightColumn().buttonCtrl->leftButton && s.rightColumn().buttonCtrl->leftButton->interactable;
+    const bool pad = s.rightColumn().buttonCtrl && s.rightColumn().buttonCtrl->leftButton &&
+                     s.rightColumn().buttonCtrl->leftButton->interactable;
     if (on(s.actions().btnSniper)) return "ZONE";
     if (on(s.actions().btnInvenWeapon)) return "BATTLE";
     if (!on(s.actions().btnMap)) return "LOBBY";
@@ -373,7 +374,8 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   c.Deliver(ZoneData(east, true, {}));
   EXPECT_TRUE(c.Notices().empty());
   c.Deliver(ZoneData(east, false, {}));
-  EXPECT_FALSE(canvas().effects().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
+  EXPECT_FALSE(
+      canvas().effects().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
   c.Deliver(ZoneData(east, true, {}));
   EXPECT_EQ(c.Notices().size(), 1u);
   // Without a clear the old lines stay, but what was heard before or on the

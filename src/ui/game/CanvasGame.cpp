@@ -175,12 +175,16 @@ void CanvasGame::OnEnable() {
   const bool tutorial = haveProfile && DataPlay::Instance().isTutorial;
   if (tutorialPanel_) tutorialPanel_->SetActive(tutorial);
   const GameMode mode = haveProfile ? DataPlay::Instance().player->Mode : GameMode::SURVIVAL;
-  SpriteRef picture = mode == GameMode::TEAM ? rightColumn_.sprMapTokyo : mode == GameMode::ZOMBIE ? rightColumn_.sprMapNewyork : rightColumn_.sprMapSeoul;
+  SpriteRef picture = mode == GameMode::TEAM     ? rightColumn_.sprMapTokyo
+                      : mode == GameMode::ZOMBIE ? rightColumn_.sprMapNewyork
+                                                 : rightColumn_.sprMapSeoul;
   if (rightColumn_.minimapPicture) rightColumn_.minimapPicture->sprite = picture;
   if (map_.mapPicture) map_.mapPicture->sprite = picture;
   if (mode == GameMode::ZOMBIE) UpdateMinimapRadial(3, 3, 3, 3);
   if (leftColumn_.vaccineObject) {
-    if (leftColumn_.vaccineCenter && leftColumn_.vaccineObject->parent() != leftColumn_.vaccineCenter.get()) leftColumn_.vaccineObject->SetParent(leftColumn_.vaccineCenter.get());
+    if (leftColumn_.vaccineCenter &&
+        leftColumn_.vaccineObject->parent() != leftColumn_.vaccineCenter.get())
+      leftColumn_.vaccineObject->SetParent(leftColumn_.vaccineCenter.get());
     leftColumn_.vaccineObject->SetActive(false);
   }
   if (effects_.vaccineFrontObject) effects_.vaccineFrontObject->SetActive(false);
@@ -279,7 +283,8 @@ void CanvasGame::UIUpdate() {
   for (std::size_t k = 0; k < 2; ++k) {
     if (inv && inv->ConsumeIdx[k] > 0) slot[k] = inv->GetItem(inv->ConsumeIdx[k]);
     if (slot[k]) slotRecord[k] = ConsumRecord(game, slot[k]->ConsumType);
-    Enable(k == 0 ? leftColumn_.btnCon1 : leftColumn_.btnCon2, slotRecord[k] && StateAllows(slotRecord[k]->State, player.State));
+    Enable(k == 0 ? leftColumn_.btnCon1 : leftColumn_.btnCon2,
+           slotRecord[k] && StateAllows(slotRecord[k]->State, player.State));
   }
   if (isProgress) {
     Enable(leftColumn_.btnSkill, false);
@@ -407,12 +412,14 @@ void CanvasGame::UIUpdate() {
   // 14. Skill label.
   if (leftColumn_.btnSkill) {
     auto it = game.classData.find(player.Class);
-    SetText(&leftColumn_.btnSkill->node(), "Name", it == game.classData.end() ? std::string() : T::Get(it->second.SkillAlias));
+    SetText(&leftColumn_.btnSkill->node(), "Name",
+            it == game.classData.end() ? std::string() : T::Get(it->second.SkillAlias));
   }
 
   // 15. Escape button.
   if (actions_.btnEscape) {
-    actions_.btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !play.isTutorial;
+    actions_.btnEscape->interactable =
+        player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !play.isTutorial;
     SetText(&actions_.btnEscape->node(), "Count", "x" + T::Count(player.EscapeCount));
   }
 
@@ -428,15 +435,19 @@ void CanvasGame::UIUpdate() {
   const std::string name = engine::EscapeRichText(player.Name);
   if (player.Mode == GameMode::TEAM) {
     if (topLine_.remainKillText)
-      topLine_.remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(play.tempBlueRemain), T::Count(play.tempRedRemain),
-                                                          T::Count(play.tempMaxKill)}));
+      topLine_.remainKillText->SetText(
+          T::Value("CODE_GAME_TEAM", {T::Count(play.tempBlueRemain), T::Count(play.tempRedRemain),
+                                      T::Count(play.tempMaxKill)}));
     const char* team = player.TeamType == GameStruct::TeamType::RED ? "Red " : "White ";
-    if (topLine_.nameText) topLine_.nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
+    if (topLine_.nameText)
+      topLine_.nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
   } else {
     if (topLine_.remainKillText)
-      topLine_.remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(play.tempOrder), T::Count(play.tempStartUser),
-                                                                T::Count(play.tempMaxKill)}));
-    if (topLine_.nameText) topLine_.nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
+      topLine_.remainKillText->SetText(T::Value(
+          "CODE_GAME_KILLREMAIN",
+          {T::Count(play.tempOrder), T::Count(play.tempStartUser), T::Count(play.tempMaxKill)}));
+    if (topLine_.nameText)
+      topLine_.nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
   }
 }
 
@@ -456,7 +467,9 @@ void CanvasGame::RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::
 
 void CanvasGame::ChangeMode(UIMode mode) {
   auto setInventory = [this](bool on) {
-    for (const ButtonRef* b : {&actions_.btnInvenWeapon, &actions_.btnInvenVehicle, &actions_.btnInvenConsum, &actions_.btnInvenBullet, &actions_.btnInvenArmor})
+    for (const ButtonRef* b :
+         {&actions_.btnInvenWeapon, &actions_.btnInvenVehicle, &actions_.btnInvenConsum,
+          &actions_.btnInvenBullet, &actions_.btnInvenArmor})
       Enable(*b, on);
   };
   auto setLogButtons = [this](bool on) {
@@ -541,7 +554,8 @@ void CanvasGame::Update(float dt) {
     if (classData.Active) {
       const bool cooling = DataPlay::HasInstance() && DataPlay::Instance().player->IsCoolTime;
       leftColumn_.skillCooltime->SetText(
-          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(DataPlay::Instance().coolTimeRemaining)})
+          cooling ? T::Value("CODE_SKILL_COOLTIME",
+                             {std::to_string(DataPlay::Instance().coolTimeRemaining)})
                   : T::Get("CODE_SKILL_READY"));
     } else {
       leftColumn_.skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
@@ -554,10 +568,12 @@ void CanvasGame::Update(float dt) {
     if (leftColumn_.vaccineTime) leftColumn_.vaccineTime->fillAmount = fill;
     if (leftColumn_.vaccineObject && effects_.vaccineFrontObject) {
       if (fill <= VACCINE_FRONT && leftColumn_.vaccineObject->activeSelf()) {
-        if (leftColumn_.vaccineObject->parent() != effects_.vaccineFrontObject.get()) leftColumn_.vaccineObject->SetParent(effects_.vaccineFrontObject.get());
+        if (leftColumn_.vaccineObject->parent() != effects_.vaccineFrontObject.get())
+          leftColumn_.vaccineObject->SetParent(effects_.vaccineFrontObject.get());
         effects_.vaccineFrontObject->SetActive(true);
       } else if (leftColumn_.vaccineObject->parent() == effects_.vaccineFrontObject.get()) {
-        if (leftColumn_.vaccineCenter) leftColumn_.vaccineObject->SetParent(leftColumn_.vaccineCenter.get());
+        if (leftColumn_.vaccineCenter)
+          leftColumn_.vaccineObject->SetParent(leftColumn_.vaccineCenter.get());
         effects_.vaccineFrontObject->SetActive(false);
       }
     }
@@ -571,7 +587,8 @@ void CanvasGame::Update(float dt) {
 }
 
 bool CanvasGame::NeedsFrames() const {
-  return vaccineMaxTime > 0 && vaccineTimeElapse > 0 && leftColumn_.vaccineObject && leftColumn_.vaccineObject->activeSelf();
+  return vaccineMaxTime > 0 && vaccineTimeElapse > 0 && leftColumn_.vaccineObject &&
+         leftColumn_.vaccineObject->activeSelf();
 }
 
 void CanvasGame::ChangeBackground(const std::string& name) {

@@ -90,7 +90,8 @@ void CanvasGame::EndEffects() {
     if (*pending) StopCoroutine(*pending);
     *pending = {};
   }
-  for (const NodeRef* e : {&effects_.radioEffect, &effects_.rainEffect, &effects_.grenadeEffect, &effects_.fireEffect, &effects_.smokeEffect}) {
+  for (const NodeRef* e : {&effects_.radioEffect, &effects_.rainEffect, &effects_.grenadeEffect,
+                           &effects_.fireEffect, &effects_.smokeEffect}) {
     ToggleParticles(e->get(), false, true);
     Hide(*e);
   }
@@ -109,13 +110,18 @@ void CanvasGame::ShowEffect(EffectType type, bool active) {
       if (effects_.deathEffect) effects_.deathEffect->SetActive(active);
       SetAlpha(effects_.redEffect.get(), 0);
       SetAlpha(effects_.flashEffect.get(), 0);
-      for (const NodeRef* e : {&effects_.radioEffect, &effects_.rainEffect, &effects_.grenadeEffect, &effects_.fireEffect, &effects_.smokeEffect}) {
+      for (const NodeRef* e : {&effects_.radioEffect, &effects_.rainEffect, &effects_.grenadeEffect,
+                               &effects_.fireEffect, &effects_.smokeEffect}) {
         ToggleParticles(e->get(), false, true);
         Hide(*e);
       }
       break;
-    case EffectType::AERIAL: FlickOverlay(effects_.redEffect.get()); break;
-    case EffectType::FLASHBOMB: FlickOverlay(effects_.flashEffect.get()); break;
+    case EffectType::AERIAL:
+      FlickOverlay(effects_.redEffect.get());
+      break;
+    case EffectType::FLASHBOMB:
+      FlickOverlay(effects_.flashEffect.get());
+      break;
     case EffectType::RADIO:
     case EffectType::RAIN: {
       const bool rain = type == EffectType::RAIN;
@@ -135,8 +141,10 @@ void CanvasGame::ShowEffect(EffectType type, bool active) {
     case EffectType::FIREBOMB:
     case EffectType::GRENADE:
     case EffectType::SMOKE: {
-      engine::Node* effect =
-          (type == EffectType::FIREBOMB ? effects_.fireEffect : type == EffectType::GRENADE ? effects_.grenadeEffect : effects_.smokeEffect).get();
+      engine::Node* effect = (type == EffectType::FIREBOMB  ? effects_.fireEffect
+                              : type == EffectType::GRENADE ? effects_.grenadeEffect
+                                                            : effects_.smokeEffect)
+                                 .get();
       RestartTimed(effect);
       ToggleParticles(effect, false, true);
       ToggleParticles(effect, true);
@@ -154,8 +162,12 @@ engine::Routine CanvasGame::HideLater(bool rain) {
     RadialHide();
 }
 
-void CanvasGame::RadialHide() { Hide(effects_.radioEffect); }
-void CanvasGame::RainHide() { Hide(effects_.rainEffect); }
+void CanvasGame::RadialHide() {
+  Hide(effects_.radioEffect);
+}
+void CanvasGame::RainHide() {
+  Hide(effects_.rainEffect);
+}
 
 void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& list) {
   AllPopupClose();
@@ -178,13 +190,15 @@ void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& lis
       if (!first) first = b;
     }
   }
-  if (sniper_.sniperList) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniper_.sniperList.get());
+  if (sniper_.sniperList)
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniper_.sniperList.get());
   // The keyboard starts on the first target.
   if (first) first->Select();
 }
 
 bool CanvasGame::PressSniperEntry(char32_t letter) {
-  if (!sniper_.sniperPanel || !sniper_.sniperPanel->activeSelf() || !sniper_.sniperList) return false;
+  if (!sniper_.sniperPanel || !sniper_.sniperPanel->activeSelf() || !sniper_.sniperList)
+    return false;
   const int n = EntryOfLetter(letter);
   int at = 0;
   for (engine::Node* child : sniper_.sniperList->children())

@@ -50,14 +50,17 @@ std::string Durability(float current, float full) {
 
 }  // namespace
 
-bool CanvasGame::InventoryShown() const { return inventory_.inventoryPanel && inventory_.inventoryPanel->activeSelf(); }
+bool CanvasGame::InventoryShown() const {
+  return inventory_.inventoryPanel && inventory_.inventoryPanel->activeSelf();
+}
 
 void CanvasGame::InventoryUpdate() {
   if (InventoryShown()) ShowInventoryItem(invenSelectType);
 }
 
 engine::Vector2 CanvasGame::GetInventoryPos() const {
-  return actions_.btnInvenWeapon ? actions_.btnInvenWeapon->node().rectTransform().position() : engine::Vector2{};
+  return actions_.btnInvenWeapon ? actions_.btnInvenWeapon->node().rectTransform().position()
+                                 : engine::Vector2{};
 }
 
 void CanvasGame::ClearList(engine::Node* list) {
@@ -69,7 +72,8 @@ void CanvasGame::ClearList(engine::Node* list) {
 
 void CanvasGame::SetTabLook(engine::Button* tab, bool selected) {
   if (!tab) return;
-  if (auto* img = tab->GetComponent<engine::Image>()) img->sprite = inventory_.sprActiveTab[selected ? 1 : 0];
+  if (auto* img = tab->GetComponent<engine::Image>())
+    img->sprite = inventory_.sprActiveTab[selected ? 1 : 0];
   // The terminal's stand-in for the label outline: strong for the chosen tab.
   if (auto* label = PartText(&tab->node(), "Text")) {
     label->bold = selected;
@@ -91,14 +95,19 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
   ClearList(list);
 
   if (inventory_.vehicleTitle) inventory_.vehicleTitle->SetActive(vehicles);
-  if (inventory_.tabStrip) inventory_.tabStrip->SetActive(!vehicles && type != ItemType::CONSUMABLE);
+  if (inventory_.tabStrip)
+    inventory_.tabStrip->SetActive(!vehicles && type != ItemType::CONSUMABLE);
   if (inventory_.plainTitle) inventory_.plainTitle->SetActive(type == ItemType::CONSUMABLE);
   if (type == ItemType::WEAPON || type == ItemType::BULLET || type == ItemType::ARMOR) {
     // The chosen tab last, so it is drawn over the other two.
-    for (auto [tab, t] : {std::pair{inventory_.btnTabWeapon.get(), ItemType::WEAPON}, std::pair{inventory_.btnTabBullet.get(), ItemType::BULLET},
+    for (auto [tab, t] : {std::pair{inventory_.btnTabWeapon.get(), ItemType::WEAPON},
+                          std::pair{inventory_.btnTabBullet.get(), ItemType::BULLET},
                           std::pair{inventory_.btnTabArmor.get(), ItemType::ARMOR}})
       if (t != type) SetTabLook(tab, false);
-    SetTabLook((type == ItemType::WEAPON ? inventory_.btnTabWeapon : type == ItemType::BULLET ? inventory_.btnTabBullet : inventory_.btnTabArmor).get(),
+    SetTabLook((type == ItemType::WEAPON   ? inventory_.btnTabWeapon
+                : type == ItemType::BULLET ? inventory_.btnTabBullet
+                                           : inventory_.btnTabArmor)
+                   .get(),
                true);
   }
 
@@ -116,7 +125,8 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
 bool CanvasGame::PressBagEntry(char32_t letter, BagVerb verb) {
   if (!InventoryShown()) return false;
   const int n = EntryOfLetter(letter);
-  engine::Node* list = (invenSelectType == ItemType::VEHICLE ? inventory_.vehicleList : inventory_.itemList).get();
+  engine::Node* list =
+      (invenSelectType == ItemType::VEHICLE ? inventory_.vehicleList : inventory_.itemList).get();
   if (!list || n < 0) return false;
   engine::Node* entry = nullptr;
   int at = 0;
@@ -235,7 +245,8 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
   engine::Node* entry = engine::Resources::Instantiate(templ, list);
   if (!entry) return nullptr;
   auto look = [this, entry](bool inUse) {
-    if (auto* bg = entry->GetComponent<engine::Image>()) bg->sprite = inventory_.sprActiveItem[inUse ? 0 : 1];
+    if (auto* bg = entry->GetComponent<engine::Image>())
+      bg->sprite = inventory_.sprActiveItem[inUse ? 0 : 1];
     if (engine::Node* marker = FindNamed(entry, "EquipText")) marker->SetActive(inUse);
   };
 

@@ -26,7 +26,8 @@ engine::Node* CanvasGame::GetMinimapChild(GameStruct::Point point) const {
   // A point off the grid has no cell (rather than wrapping onto another row).
   if (point.X < 0 || point.Y < 0 || point.X >= MINIMAP_SIZE || point.Y >= MINIMAP_SIZE) return nullptr;
   const int n = point.X + MINIMAP_SIZE * point.Y;
-  return n < rightColumn_.minimapContent->childCount() ? rightColumn_.minimapContent->GetChild(n) : nullptr;
+  return n < rightColumn_.minimapContent->childCount() ? rightColumn_.minimapContent->GetChild(n)
+                                                       : nullptr;
 }
 
 engine::Node* CanvasGame::Marker(engine::Node* cell, const char* name) const { return cell ? cell->Find(name) : nullptr; }
@@ -51,7 +52,9 @@ void CanvasGame::MinimapReset() {
 }
 
 void CanvasGame::MarkRadial(int n) {
-  if (!rightColumn_.minimapContent || n < 0 || n >= std::min(kCells, rightColumn_.minimapContent->childCount())) return;
+  if (!rightColumn_.minimapContent || n < 0 ||
+      n >= std::min(kCells, rightColumn_.minimapContent->childCount()))
+    return;
   engine::Node* cell = rightColumn_.minimapContent->GetChild(n);
   auto* img = OwnImage(cell);
   // A closed cell is no zone of the match: no red zone on it.
@@ -124,7 +127,9 @@ void CanvasGame::UpdateMinimapSupply(int32_t zoneId) {
   if (engine::Node* m = Marker(ZoneCell(zoneId), "Supply")) StartCoroutine(TimedMarker(m, SUPPLY_TIME));
 }
 
-bool CanvasGame::MapShown() const { return map_.mapPanel && map_.mapPanel->activeSelf(); }
+bool CanvasGame::MapShown() const {
+  return map_.mapPanel && map_.mapPanel->activeSelf();
+}
 
 void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
   const bool haveData = DataPlay::HasInstance() && DataGame::HasInstance();

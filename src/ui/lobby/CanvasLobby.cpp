@@ -89,7 +89,8 @@ std::vector<NodeRef> CanvasLobby::CityLists() const {
 
 void CanvasLobby::RefreshBackground(bool dark) {
   background_.sprites = LobbyBackgrounds(stage().resources(), dark);
-  if (background_.image && !background_.sprites.empty()) background_.image->sprite = background_.sprites[0];
+  if (background_.image && !background_.sprites.empty())
+    background_.image->sprite = background_.sprites[0];
 }
 
 void CanvasLobby::OnEnable() {
@@ -102,9 +103,9 @@ void CanvasLobby::OnEnable() {
   if (menu_.dayText && DataPlay::HasInstance()) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();
     const int day = SurvivalDay(DataPlay::Instance().startDay, now);
-    menu_.dayText->SetText(
-        DataText::HasInstance() ? DataText::Instance().GetTextValue("CODE_SURVIVAL_DAY", {std::to_string(day)})
-                                : std::to_string(day));
+    menu_.dayText->SetText(DataText::HasInstance() ? DataText::Instance().GetTextValue(
+                                                         "CODE_SURVIVAL_DAY", {std::to_string(day)})
+                                                   : std::to_string(day));
   }
   UpdateStatusLine();
 }
@@ -132,7 +133,8 @@ void CanvasLobby::UpdateStatusLine() {
   const bool battery = status_.battery && status_.battery->activeInHierarchy();
   const bool time = status_.time && status_.time->activeInHierarchy();
   if (battery && status_.batteryText)
-    status_.batteryText->SetText(BatteryText(services_.batteryLevel ? services_.batteryLevel() : -1.f));
+    status_.batteryText->SetText(
+        BatteryText(services_.batteryLevel ? services_.batteryLevel() : -1.f));
   if (time && status_.timeText)
     status_.timeText->SetText(ClockText(services_.clock ? services_.clock() : Data::LocalNow()));
 }
@@ -165,7 +167,8 @@ void CanvasLobby::PlayButton() {
 }
 
 void CanvasLobby::HidePopups() {
-  for (auto* popup : {&classPopup_.popup, &wait_.popup, &options_.option, &options_.skin, &options_.lang})
+  for (auto* popup :
+       {&classPopup_.popup, &wait_.popup, &options_.option, &options_.skin, &options_.lang})
     SetShown(*popup, false);
 }
 
@@ -264,7 +267,8 @@ void CanvasLobby::UpdateProfile() {
   }
   if (menu_.nameText) menu_.nameText->SetText(play.player->Name);
   if (menu_.levelText) menu_.levelText->SetText("Lv" + std::to_string(level));
-  if (menu_.expText) menu_.expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
+  if (menu_.expText)
+    menu_.expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
   if (menu_.expBar) menu_.expBar->fillAmount = progress;
 }
 

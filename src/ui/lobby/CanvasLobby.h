@@ -207,7 +207,8 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   void ShowRanking(bool total);
   void RefreshReportList();
 
-  friend void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
+  friend void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark,
+                               bool filesInMemory);
   LobbyBackground background_;
   StatusLine status_;
   TitlePage title_;

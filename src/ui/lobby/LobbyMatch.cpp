@@ -141,7 +141,8 @@ void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
 
 void CanvasLobby::ShowWaitPopup() {
   const GameMode mode = DataPlay::Instance().player->Mode;
-  if (wait_.background) wait_.background->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
+  if (wait_.background)
+    wait_.background->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
   if (wait_.title)
     for (engine::Node* title : Rows(*wait_.title)) title->SetActive(title->name == WaitTitle(mode));
   // No count from an earlier queue.
@@ -151,8 +152,8 @@ void CanvasLobby::ShowWaitPopup() {
 
 void CanvasLobby::ShowWaitPopupCount(int32_t count) {
   if (wait_.text)
-    wait_.text->SetText(
-        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {DataPlay::Instance().GetModeName(), CountText(count)}));
+    wait_.text->SetText(LocalizeValue("CODE_LOBBY_MATCH_WAIT",
+                                      {DataPlay::Instance().GetModeName(), CountText(count)}));
 }
 
 void CanvasLobby::ToGame() {
@@ -228,9 +229,11 @@ void CanvasLobby::RoomCreate() {
 }
 
 void CanvasLobby::RoomJoin() {
-  const auto number = ParseRoomNumber(room_.numberInput ? room_.numberInput->text() : std::string());
+  const auto number =
+      ParseRoomNumber(room_.numberInput ? room_.numberInput->text() : std::string());
   if (!number) return;
-  StateLobby::SendJoinRoom(*number, room_.joinPasswordInput ? room_.joinPasswordInput->text() : std::string());
+  StateLobby::SendJoinRoom(
+      *number, room_.joinPasswordInput ? room_.joinPasswordInput->text() : std::string());
 }
 
 void CanvasLobby::RoomBack() {
@@ -268,8 +271,9 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
   if (ObjectPool::HasInstance())
     for (engine::Node* row : Rows(*room_.userList)) ObjectPool::Instance().AddPool(row, 0);
   for (const auto& member : playerList) {
-    engine::Node* row = ObjectPool::HasInstance() ? ObjectPool::Instance().GetPool(LOBBY_USER_LIST, room_.userList.get())
-                                                  : engine::Resources::Instantiate(LOBBY_USER_LIST, room_.userList.get());
+    engine::Node* row = ObjectPool::HasInstance()
+                            ? ObjectPool::Instance().GetPool(LOBBY_USER_LIST, room_.userList.get())
+                            : engine::Resources::Instantiate(LOBBY_USER_LIST, room_.userList.get());
     if (!row) return;
     row->SetAsLastSibling();
     if (engine::Node* owner = Descendant(*row, "Owner")) owner->SetActive(member.ID == ownerId);
@@ -280,8 +284,10 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
       badge->sprite = At(sprites_.roomTeamUser, team && knownTeam ? teamIndex + 1 : 0);
     if (auto* cls = PartOf<engine::Text>(row, "Class")) cls->SetText(ClassName(member.Class));
     if (member.ID == play.player->ID) {
-      if (room_.teamImage) room_.teamImage->sprite = At(sprites_.roomTeamButton, knownTeam ? teamIndex : -1);
-      if (room_.teamLabel) room_.teamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
+      if (room_.teamImage)
+        room_.teamImage->sprite = At(sprites_.roomTeamButton, knownTeam ? teamIndex : -1);
+      if (room_.teamLabel)
+        room_.teamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
     }
   }
 }

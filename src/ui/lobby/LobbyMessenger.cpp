@@ -60,7 +60,8 @@ void CanvasLobby::RefreshReportList() {
   if (!messenger_.reportListNames) return;
   for (engine::Node* row : Rows(*messenger_.reportListNames)) engine::Destroy(row);
   for (const std::string& name : names) {
-    engine::Node* row = engine::Resources::Instantiate(REPORT_LIST, messenger_.reportListNames.get());
+    engine::Node* row =
+        engine::Resources::Instantiate(REPORT_LIST, messenger_.reportListNames.get());
     if (!row) return;
     if (auto* t = PartOf<engine::Text>(row, "Text")) t->SetText(name);
     if (auto* button = row->GetComponent<engine::Button>())
@@ -73,7 +74,9 @@ void CanvasLobby::RemoveReport() {
 }
 
 void CanvasLobby::ChatNotifyUpdate() {
-  if (!menu_.newBadge || !menu_.page || !menu_.page->activeInHierarchy() || !DataPlay::HasInstance()) return;
+  if (!menu_.newBadge || !menu_.page || !menu_.page->activeInHierarchy() ||
+      !DataPlay::HasInstance())
+    return;
   const ScrollCtrl* log = DataPlay::Instance().GetScroll(PlayerState::LOBBY);
   const bool unread = log && log->Remaining() > 0;
   if (menu_.newBadge->activeSelf() != unread) menu_.newBadge->SetActive(unread);

@@ -69,7 +69,8 @@ void CanvasLobby::SelectTab(const std::vector<engine::Handle<engine::Image>>& ta
 void CanvasLobby::ShowRanking(bool total) {
   SetShown(ranking_.modeTitles, !total);
   SetShown(ranking_.totalTitles, total);
-  if (ranking_.infoText) ranking_.infoText->SetText(Localize(total ? "CODE_RANKING_ALL_RULE" : "CODE_RANKING_RULE"));
+  if (ranking_.infoText)
+    ranking_.infoText->SetText(Localize(total ? "CODE_RANKING_ALL_RULE" : "CODE_RANKING_RULE"));
   if (ranking_.list && ObjectPool::HasInstance())
     for (engine::Node* row : Rows(*ranking_.list)) ObjectPool::Instance().AddPool(row, 0);
 }
@@ -154,34 +155,41 @@ CanvasLobby::ModeStatistics CanvasLobby::Statistics(const Data::Record& record, 
 
 void CanvasLobby::Leaderboard(GameMode mode) {
   const int index = ModeIndex(mode);
-  SelectTab(leaderboard_.tabs, index < 0 ? leaderboard_.tabs.size() : static_cast<std::size_t>(index));
+  SelectTab(leaderboard_.tabs,
+            index < 0 ? leaderboard_.tabs.size() : static_cast<std::size_t>(index));
   const auto now = services_.clock ? services_.clock() : Data::LocalNow();
   const ModeStatistics s = Statistics(DataPlay::Instance().record, mode, now);
   if (leaderboard_.timeText)
-    leaderboard_.timeText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_TIME",
-                                         {Util::TimeToString(static_cast<int>(s.bestTime)),
-                                          Util::TimeToString(static_cast<int>(s.averageTime))}));
+    leaderboard_.timeText->SetText(LocalizeValue(
+        "CODE_LOBBY_LEADERBOARD_TIME", {Util::TimeToString(static_cast<int>(s.bestTime)),
+                                        Util::TimeToString(static_cast<int>(s.averageTime))}));
   if (leaderboard_.liveText)
-    leaderboard_.liveText->SetText(
-        LocalizeValue("CODE_LOBBY_LEADERBOARD_LIVE", {OneDecimal(s.liveAll), OneDecimal(s.liveRecent)}));
+    leaderboard_.liveText->SetText(LocalizeValue(
+        "CODE_LOBBY_LEADERBOARD_LIVE", {OneDecimal(s.liveAll), OneDecimal(s.liveRecent)}));
   if (leaderboard_.killText)
-    leaderboard_.killText->SetText(
-        LocalizeValue("CODE_LOBBY_LEADERBOARD_KILL", {std::to_string(s.kills), std::to_string(s.plays)}));
+    leaderboard_.killText->SetText(LocalizeValue(
+        "CODE_LOBBY_LEADERBOARD_KILL", {std::to_string(s.kills), std::to_string(s.plays)}));
   if (leaderboard_.maxKillText)
-    leaderboard_.maxKillText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_MAXKILL", {std::to_string(s.maxKill)}));
+    leaderboard_.maxKillText->SetText(
+        LocalizeValue("CODE_LOBBY_LEADERBOARD_MAXKILL", {std::to_string(s.maxKill)}));
   if (leaderboard_.surviveText)
-    leaderboard_.surviveText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
+    leaderboard_.surviveText->SetText(
+        LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
   if (Data::DataGame::HasInstance()) {
     const auto& classes = Data::DataGame::Instance().classData;
     if (s.plays <= 0) {
       // No match played yet: no class is the favourite.
-      if (leaderboard_.classText) leaderboard_.classText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS", {Localize("CODE_ITEM_NONE")}));
+      if (leaderboard_.classText)
+        leaderboard_.classText->SetText(
+            LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS", {Localize("CODE_ITEM_NONE")}));
       if (leaderboard_.classImage) leaderboard_.classImage->sprite = nullptr;
     } else if (auto it = classes.find(s.favourite); it != classes.end()) {
       if (leaderboard_.classText)
-        leaderboard_.classText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS",
-                                              {"<color=#e2000b>" + Localize(it->second.NameAlias) + "</color>"}));
-      if (leaderboard_.classImage) leaderboard_.classImage->sprite = engine::Resources::LoadSprite("Icon/" + it->second.Icon);
+        leaderboard_.classText->SetText(
+            LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS",
+                          {"<color=#e2000b>" + Localize(it->second.NameAlias) + "</color>"}));
+      if (leaderboard_.classImage)
+        leaderboard_.classImage->sprite = engine::Resources::LoadSprite("Icon/" + it->second.Icon);
     }
   }
 }

@@ -478,7 +478,7 @@ void ScrollCtrl::AddTextRow(const ScrollData& entry) {
 void ScrollCtrl::AddChatRow(const ScrollData& entry, bool left) {
   engine::Node* row = engine::Resources::Instantiate(left ? LEFT_CHAT_ROW : RIGHT_CHAT_ROW, &node());
   if (!row) return;
-  if (engine::Node* textNode = row->Find("Bubble/Text"))
+  if (engine::Node* textNode = row->Get("Bubble/Text"))
     if (auto* text = textNode->GetComponent<engine::Text>()) {
       // Names and messages are the players' own: a '<' in them is a character.
       text->richText = false;
@@ -486,7 +486,7 @@ void ScrollCtrl::AddChatRow(const ScrollData& entry, bool left) {
       text->color = entry.color ? *entry.color : engine::Color::black;
     }
   if (left)
-    if (engine::Node* reportNode = row->Find("Report"))
+    if (engine::Node* reportNode = row->Get("Report"))
       if (auto* report = reportNode->GetComponent<engine::Button>()) {
         report->onClick.RemoveAllListeners();
         engine::Handle<ScrollCtrl> self(this);

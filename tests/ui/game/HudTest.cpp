@@ -155,7 +155,12 @@ TEST_F(HudTest, StatusLinesUseAFixedHundredForHealthAndNoneWithoutGear) {
   w_.player().MaxHealth = 150;
   w_.Show();
   EXPECT_EQ(w_.TextAt("Left/Status/Health/Bar"), "150 / 100");
-  EXPECT_FLOAT_EQ(w_.canvas().leftColumn().statusForm->Find("Health/Bar/Image")->GetComponent<engine::Image>()->fillAmount, 1.f);
+  EXPECT_FLOAT_EQ(w_.canvas()
+                      .leftColumn()
+                      .statusForm->Find("Health/Bar/Image")
+                      ->GetComponent<engine::Image>()
+                      ->fillAmount,
+                  1.f);
   EXPECT_EQ(w_.TextAt("Left/Status/Vehicle/Value"), "0 / 0");
   EXPECT_EQ(w_.TextAt("Left/Status/Armor/Value"), "0 / 0");
   EXPECT_EQ(w_.TextAt("Left/Status/Health/Equip"), "");
@@ -228,7 +233,9 @@ TEST_F(HudTest, ModeTableEnablesTheRightControls) {
     EXPECT_EQ(on(c.actions().btnHide), r.hide);
     EXPECT_EQ(on(c.actions().btnSniper), r.sniper);
     EXPECT_EQ(on(c.actions().btnMap), r.map);
-    for (auto* b : {&c.actions().btnInvenWeapon, &c.actions().btnInvenBullet, &c.actions().btnInvenArmor, &c.actions().btnInvenVehicle, &c.actions().btnInvenConsum})
+    for (auto* b :
+         {&c.actions().btnInvenWeapon, &c.actions().btnInvenBullet, &c.actions().btnInvenArmor,
+          &c.actions().btnInvenVehicle, &c.actions().btnInvenConsum})
       EXPECT_EQ(on(*b), r.inven);
     EXPECT_EQ(on(c.leftColumn().btnCon1), r.slots);
     EXPECT_EQ(on(c.leftColumn().btnSkill), r.slots);
@@ -330,9 +337,12 @@ TEST_F(HudTest, ShowingTheScreenStartsAMatchAfresh) {
   EXPECT_EQ(w_.play().tempMaxKill, 0);
   EXPECT_TRUE(w_.LogTexts().empty());
   EXPECT_TRUE(w_.canvas().tutorialPanel()->activeSelf());
-  EXPECT_EQ(w_.canvas().rightColumn().minimapPicture->sprite, w_.canvas().rightColumn().sprMapNewyork);
+  EXPECT_EQ(w_.canvas().rightColumn().minimapPicture->sprite,
+            w_.canvas().rightColumn().sprMapNewyork);
   // Zombie mode closes a three-cell border.
-  auto radial = [&](int n) { return w_.canvas().rightColumn().minimapContent->GetChild(n)->Find("Radial")->activeSelf(); };
+  auto radial = [&](int n) {
+    return w_.canvas().rightColumn().minimapContent->GetChild(n)->Find("Radial")->activeSelf();
+  };
   EXPECT_TRUE(radial(0));
   EXPECT_TRUE(radial(3 + 15 * 2));
   EXPECT_FALSE(radial(3 + 15 * 3));  // the closed zone at (0, 0) is cell 48

@@ -136,7 +136,8 @@ TEST_F(PanelTest, PanelsAreMutuallyExclusiveAndEscapeClosesThem) {
   EXPECT_FALSE(c.MapShown());
   EXPECT_TRUE(c.InventoryShown());
   EXPECT_TRUE(c.inventory().tabStrip->activeSelf());
-  EXPECT_EQ(c.inventory().tabStrip->GetChild(2), &c.inventory().btnTabWeapon->node());  // the chosen tab on top
+  EXPECT_EQ(c.inventory().tabStrip->GetChild(2),
+            &c.inventory().btnTabWeapon->node());  // the chosen tab on top
   w_.h().PressChar(U'c');
   EXPECT_FALSE(c.inventory().tabStrip->activeSelf());
   EXPECT_TRUE(c.inventory().plainTitle->activeSelf());
@@ -261,7 +262,8 @@ TEST_F(PanelTest, EffectsAfterDeathAreIgnoredButDeathItselfWorks) {
   for (EffectType t : {EffectType::AERIAL, EffectType::RADIO, EffectType::GRENADE, EffectType::SMOKE,
                        EffectType::FLASHBOMB, EffectType::FIREBOMB, EffectType::RAIN})
     c.ShowEffect(t, true);
-  for (auto* e : {&c.effects().redEffect, &c.effects().radioEffect, &c.effects().grenadeEffect, &c.effects().smokeEffect, &c.effects().flashEffect, &c.effects().fireEffect,
+  for (auto* e : {&c.effects().redEffect, &c.effects().radioEffect, &c.effects().grenadeEffect,
+                  &c.effects().smokeEffect, &c.effects().flashEffect, &c.effects().fireEffect,
                   &c.effects().rainEffect})
     EXPECT_FALSE((*e)->activeSelf()) << (*e)->name;
   c.ShowEffect(EffectType::DEATH, false);
@@ -346,7 +348,8 @@ TEST_F(PanelTest, TryOnTwoWarningsSendsOnlyTheSecondCreature) {
   c.ShowNPCWarning(3);
   c.ShowNPCWarning(8);
   // The warning is titled as a warning, not as the creature's information.
-  EXPECT_EQ(c.creature().npcWarningPanel->Find("Title")->GetComponent<engine::Text>()->text(), w_.Text("UI_NPC_WARNING_TITLE"));
+  EXPECT_EQ(c.creature().npcWarningPanel->Find("Title")->GetComponent<engine::Text>()->text(),
+            w_.Text("UI_NPC_WARNING_TITLE"));
   c.creature().npcTryButton->Press();
   EXPECT_EQ(w_.requests.calls, std::vector<std::string>{"NPCBattle(8)"});
   EXPECT_FALSE(c.creature().npcWarningPanel->activeSelf());
@@ -368,7 +371,8 @@ TEST_F(PanelTest, ResultWaitsForTheLogThenReturnsToTheLobby) {
   ASSERT_GT(w_.log().Remaining(), 0);
   while (w_.log().Remaining() > 0) w_.h().Step();
   const double idleAt = w_.h().stage().time();
-  while (!c.result().resultPanel->activeSelf() && w_.h().stage().time() < idleAt + 10) w_.h().Step();
+  while (!c.result().resultPanel->activeSelf() && w_.h().stage().time() < idleAt + 10)
+    w_.h().Step();
   ASSERT_TRUE(c.result().resultPanel->activeSelf());
   // Shown on a 3-second step, never in between.
   const double shownAfter = w_.h().stage().time();

@@ -41,7 +41,9 @@ TEST_F(LobbyScene, RankingsPerModeWithMedalsAndTotalAndAnEmptyOne) {
   EXPECT_EQ(list->GetChild(0)->Find("Kills")->GetComponent<engine::Text>()->text(), c->TV("CODE_RANKING_TIME", {"10"}));
   EXPECT_EQ(list->GetChild(4)->Find("Wins")->GetComponent<engine::Text>()->text(), c->TV("CODE_RANKING_TIME", {"1"}));
   EXPECT_TRUE(c->Shows("#5"));
-  const auto selected = [&](std::size_t tab) { return lobby.ranking().tabs[tab]->sprite == lobby.sprites().tab[1]; };
+  const auto selected = [&](std::size_t tab) {
+    return lobby.ranking().tabs[tab]->sprite == lobby.sprites().tab[1];
+  };
   EXPECT_TRUE(selected(2));
   EXPECT_FALSE(selected(0) || selected(1) || selected(3));
   EXPECT_TRUE(c->Active(std::string(RANKING) + "/Body/ModeTitles"));
@@ -135,17 +137,21 @@ TEST_F(LobbyScene, StatisticsPageForAModeNeverPlayedAndOnePlayed) {
   ASSERT_TRUE(c->Active("Main/Lobby/Pages/Leaderboard"));
   auto& lobby = c->lobby();
   EXPECT_EQ(lobby.leaderboard().tabs[2]->sprite, lobby.sprites().tab[1]);
-  EXPECT_EQ(lobby.leaderboard().timeText->text(), c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"0s", "0s"}));
-  EXPECT_EQ(lobby.leaderboard().liveText->text(), c->TV("CODE_LOBBY_LEADERBOARD_LIVE", {"0.0", "0.0"}));
+  EXPECT_EQ(lobby.leaderboard().timeText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"0s", "0s"}));
+  EXPECT_EQ(lobby.leaderboard().liveText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_LIVE", {"0.0", "0.0"}));
   EXPECT_EQ(lobby.leaderboard().killText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"0", "0"}));
   // No match played: no class is named the favourite.
-  EXPECT_EQ(lobby.leaderboard().classText->text(), c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {c->T("CODE_ITEM_NONE")}));
+  EXPECT_EQ(lobby.leaderboard().classText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {c->T("CODE_ITEM_NONE")}));
   EXPECT_FALSE(lobby.leaderboard().classImage->sprite);
 
   c->stage.PressChar(U'1');
   EXPECT_EQ(lobby.leaderboard().tabs[0]->sprite, lobby.sprites().tab[1]);
   EXPECT_EQ(lobby.leaderboard().tabs[2]->sprite, lobby.sprites().tab[0]);
-  EXPECT_EQ(lobby.leaderboard().timeText->text(), c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"2m 5s", "2m 5s"}));
+  EXPECT_EQ(lobby.leaderboard().timeText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"2m 5s", "2m 5s"}));
   EXPECT_EQ(lobby.leaderboard().killText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"3", "1"}));
   EXPECT_NE(lobby.leaderboard().classText->text().find(
                 c->T(SharedGame().classData.at(PlayerClassType::MECHANIC).NameAlias.c_str())),
@@ -161,8 +167,10 @@ TEST_F(LobbyScene, WinBannerRestartsWithTheLatestAndHonoursTheOption) {
   ASSERT_TRUE(c->WaitFor(c->TV("CODE_LOBBY_WINNER", {"Bob"})));
   c->StepFor(50ms);
   announce(2, "Zed");
-  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().win().text->text() == c->TV("CODE_LOBBY_VIRUS_WINNER", {"Zed"}); }));
-  EXPECT_TRUE(c->lobby().win().banner->GetComponent<engine::Animation>()->IsPlaying(CanvasLobby::WIN_CLIP));
+  ASSERT_TRUE(c->StepUntil(
+      [&] { return c->lobby().win().text->text() == c->TV("CODE_LOBBY_VIRUS_WINNER", {"Zed"}); }));
+  EXPECT_TRUE(
+      c->lobby().win().banner->GetComponent<engine::Animation>()->IsPlaying(CanvasLobby::WIN_CLIP));
   c->stage.StepSeconds(6.5);
   EXPECT_FALSE(c->Active("Main/Lobby/WinNotify")) << "the banner goes after its clip";
 

@@ -185,7 +185,12 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   EXPECT_TRUE(c->Shows("Guest"));
   // Badges by team: the owner BLUE, the guest on the emptier RED.
   auto badge = [&](int row) {
-    return c->lobby().room().userList->GetChild(row)->Find("Badge")->GetComponent<engine::Image>()->sprite;
+    return c->lobby()
+        .room()
+        .userList->GetChild(row)
+        ->Find("Badge")
+        ->GetComponent<engine::Image>()
+        ->sprite;
   };
   EXPECT_EQ(badge(0), c->lobby().sprites().roomTeamUser[2]);
   EXPECT_EQ(badge(1), c->lobby().sprites().roomTeamUser[1]);
@@ -266,8 +271,9 @@ TEST_F(MatchScene, RoomJoinRefusalsAndTheOwnersStart) {
   ASSERT_TRUE(c->WaitFor("Host"));
   EXPECT_FALSE(c->Active(Page("Room/Lobby/Buttons/Start"))) << "only the owner starts";
   EXPECT_FALSE(c->Active(Page("Room/Lobby/Buttons/Team"))) << "no teams in Seoul";
-  EXPECT_EQ(c->lobby().room().userList->GetChild(1)->Find("Badge")->GetComponent<engine::Image>()->sprite,
-            c->lobby().sprites().roomTeamUser[0]);
+  EXPECT_EQ(
+      c->lobby().room().userList->GetChild(1)->Find("Badge")->GetComponent<engine::Image>()->sprite,
+      c->lobby().sprites().roomTeamUser[0]);
   c->lobby().RoomStart();
   ASSERT_TRUE(c->WaitFor(c->T("CODE_POPUP_ROOM_OWNER")));
   c->stage.Press(Key::Enter);

@@ -449,8 +449,9 @@ TEST(LogTemplates, AMissingRowIsLoggedOnceAndTheLogGoesOn) {
   // Both lines are dropped, the queue does not stall, and the name is logged once.
   EXPECT_EQ(log->RowCount(), 0);
   EXPECT_TRUE(log->remainList.empty());
-  EXPECT_EQ(test_support::TakeMissingReports(),
-            std::vector<std::string>{"missing template \"" + std::string(ScrollCtrl::TEXT_ROW) + "\""});
+  EXPECT_EQ(
+      test_support::TakeMissingReports(),
+      std::vector<std::string>{"missing template \"" + std::string(ScrollCtrl::TEXT_ROW) + "\""});
   UI::RegisterLogTemplates(world.stage().resources());
   log->AddText("third");
   world.h().StepSeconds(3);

@@ -33,7 +33,8 @@ class UiWorld {
 
   // Without `templates` the store starts empty.
   explicit UiWorld(int width = 80, int height = 24, bool templates = true)
-      : store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")), h_(width, height, kFrame) {
+      : store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")),
+        h_(width, height, kFrame) {
     Texts();
     if (templates) UI::RegisterTemplates(h_.stage().resources());
     play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game());

@@ -2,15 +2,15 @@
 // and behaviour helpers.
 #include <gtest/gtest.h>
 
+#include "UiWorld.h"
 #include "engine/Resources.h"
+#include "support/MissingReports.h"
 #include "ui/toolkit/ObjectPool.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/TypingText.h"
 #include "ui/toolkit/UIProgress.h"
 #include "ui/toolkit/UIText.h"
 #include "ui/toolkit/Util.h"
-#include "UiWorld.h"
-#include "support/MissingReports.h"
 
 using engine::Node;
 using UI::TypingText;

@@ -18,9 +18,9 @@
 #include "server/match/Tutorial.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/lobby/CanvasLobby.h"
 #include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
-#include "ui/lobby/CanvasLobby.h"
 #include "ui/scene/MainScene.h"
 #include "ui/tutorial/Tutorial.h"
 
@@ -54,7 +54,8 @@ struct TutorialScene : ::testing::Test {
     config.network.lookupTimeout = 1000ms;
     // The shipped pictures, as the client loads them.
     std::string error;
-    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json",
+                                                      &error))
       throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
