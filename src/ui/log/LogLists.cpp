@@ -720,7 +720,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
 
 Node* ScrollCtrl::IconLayer() {
   if (Node* layer = LiveNode(iconLayer)) return layer;
-  if (engine::ScrollRect* s = scrollRect.get())
+  if (engine::ScrollRect* s = view_.scrollRect.get())
     if (Node* above = s->node().parent()) return above;
   return node().parent() ? node().parent() : &node();
 }

@@ -111,8 +111,7 @@ ScrollCtrl* CreateLogView(Node* parent, const std::string& name) {
   AddLabel(*arrow, "▼▼")->wrap = false;
   arrow->SetActive(false);
   auto* log = content->AddComponent<ScrollCtrl>();
-  log->scrollRect = scroll;
-  log->scrollArrow = arrow;
+  log->view_ = {scroll, arrow};
   return log;
 }
 

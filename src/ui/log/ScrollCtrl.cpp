@@ -234,8 +234,8 @@ int ScrollCtrl::RowCount() const {
 // --- lifecycle ---------------------------------------------------------------------
 
 void ScrollCtrl::Start() {
-  if (!scrollRect) scrollRect = node().GetComponentInParent<engine::ScrollRect>();
-  if (engine::ScrollRect* s = scrollRect.get(); s && !bound_) {
+  if (!view_.scrollRect) view_.scrollRect = node().GetComponentInParent<engine::ScrollRect>();
+  if (engine::ScrollRect* s = view_.scrollRect.get(); s && !bound_) {
     bound_ = true;
     engine::Handle<ScrollCtrl> self(this);
     s->onBeginDrag.AddListener([self] {
@@ -257,7 +257,7 @@ bool ScrollCtrl::OnKey(const engine::KeyEvent& e) {
     FastWrite();
     return true;
   }
-  engine::ScrollRect* s = scrollRect.get();
+  engine::ScrollRect* s = view_.scrollRect.get();
   if (!s || (e.key != engine::Key::PageUp && e.key != engine::Key::PageDown)) return false;
   float page = std::max(1.f, s->node().rect().height - 1);
   s->Scroll(e.key == engine::Key::PageUp ? page : -page);
@@ -265,16 +265,16 @@ bool ScrollCtrl::OnKey(const engine::KeyEvent& e) {
 }
 
 float ScrollCtrl::Position() const {
-  engine::ScrollRect* s = scrollRect.get();
+  engine::ScrollRect* s = view_.scrollRect.get();
   return s ? s->verticalNormalizedPosition() : 0.f;
 }
 
 void ScrollCtrl::SetPosition(float p) {
-  if (engine::ScrollRect* s = scrollRect.get()) s->SetVerticalNormalizedPosition(p);
+  if (engine::ScrollRect* s = view_.scrollRect.get()) s->SetVerticalNormalizedPosition(p);
 }
 
 void ScrollCtrl::HideArrow() {
-  if (engine::Node* a = scrollArrow.get()) a->SetActive(false);
+  if (engine::Node* a = view_.arrow.get()) a->SetActive(false);
 }
 
 bool ScrollCtrl::TypingDone() const {
@@ -363,7 +363,7 @@ void ScrollCtrl::Update(float dt) {
   }
   // 3. Momentum of the last drag: the glide adds up to about one more drag.
   if (deltaPos.y != 0) {
-    if (engine::ScrollRect* s = scrollRect.get()) s->MoveContent(deltaPos.y * MOMENTUM_DECAY);
+    if (engine::ScrollRect* s = view_.scrollRect.get()) s->MoveContent(deltaPos.y * MOMENTUM_DECAY);
     deltaPos.y += (0 - deltaPos.y) * MOMENTUM_DECAY;
     if (std::fabs(deltaPos.y) < 0.01f) deltaPos.y = 0;
   }
@@ -461,7 +461,7 @@ bool ScrollCtrl::Pop(const ScrollData& entry) {
       break;
   }
   if (!autoScroll && Position() > BOTTOM_INTERVAL)
-    if (engine::Node* a = scrollArrow.get()) a->SetActive(true);
+    if (engine::Node* a = view_.arrow.get()) a->SetActive(true);
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(&node());
   return shown;
 }

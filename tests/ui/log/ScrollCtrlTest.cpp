@@ -350,7 +350,7 @@ class ScrollFixture : public LogFixture {
     for (int i = 0; i < 40; ++i) log_->AddProgress("row " + std::to_string(i), 0.f);
     world_.h().Step(64);
   }
-  engine::ScrollRect& scroll() { return *log_->scrollRect; }
+  engine::ScrollRect& scroll() { return *log_->view().scrollRect; }
 };
 
 TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
@@ -359,10 +359,10 @@ TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
   EXPECT_FALSE(log_->autoScroll);
   world_.h().Step(64);
   EXPECT_GT(scroll().verticalNormalizedPosition(), 0.2f);  // momentum moved it further, it stayed up
-  EXPECT_FALSE(log_->scrollArrow->activeSelf());
+  EXPECT_FALSE(log_->view().arrow->activeSelf());
   log_->AddText("new below");
   Idle(0.5);
-  EXPECT_TRUE(log_->scrollArrow->activeSelf());
+  EXPECT_TRUE(log_->view().arrow->activeSelf());
   EXPECT_FALSE(log_->autoScroll);
 
   log_->ForceAuto();
@@ -371,7 +371,7 @@ TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
   EXPECT_TRUE(log_->autoScroll);
   world_.h().Step(64);
   EXPECT_LT(scroll().verticalNormalizedPosition(), ScrollCtrl::BOTTOM_INTERVAL);
-  EXPECT_FALSE(log_->scrollArrow->activeSelf());
+  EXPECT_FALSE(log_->view().arrow->activeSelf());
   EXPECT_FALSE(log_->forceAuto);
   EXPECT_TRUE(log_->autoScroll);  // back at the bottom it follows again
 }
