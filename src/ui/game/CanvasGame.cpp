@@ -72,7 +72,12 @@ void Enable(const engine::Handle<engine::Button>& b, bool on) {
 
 engine::Color CanvasGame::InfoColor() { return engine::Color::Grey(IsDarkTheme() ? 0.8f : 0.2f); }
 
-void CanvasGame::Awake() { WireButtons(); }
+void CanvasGame::Awake() {
+  // Made on the first showing: a run that never plays does not pay for them.
+  if (rightColumn_.minimapContent && rightColumn_.minimapContent->childCount() == 0)
+    BuildMinimapCells(*rightColumn_.minimapContent);
+  WireButtons();
+}
 
 void CanvasGame::WireButtons() {
   auto on = [](const ButtonRef& b, std::function<void()> f) {

@@ -295,8 +295,6 @@ GameRightColumn BuildRightColumn(Node& screen, const GameKeyMap& keys) {
   auto* grid = minimap->AddComponent<engine::GridLayoutGroup>();
   grid->constraintCount = CanvasGame::MINIMAP_SIZE;
   grid->cellSize = {1, 1};
-  for (int n = 0; n < CanvasGame::MINIMAP_SIZE * CanvasGame::MINIMAP_SIZE; ++n)
-    MinimapCell(*minimap, n);
   right.minimapContent = minimap;
   auto mapSprite = [](const char* name, std::uint32_t bg) {
     return MakeSprite(std::string("Map/") + name, "", engine::kDefaultColor, bg);
@@ -327,6 +325,10 @@ GameRightColumn BuildRightColumn(Node& screen, const GameKeyMap& keys) {
   right.pad = padNode;
   right.buttonCtrl = pad;
   return right;
+}
+
+void BuildMinimapCells(Node& minimap) {
+  for (int n = 0; n < CanvasGame::MINIMAP_SIZE * CanvasGame::MINIMAP_SIZE; ++n) MinimapCell(minimap, n);
 }
 
 GameActionBar BuildActionBar(Node& screen, const GameKeyMap& keys) {

@@ -102,7 +102,10 @@ struct GameEffects {
 GameTopLine BuildTopLine(engine::Node& screen);
 // `labelWidth`: the status labels' column.
 GameLeftColumn BuildLeftColumn(engine::Node& screen, const GameKeyMap& keys, int labelWidth);
+// The minimap comes without its cells (most of the screen's nodes): they are
+// made by BuildMinimapCells when the screen first wakes.
 GameRightColumn BuildRightColumn(engine::Node& screen, const GameKeyMap& keys);
+void BuildMinimapCells(engine::Node& minimap);
 GameActionBar BuildActionBar(engine::Node& screen, const GameKeyMap& keys);
 GameInventoryPanel BuildInventoryPanel(engine::Node& panels, const GameKeyMap& keys);
 GameMapPanel BuildMapPanel(engine::Node& panels);
