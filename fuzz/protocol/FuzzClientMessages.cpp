@@ -86,25 +86,18 @@ CPacket Raw(int16_t id, const uint8_t* payload, size_t n) {
 }
 
 CPacket Connected() {
-  CPacket p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_RES));
-  p.push(std::string("Tester"));
-  p.push(kMe);
-  p.push(std::string(Data::DataGame::VERSION));
-  p.push(int32_t{1});
-  p.push(std::string("guid-of-tester"));
-  p.push(int32_t{120});
-  return AsReceived(p);
+  return AsReceived(Messages::ConnectRes{.name = "Tester",
+                                         .id = kMe,
+                                         .version = std::string(Data::DataGame::VERSION),
+                                         .chatChannel = 1,
+                                         .guid = "guid-of-tester",
+                                         .exp = 120}
+                        .Build());
 }
 
 // A fight against another player, for the starts that begin in a battle.
 CPacket BattleStart() {
-  CPacket p = CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_START_NOTIFY));
-  p.push(std::string("Rival"));
-  p.push(int32_t{9001});
-  p.push(int32_t{0});  // weapon, armour, vehicle
-  p.push(int32_t{0});
-  p.push(int32_t{0});
-  return AsReceived(p);
+  return AsReceived(Messages::BattleStartNotify{.name = "Rival", .targetId = 9001}.Build());
 }
 
 // What the real match engine tells its one person from the lobby's notice
@@ -134,19 +127,14 @@ Frames Opening(int mode, PlayerClassType cls) {
   Capture out;
   RedzoneMatch::Match match(world, RedzoneMatch::MatchSettings::Fast(), d, out);
   const auto& layout = match.Description().layout;
-  CPacket notify = RedzoneMatch::Make(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
-  notify.push(layout.startUsers);
-  notify.push(layout.roomOffset.X);
-  notify.push(layout.roomOffset.Y);
-  notify.push(layout.mapGroup);
-  notify.push(static_cast<int32_t>(layout.closedZones.size()));
-  for (const auto& z : layout.closedZones) {
-    notify.push(z.X);
-    notify.push(z.Y);
-  }
+  Messages::LobbyMatchSuccessNotify notify{.startUsers = layout.startUsers,
+                                           .offsetX = layout.roomOffset.X,
+                                           .offsetY = layout.roomOffset.Y,
+                                           .mapGroup = layout.mapGroup};
+  for (const auto& z : layout.closedZones) notify.deactiveZones.push_back({z.X, z.Y});
   Frames frames;
-  if (d.tutorial) frames.push_back(AsReceived(RedzoneMatch::Make(PROTOCOL::TUTORIAL_START_RES)));
-  frames.push_back(AsReceived(notify));
+  if (d.tutorial) frames.push_back(AsReceived(Messages::TutorialStartRes{}.Build()));
+  frames.push_back(AsReceived(notify.Build()));
   match.Start();
   for (int tick = 0; tick < 600 && !out.battle && !match.Over(); ++tick) match.Tick(match.Settings().tickSeconds);
   for (auto& f : out.frames) frames.push_back(std::move(f));
