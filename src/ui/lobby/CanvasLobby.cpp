@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Input.h"
 #include "engine/Stage.h"
@@ -17,6 +18,7 @@
 #include "protocol/StateIntro.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateTutorial.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/Popup.h"
@@ -26,14 +28,11 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::Language;
 using GameStruct::PlayerState;
 
 namespace {
-CanvasLobby* g_instance = nullptr;
-
 void SetShown(const engine::Handle<engine::Node>& node, bool shown) {
   if (node) node->SetActive(shown);
 }
@@ -50,14 +49,9 @@ void MoveFirst(engine::Node& list, const char* name) {
 CanvasLobby::CanvasLobby(LobbyServices services, LobbyAddresses addresses)
     : services_(std::move(services)), addresses_(std::move(addresses)) {}
 
-CanvasLobby::~CanvasLobby() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-CanvasLobby* CanvasLobby::Instance() { return g_instance; }
+CanvasLobby::~CanvasLobby() = default;
 
 void CanvasLobby::Awake() {
-  g_instance = this;
   SetShown(title_.page, true);
   SetShown(status_.battery, false);
   SetShown(status_.time, false);
@@ -94,18 +88,19 @@ void CanvasLobby::RefreshBackground(bool dark) {
 }
 
 void CanvasLobby::OnEnable() {
-  if (DataPlay::HasInstance()) DataPlay::Instance().Save();
+  if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
   SetShown(win_.banner, false);
   if (background_.image && !background_.sprites.empty()) {
     std::uniform_int_distribution<std::size_t> pick(0, background_.sprites.size() - 1);
     background_.image->sprite = background_.sprites[pick(rng)];
   }
-  if (menu_.dayText && DataPlay::HasInstance()) {
+  if (menu_.dayText && Redzone::Find(&Redzone::Session::profile)) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();
-    const int day = SurvivalDay(DataPlay::Instance().startDay, now);
-    menu_.dayText->SetText(DataText::HasInstance() ? DataText::Instance().GetTextValue(
-                                                         "CODE_SURVIVAL_DAY", {std::to_string(day)})
-                                                   : std::to_string(day));
+    const int day = SurvivalDay(Redzone::Session::Current().Profile().startDay, now);
+    menu_.dayText->SetText(Redzone::Find(&Redzone::Session::text)
+                               ? Redzone::Session::Current().Texts().GetTextValue("CODE_SURVIVAL_DAY",
+                                                                                 {std::to_string(day)})
+                               : std::to_string(day));
   }
   UpdateStatusLine();
 }
@@ -163,7 +158,7 @@ void CanvasLobby::Update(float) {
 }
 
 void CanvasLobby::PlayButton() {
-  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayButton();
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
 }
 
 void CanvasLobby::HidePopups() {
@@ -194,7 +189,7 @@ void CanvasLobby::ApplyRow(const PageRow& row) {
 }
 
 void CanvasLobby::TouchStart() {
-  auto& store = DataPlay::Instance().Store();
+  auto& store = Redzone::Session::Current().Profile().Store();
   if (auto name = store.GetString(Data::SaveKey::NAME)) {
     Protocol::StateIntro::SendConnect(*name);
   } else {
@@ -202,7 +197,7 @@ void CanvasLobby::TouchStart() {
     SetShown(newGame_.page, true);
     if (newGame_.input) newGame_.input->ActivateInputField();
   }
-  if (!Protocol::NetworkManager::HasInstance() || !Protocol::NetworkManager::Instance().IsConnected())
+  if (!Redzone::Find(&Redzone::Session::network) || !Redzone::Session::Current().Network().IsConnected())
     Popup::Show(Localize("CODE_POPUP_SERVER"), [] { engine::Application::Quit(); });
 }
 
@@ -223,23 +218,24 @@ void CanvasLobby::Rename() {
 
 void CanvasLobby::ShowPageMenu() {
   PlayButton();
-  auto& play = DataPlay::Instance();
-  play.player->State = PlayerState::LOBBY;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::LOBBY;
   ApplyRow({0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // Asked once a run: closing the prompt answers neither way and saves
   // nothing, so the next run asks again.
-  if (!play.record.Tutorial && !tutorialAsked_) {
+  if (!profile.record.Tutorial && !tutorialAsked_) {
     tutorialAsked_ = true;
     Popup::Show(
         Localize("CODE_POPUP_TUTORIAL"),
         [] {
           Protocol::StateTutorial::SendStartTutorial();
-          auto& p = DataPlay::Instance();
+          auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
         },
         [] {
-          auto& p = DataPlay::Instance();
+          auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
         });
@@ -247,25 +243,26 @@ void CanvasLobby::ShowPageMenu() {
   UpdateProfile();
   // The channel's recent lines once: later lines reach the log as they are
   // said, in every state, and a second fetch would repeat the recent ones.
-  if (!chatFetched_ && Protocol::NetworkManager::HasInstance()) {
+  if (!chatFetched_ && Redzone::Find(&Redzone::Session::network)) {
     Protocol::StateLobby::SendGetChat();
     chatFetched_ = true;
   }
 }
 
 void CanvasLobby::UpdateProfile() {
-  auto& play = DataPlay::Instance();
-  const int32_t exp = play.record.Exp;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  const int32_t exp = profile.record.Exp;
   int32_t level = 1;
   int32_t next = 0;
   float progress = 0;
-  if (Data::DataGame::HasInstance()) {
-    const auto& game = Data::DataGame::Instance();
+  if (Redzone::Find(&Redzone::Session::game)) {
+    const auto& game = Redzone::Session::Current().Tables();
     level = game.GetLevel(exp);
     next = game.GetNextExp(level);
     progress = game.GetExpProgress(exp);
   }
-  if (menu_.nameText) menu_.nameText->SetText(play.player->Name);
+  if (menu_.nameText) menu_.nameText->SetText(match.player->Name);
   if (menu_.levelText) menu_.levelText->SetText("Lv" + std::to_string(level));
   if (menu_.expText)
     menu_.expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
@@ -273,14 +270,14 @@ void CanvasLobby::UpdateProfile() {
 }
 
 void CanvasLobby::ShowPageMenuRoom() {
-  if (DataPlay::Instance().inRoom)
+  if (Redzone::Session::Current().Match().inRoom)
     MenuRoom();
   else
     ShowPageMenu();
 }
 
 void CanvasLobby::MenuStartRoom() {
-  if (DataPlay::Instance().inRoom)
+  if (Redzone::Session::Current().Match().inRoom)
     MenuRoom();
   else
     MenuStart();
@@ -323,47 +320,47 @@ void CanvasLobby::MenuStart() {
   PlayButton();
   ApplyRow({-1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1});
   SetShown(nation_.infoPopup, false);
-  DataPlay::Instance().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::MenuPracticeStart() {
   MenuStart();
-  DataPlay::Instance().isPractice = true;
+  Redzone::Session::Current().Match().isPractice = true;
 }
 
 void CanvasLobby::MenuSetting() {
-  auto& play = DataPlay::Instance();
-  if (options_.vibrationToggle) options_.vibrationToggle->SetIsOnWithoutNotify(play.optVibration);
-  if (options_.notifyToggle) options_.notifyToggle->SetIsOnWithoutNotify(play.optNotify);
+  auto& profile = Redzone::Session::Current().Profile();
+  if (options_.vibrationToggle) options_.vibrationToggle->SetIsOnWithoutNotify(profile.optVibration);
+  if (options_.notifyToggle) options_.notifyToggle->SetIsOnWithoutNotify(profile.optNotify);
   SetShown(options_.option, true);
 }
 
 void CanvasLobby::OptionVibration(bool value) {
-  auto& play = DataPlay::Instance();
-  play.optVibration = value;
-  play.Save();
+  auto& profile = Redzone::Session::Current().Profile();
+  profile.optVibration = value;
+  profile.Save();
 }
 
 void CanvasLobby::OptionNotify(bool value) {
-  auto& play = DataPlay::Instance();
-  play.optNotify = value;
-  play.Save();
+  auto& profile = Redzone::Session::Current().Profile();
+  profile.optNotify = value;
+  profile.Save();
 }
 
 void CanvasLobby::ShowSkinPopup() {
-  const bool dark = DataPlay::Instance().optBlack;
+  const bool dark = Redzone::Session::Current().Profile().optBlack;
   SetShown(options_.skinBlackMark, dark);
   SetShown(options_.skinWhiteMark, !dark);
   SetShown(options_.skin, true);
 }
 
 void CanvasLobby::SetSkin(bool black) {
-  auto& play = DataPlay::Instance();
-  const bool changed = play.optBlack != black;
-  play.optBlack = black;
+  auto& profile = Redzone::Session::Current().Profile();
+  const bool changed = profile.optBlack != black;
+  profile.optBlack = black;
   SetShown(options_.skinBlackMark, black);
   SetShown(options_.skinWhiteMark, !black);
-  play.Save();
+  profile.Save();
   if (changed && services_.themeChanged) services_.themeChanged();
 }
 
@@ -374,8 +371,8 @@ void CanvasLobby::MenuLanguage() {
 
 void CanvasLobby::RestartLang() {
   Popup::Show(Localize("CODE_POPUP_LANG_RESTART"), [] { engine::Application::Quit(); });
-  if (options_.langDropdown && DataText::HasInstance())
-    DataText::Instance().SetLanguage(static_cast<Language>(options_.langDropdown->value()));
+  if (options_.langDropdown && Redzone::Find(&Redzone::Session::text))
+    Redzone::Session::Current().Texts().SetLanguage(static_cast<Language>(options_.langDropdown->value()));
 }
 
 void CanvasLobby::MenuTutorial() {
@@ -400,13 +397,15 @@ void CanvasLobby::GameRecommandLumen() {
 void CanvasLobby::ReviewFiveUnder() { Popup::Show(Localize("CODE_POPUP_REVIEW_UNDER")); }
 
 void CanvasLobby::CloudSave() {
-  if (Platform::AccountService::HasInstance())
-    Platform::AccountService::Instance().SaveRecord(DataPlay::Instance());
+  if (Redzone::Find(&Redzone::Session::account))
+    Redzone::Session::Current().Account().SaveRecord(Redzone::Session::Current().Profile(),
+                                                     Redzone::Session::Current().Match());
 }
 
 void CanvasLobby::CloudLoad() {
-  if (Platform::AccountService::HasInstance())
-    Platform::AccountService::Instance().LoadRecord(DataPlay::Instance());
+  if (Redzone::Find(&Redzone::Session::account))
+    Redzone::Session::Current().Account().LoadRecord(Redzone::Session::Current().Profile(),
+                                                     Redzone::Session::Current().Match());
 }
 
 void CanvasLobby::MenuQuit() {
@@ -414,14 +413,15 @@ void CanvasLobby::MenuQuit() {
 }
 
 void CanvasLobby::Review() {
-  auto& play = DataPlay::Instance();
-  if (play.isTutorial) return;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  if (match.isTutorial) return;
   int32_t played = 0;
-  for (const auto& [mode, count] : play.record.ModePlay) played += count;
-  if (play.tempOrder <= 1 && !play.record.Review) {
+  for (const auto& [mode, count] : profile.record.ModePlay) played += count;
+  if (match.tempOrder <= 1 && !profile.record.Review) {
     SetShown(options_.review, true);
-    play.record.Review = true;
-  } else if (played >= 3 && !play.record.Share) {
+    profile.record.Review = true;
+  } else if (played >= 3 && !profile.record.Share) {
     const std::string link = addresses_.share.empty() ? addresses_.store : addresses_.share;
     Popup::Show(
         Localize("CODE_POPUP_SHARE"),
@@ -430,11 +430,11 @@ void CanvasLobby::Review() {
                                      [](const std::string& content) { Popup::Show(content); });
         },
         [] {});
-    play.record.Share = true;
+    profile.record.Share = true;
   } else {
     return;
   }
-  play.Save();
+  profile.Save();
 }
 
 void CanvasLobby::ShowPopup(const std::string& text, Action ok, Action cancel, const std::string& okKey,
@@ -447,8 +447,8 @@ void CanvasLobby::OpenStorePage() { Open(addresses_.store); }
 void CanvasLobby::QuitApplication() { engine::Application::Quit(); }
 
 void CanvasLobby::GameScreenUpdate() {
-  if (!Data::DataPlay::HasInstance()) return;
-  auto* game = Data::DataPlay::Instance().GetCanvas<CanvasGame>();
+  if (!Redzone::Find(&Redzone::Session::profile)) return;
+  auto* game = Redzone::Session::Current().gameScreen.get();
   if (game && game->node().activeInHierarchy()) game->UIUpdate();
 }
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/ObjectPool.h"
@@ -16,7 +18,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
@@ -62,8 +63,8 @@ const char* RoomCityText(GameMode mode) {
 
 // A class's localized name; empty for a class the table does not have.
 std::string ClassName(PlayerClassType type) {
-  if (!Data::DataGame::HasInstance()) return {};
-  const auto& classes = Data::DataGame::Instance().classData;
+  if (!Redzone::Find(&Redzone::Session::game)) return {};
+  const auto& classes = Redzone::Session::Current().Tables().classData;
   auto it = classes.find(type);
   return it == classes.end() ? std::string() : Localize(it->second.NameAlias);
 }
@@ -76,8 +77,8 @@ std::shared_ptr<const engine::Sprite> At(const V& sprites, int index) {
 }  // namespace
 
 void CanvasLobby::BuildClassList() {
-  if (!classPopup_.list || !Data::DataGame::HasInstance()) return;
-  const auto& game = Data::DataGame::Instance();
+  if (!classPopup_.list || !Redzone::Find(&Redzone::Session::game)) return;
+  const auto& game = Redzone::Session::Current().Tables();
   int index = 0;
   for (int raw = 0; GameStruct::IsEnumValue<PlayerClassType>(raw); ++raw) {
     const auto type = static_cast<PlayerClassType>(raw);
@@ -104,8 +105,8 @@ void CanvasLobby::BuildClassList() {
 
 void CanvasLobby::SelectCity(GameMode mode) {
   PlayButton();
-  DataPlay::Instance().player->Mode = mode;
-  SetShown(classPopup_.matchButtons, !DataPlay::Instance().inRoom);
+  Redzone::Session::Current().Match().player->Mode = mode;
+  SetShown(classPopup_.matchButtons, !Redzone::Session::Current().Match().inRoom);
   SetShown(classPopup_.popup, true);
 }
 
@@ -122,10 +123,10 @@ void CanvasLobby::ShowCityInfo(GameMode mode) {
 }
 
 void CanvasLobby::ChooseClass(PlayerClassType type) {
-  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
-  auto& play = DataPlay::Instance();
-  play.player->Class = type;
-  if (!play.inRoom) {
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
+  auto& match = Redzone::Session::Current().Match();
+  match.player->Class = type;
+  if (!match.inRoom) {
     StateLobby::SendMatchStart(true, false);
   } else {
     StateLobby::SendChangeClassRoom();
@@ -140,7 +141,7 @@ void CanvasLobby::StartRewardMatch() { StateLobby::SendMatchStart(true, false); 
 void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
 
 void CanvasLobby::ShowWaitPopup() {
-  const GameMode mode = DataPlay::Instance().player->Mode;
+  const GameMode mode = Redzone::Session::Current().Match().player->Mode;
   if (wait_.background)
     wait_.background->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
   if (wait_.title)
@@ -153,16 +154,16 @@ void CanvasLobby::ShowWaitPopup() {
 void CanvasLobby::ShowWaitPopupCount(int32_t count) {
   if (wait_.text)
     wait_.text->SetText(LocalizeValue("CODE_LOBBY_MATCH_WAIT",
-                                      {DataPlay::Instance().GetModeName(), CountText(count)}));
+                                      {Redzone::Session::Current().Match().GetModeName(Redzone::Session::Current().Texts()), CountText(count)}));
 }
 
 void CanvasLobby::ToGame() {
   SetShown(wait_.popup, false);
-  auto& play = DataPlay::Instance();
-  play.player->State = PlayerState::ZONE;
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::ZONE;
   node().SetActive(false);
   SetShown(gameCanvas, true);
-  play.playTime = 0;
+  match.playTime = 0;
 }
 
 // ---- rooms ------------------------------------------------------------------
@@ -188,31 +189,31 @@ void CanvasLobby::ShowRoomPart(engine::Node* part) {
 void CanvasLobby::MenuRoomCreate() {
   MenuRoom();
   ShowRoomPart(room_.createForm.get());
-  auto& play = DataPlay::Instance();
-  play.isPractice = false;
-  RoomSelectCity(play.player->Mode);
+  auto& match = Redzone::Session::Current().Match();
+  match.isPractice = false;
+  RoomSelectCity(match.player->Mode);
 }
 
 void CanvasLobby::MenuRoomJoin() {
   MenuRoom();
   ShowRoomPart(room_.joinForm.get());
-  DataPlay::Instance().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
   if (room_.numberInput) room_.numberInput->ActivateInputField();
 }
 
 void CanvasLobby::ShowRoomLobby() {
   MenuRoom();
   ShowRoomPart(room_.lobby.get());
-  DataPlay::Instance().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::UpdateRoomSize() {
-  roomMaxUser = ClampRoomSize(DataPlay::Instance().player->Mode, roomMaxUser);
+  roomMaxUser = ClampRoomSize(Redzone::Session::Current().Match().player->Mode, roomMaxUser);
   if (room_.sizeText) room_.sizeText->SetText(std::to_string(roomMaxUser));
 }
 
 void CanvasLobby::RoomSelectCity(GameMode mode) {
-  DataPlay::Instance().player->Mode = mode;
+  Redzone::Session::Current().Match().player->Mode = mode;
   for (std::size_t i = 0; i < room_.cityMarks.size(); ++i)
     SetShown(room_.cityMarks[i], static_cast<int>(i) == ModeIndex(mode));
   UpdateRoomSize();
@@ -225,7 +226,7 @@ void CanvasLobby::RoomMaxUserChange(int delta) {
 
 void CanvasLobby::RoomCreate() {
   const std::string password = room_.passwordInput ? room_.passwordInput->text() : std::string();
-  StateLobby::SendCreateRoom(DataPlay::Instance().player->Mode, password, roomMaxUser);
+  StateLobby::SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
 }
 
 void CanvasLobby::RoomJoin() {
@@ -250,13 +251,13 @@ void CanvasLobby::RoomClass() {
 }
 
 void CanvasLobby::RoomTeam() {
-  const auto team = DataPlay::Instance().player->TeamType;
+  const auto team = Redzone::Session::Current().Match().player->TeamType;
   StateLobby::SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
 }
 
 void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,
                                   const std::vector<Protocol::LobbyPlayer>& playerList) {
-  auto& play = DataPlay::Instance();
+  auto& match = Redzone::Session::Current().Match();
   if (room_.userText)
     room_.userText->SetText(
         LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), CountText(maxUser)}));
@@ -265,14 +266,14 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
   if (room_.nationImage) room_.nationImage->sprite = At(sprites_.roomNation, ModeIndex(mode));
   const bool team = mode == GameMode::TEAM;
   SetShown(room_.teamButton, team);
-  SetShown(room_.startButton, play.player->ID == ownerId);
+  SetShown(room_.startButton, match.player->ID == ownerId);
 
   if (!room_.userList) return;
-  if (ObjectPool::HasInstance())
-    for (engine::Node* row : Rows(*room_.userList)) ObjectPool::Instance().AddPool(row, 0);
+  if (Redzone::Find(&Redzone::Session::pool))
+    for (engine::Node* row : Rows(*room_.userList)) Redzone::Session::Current().Pool().AddPool(row, 0);
   for (const auto& member : playerList) {
-    engine::Node* row = ObjectPool::HasInstance()
-                            ? ObjectPool::Instance().GetPool(LOBBY_USER_LIST, room_.userList.get())
+    engine::Node* row = Redzone::Find(&Redzone::Session::pool)
+                            ? Redzone::Session::Current().Pool().GetPool(LOBBY_USER_LIST, room_.userList.get())
                             : engine::Resources::Instantiate(LOBBY_USER_LIST, room_.userList.get());
     if (!row) return;
     row->SetAsLastSibling();
@@ -283,7 +284,7 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
     if (auto* badge = PartOf<engine::Image>(row, "Badge"))
       badge->sprite = At(sprites_.roomTeamUser, team && knownTeam ? teamIndex + 1 : 0);
     if (auto* cls = PartOf<engine::Text>(row, "Class")) cls->SetText(ClassName(member.Class));
-    if (member.ID == play.player->ID) {
+    if (member.ID == match.player->ID) {
       if (room_.teamImage)
         room_.teamImage->sprite = At(sprites_.roomTeamButton, knownTeam ? teamIndex : -1);
       if (room_.teamLabel)

@@ -1,8 +1,9 @@
 // The lobby's shell: background, status line, title, new game, the menu,
 // the guide pages and the win banner.
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/lobby/LobbyPages.h"
 #include "ui/lobby/LobbyView.h"
@@ -144,7 +145,7 @@ MenuPage BuildMenuPage(Node& pages, CanvasLobby& lobby) {
   KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'),
             [&lobby] { lobby.MenuPracticeStart(); });
   KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] {
-    if (Data::DataPlay::Instance().inRoom)
+    if (Redzone::Session::Current().Match().inRoom)
       lobby.MenuRoom();
     else
       lobby.MenuRoomCreate();

@@ -7,9 +7,11 @@
 #include <numeric>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/ObjectPool.h"
@@ -17,7 +19,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::Language;
 using GameStruct::PlayerClassType;
@@ -71,8 +72,8 @@ void CanvasLobby::ShowRanking(bool total) {
   SetShown(ranking_.totalTitles, total);
   if (ranking_.infoText)
     ranking_.infoText->SetText(Localize(total ? "CODE_RANKING_ALL_RULE" : "CODE_RANKING_RULE"));
-  if (ranking_.list && ObjectPool::HasInstance())
-    for (engine::Node* row : Rows(*ranking_.list)) ObjectPool::Instance().AddPool(row, 0);
+  if (ranking_.list && Redzone::Find(&Redzone::Session::pool))
+    for (engine::Node* row : Rows(*ranking_.list)) Redzone::Session::Current().Pool().AddPool(row, 0);
 }
 
 void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& list, GameMode mode) {
@@ -81,9 +82,9 @@ void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& li
   ShowRanking(false);
   ApplyRow({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0});
   SetShown(ranking_.empty, list.empty());
-  if (!ranking_.list || !ObjectPool::HasInstance()) return;
+  if (!ranking_.list || !Redzone::Find(&Redzone::Session::pool)) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    engine::Node* row = ObjectPool::Instance().GetPool(GAME_RANKING_LIST, ranking_.list.get());
+    engine::Node* row = Redzone::Session::Current().Pool().GetPool(GAME_RANKING_LIST, ranking_.list.get());
     if (!row) return;
     row->SetAsLastSibling();
     SetRank(row, i);
@@ -100,9 +101,9 @@ void CanvasLobby::ShowTotalRankingList(const std::vector<GameStruct::TotalRankin
   ShowRanking(true);
   SetShown(ranking_.page, true);
   SetShown(ranking_.empty, list.empty());
-  if (!ranking_.list || !ObjectPool::HasInstance()) return;
+  if (!ranking_.list || !Redzone::Find(&Redzone::Session::pool)) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    engine::Node* row = ObjectPool::Instance().GetPool(TOTAL_RANKING_LIST, ranking_.list.get());
+    engine::Node* row = Redzone::Session::Current().Pool().GetPool(TOTAL_RANKING_LIST, ranking_.list.get());
     if (!row) return;
     row->SetAsLastSibling();
     SetRank(row, i);
@@ -158,7 +159,7 @@ void CanvasLobby::Leaderboard(GameMode mode) {
   SelectTab(leaderboard_.tabs,
             index < 0 ? leaderboard_.tabs.size() : static_cast<std::size_t>(index));
   const auto now = services_.clock ? services_.clock() : Data::LocalNow();
-  const ModeStatistics s = Statistics(DataPlay::Instance().record, mode, now);
+  const ModeStatistics s = Statistics(Redzone::Session::Current().Profile().record, mode, now);
   if (leaderboard_.timeText)
     leaderboard_.timeText->SetText(LocalizeValue(
         "CODE_LOBBY_LEADERBOARD_TIME", {Util::TimeToString(static_cast<int>(s.bestTime)),
@@ -175,8 +176,8 @@ void CanvasLobby::Leaderboard(GameMode mode) {
   if (leaderboard_.surviveText)
     leaderboard_.surviveText->SetText(
         LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
-  if (Data::DataGame::HasInstance()) {
-    const auto& classes = Data::DataGame::Instance().classData;
+  if (Redzone::Find(&Redzone::Session::game)) {
+    const auto& classes = Redzone::Session::Current().Tables().classData;
     if (s.plays <= 0) {
       // No match played yet: no class is the favourite.
       if (leaderboard_.classText)

@@ -1,21 +1,26 @@
 #include "ui/scene/MainScene.h"
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "engine/RichText.h"
 #include "platform/Analytics.h"
 #include "platform/Notification.h"
 #include "protocol/GameRequests.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
+#include "ui/game/GameScreenPort.h"
 #include "ui/lobby/LobbyPages.h"
 #include "ui/lobby/LobbyView.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
+#include "ui/toolkit/ButtonCtrl.h"
 #include "ui/toolkit/ObjectPool.h"
 #include "ui/toolkit/SoundCtrl.h"
 #include "ui/toolkit/Theme.h"
+#include "ui/tutorial/TutorialPort.h"
 
 namespace UI {
 
@@ -44,11 +49,19 @@ class GameRequestsHolder final : public engine::Behaviour {
 
 void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   Node* holders = stage.CreateNode("Holders");
-  holders->AddComponent<SoundCtrl>();
-  holders->AddComponent<ObjectPool>();
-  if (!config.analyticsFile.empty()) holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
-  auto* play = holders->AddComponent<Data::DataPlay>(*config.store, *config.game);
-  const bool dark = play->optBlack;
+  // The session first: every service below reaches the others through it.
+  Redzone::Session& session = Redzone::Session::Create(*holders);
+  session.store = config.store;
+  session.game = config.game;
+  session.text = config.text;
+  session.sound = holders->AddComponent<SoundCtrl>();
+  session.pool = holders->AddComponent<ObjectPool>();
+  if (!config.analyticsFile.empty())
+    session.analytics = holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
+  auto* profile = holders->AddComponent<Data::Profile>(*config.store);
+  session.profile = profile;
+  session.match = holders->AddComponent<Data::MatchState>(*config.game);
+  const bool dark = profile->optBlack;
 
   // Built inactive so every screen wakes with its fields set.
   Node* layout = stage.CreateNode(ScenePath::LAYOUT);
@@ -61,14 +74,16 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   services.themeChanged = [stagePtr] {
     const bool nowDark = IsDarkTheme();
     ApplyTheme(stagePtr->root(), nowDark);
-    if (auto* lobby = CanvasLobby::Instance()) lobby->RefreshBackground(nowDark);
+    if (auto* lobby = Redzone::Find(&Redzone::Session::lobby)) lobby->RefreshBackground(nowDark);
   };
   auto* lobby = lobbyNode->AddComponent<CanvasLobby>(services, config.addresses);
+  session.lobby = lobby;
   BuildLobbyScreen(*lobbyNode, *lobby, dark, config.filesInMemory || !config.store->IsPersistent());
 
   // The match screen, hidden until a match starts.
   CanvasGame* gameCanvas = BuildGameScreen(*layout, config.keys);
   Node* game = &gameCanvas->node();
+  session.pad = game->GetComponentInChildren<ButtonCtrl>(true);
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);
   gameCanvas->canvasLobby = lobbyNode;
@@ -77,8 +92,9 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   // The record keeps the whole notice history, not only what the notice line showed.
   gameCanvas->matchNotices = [] {
     std::vector<Data::MatchNotice> out;
-    if (!Platform::Notification::HasInstance()) return out;
-    for (const auto& n : Platform::Notification::Instance().History())
+    auto* notices = Redzone::Find(&Redzone::Session::notices);
+    if (!notices) return out;
+    for (const auto& n : notices->History())
       out.push_back({n.time, engine::StripRichText(n.text)});
     return out;
   };
@@ -87,14 +103,15 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
   // The screen's and the log's requests go out through the handlers; the
   // object lives on the screen's node, so it dies with both.
-  game->AddComponent<GameRequestsHolder>()->requests.Attach(*gameCanvas, *gameLog);
+  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>()->requests);
   Node* tutorial = gameCanvas->tutorialPanel().get();
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
   Node* loading = BuildLoading(layer->node());
-  CreateNoticeLine(&layer->node());
+  session.notices = CreateNoticeLine(&layer->node());
 
   auto* network = holders->AddComponent<Protocol::NetworkManager>(config.network);
+  session.network = network;
   network->screens = lobby;
   network->loadingScreen = loading;
 
@@ -104,19 +121,23 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   if (account.slotDirectory.empty()) account.slotDirectory = config.store->Path().parent_path() / "slots";
   Platform::AccountHooks hooks;
   hooks.popup = &UI::Popup::Show;
-  holders->AddComponent<Platform::AccountService>(account, hooks);
+  hooks.loading = [overlay = engine::Handle<Node>(loading)](bool shown) {
+    if (overlay) overlay->SetActive(shown);
+  };
+  session.account = holders->AddComponent<Platform::AccountService>(account, hooks);
 
   ApplyTheme(stage.root(), dark);
-  Data::DataPlay::Screens screens;
-  screens.layout = layout;
-  screens.lobbyScreen = lobbyNode;
-  screens.lobby = lobby;
-  screens.game = game;
+  session.gameScreen = gameCanvas;
+  session.tutorialPanel = tutorial;
+  session.gameView.Set(game->AddComponent<GameScreenPort>());
+  if (tutorial) session.tutorial.Set(tutorial->AddComponent<TutorialPort>());
   const NodeRef& messenger = lobby->messenger().page;
-  screens.lobbyLog = messenger ? messenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
-  screens.gameLog = gameLog;
-  screens.tutorial = tutorial;
-  play->Init(screens);
+  session.lobbyLog = messenger ? messenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
+  session.gameLog = gameLog;
+  // Everything is built: the lobby shows, the game screen waits for a match.
+  layout->SetActive(true);
+  game->SetActive(false);
+  lobbyNode->SetActive(true);
 }
 
 }  // namespace
