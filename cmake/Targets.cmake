@@ -62,12 +62,13 @@ function(redzone_executable name)
 endfunction()
 
 # redzone_test(<name> SOURCES ... [DEPS ...]): a GoogleTest binary whose
-# cases CTest lists one by one. Tests run from the source tree root so
+# cases CTest lists one by one; its main (tests/support/TestMain.cpp) fails a
+# test that logged a missing template, sprite or node path. Tests run from the source tree root so
 # fixtures resolve as tests/fixtures/...
 function(redzone_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} GTest::gmock redzone_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     REDZONE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
