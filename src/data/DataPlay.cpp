@@ -208,7 +208,10 @@ std::string DataPlay::RecordText() const {
 bool DataPlay::ApplyRecordText(std::string_view text, std::string* error) {
   Record next = record;
   RecordIdentity identity{player->Guid, startDay, player->Name};
-  if (!next.SetData(text, identity, error)) return false;
+  if (const auto read = next.SetData(text, identity); !read) {
+    if (error) *error = read.description;
+    return false;
+  }
   try {
     KeyValueStore::Transaction tx(store_);
     WriteProfile(next);
