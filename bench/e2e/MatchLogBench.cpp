@@ -22,7 +22,8 @@
 #include <thread>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "data/KeyValueStoreLanguage.h"
@@ -33,6 +34,7 @@
 #include "server/ServerTables.h"
 #include "server/match/MatchSettings.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/MainScene.h"
@@ -48,8 +50,8 @@ using GameStruct::PlayerState;
 std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets" / "Data"; }
 const char* English(const char* name) { return std::string_view(name) == "LANG" ? "en_US.UTF-8" : nullptr; }
 
-const Data::DataGame& Game() {
-  static const Data::DataGame game(DataDir());
+Data::DataGame& Game() {
+  static Data::DataGame game(DataDir());
   return game;
 }
 
@@ -97,6 +99,7 @@ class PracticeMatch {
     UI::MainSceneConfig config;
     config.store = store_.get();
     config.game = &Game();
+    config.text = text_.get();
     config.network.NODEJS_PORT = server_->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(2000);
     UI::RegisterMainScene(stage_.stage(), std::move(config));
@@ -107,23 +110,27 @@ class PracticeMatch {
 
   Figures Play() {
     Figures f;
-    auto& play = Data::DataPlay::Instance();
-    play.record.Tutorial = true;
-    if (!Until([] { return Protocol::NetworkManager::HasInstance() && Protocol::NetworkManager::Instance().connect; },
+    auto& profile = Redzone::Session::Current().Profile();
+    auto& match = Redzone::Session::Current().Match();
+    profile.record.Tutorial = true;
+    if (!Until([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  },
                60))
       throw std::runtime_error("no connection");
     Act([&] { stage_.PressChar(U'x'); });
     Act([&] { stage_.Type("Walker"); });
     Act([&] { stage_.Press(Key::Enter); });
-    if (!Until([&] { return play.player->State == PlayerState::LOBBY && play.player->ID > 0; }, 60))
+    if (!Until([&] { return match.player->State == PlayerState::LOBBY && match.player->ID > 0; }, 60))
       throw std::runtime_error("no login");
     Act([&] { stage_.PressChar(U'p'); });
     Act([&] { stage_.PressChar(static_cast<char32_t>(U'1' + static_cast<int>(mode_))); });
     Frame();
     Act([&] { stage_.PressChar(U's'); });
-    if (!Until([&] { return play.player->State == PlayerState::ZONE; }, 60)) throw std::runtime_error("no match");
+    if (!Until([&] { return match.player->State == PlayerState::ZONE; }, 60)) throw std::runtime_error("no match");
 
-    UI::ScrollCtrl* log = play.GetScroll(PlayerState::ZONE);
+    UI::ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::ZONE);
     std::string previous;
     const bool verbose = std::getenv("REDZONE_BENCH_ROWS") != nullptr;
     // Progress bars (travel, mostly) as they ran, by the log's clock: they
@@ -161,14 +168,14 @@ class PracticeMatch {
     // The match is over for the player, and what the log still held is typed.
     Until(
         [&] {
-          f.died = f.died || play.isDeath;
-          if (!f.ended && play.isEnd) {
+          f.died = f.died || match.isDeath;
+          if (!f.ended && match.isEnd) {
             f.ended = true;
-            f.matchSeconds = play.playTime;
+            f.matchSeconds = match.playTime;
           }
           const double now = stage_.stage().time();
           const bool idle = log->Remaining() == 0 && !log->progressText;
-          const bool canMove = !play.isEnd && play.player->State == PlayerState::ZONE && !log->progressText;
+          const bool canMove = !match.isEnd && match.player->State == PlayerState::ZONE && !log->progressText;
           if (!canMove || !idle) {
             readUntil = -1;
           } else if (readUntil < 0) {
@@ -181,13 +188,13 @@ class PracticeMatch {
           if (verbose && bar != barShown) std::fprintf(stderr, "%8.2f bar %s\n", log->clock, bar ? "on" : "off");
           barShown = bar;
           if (verbose) {
-            if (play.player->ZoneID != zoneShown)
+            if (match.player->ZoneID != zoneShown)
             {
-              std::fprintf(stderr, "%8.2f zone %d (queue %d)\n", log->clock, play.player->ZoneID, log->Remaining());
+              std::fprintf(stderr, "%8.2f zone %d (queue %d)\n", log->clock, match.player->ZoneID, log->Remaining());
               for (const auto& d : log->remainList)
                 std::fprintf(stderr, "      q %d %d %.2f %s\n", static_cast<int>(d.type), d.awareness, d.queuedAt, d.text.c_str());
             }
-            zoneShown = play.player->ZoneID;
+            zoneShown = match.player->ZoneID;
           }
           if (canMove && ((readUntil >= 0 && now >= readUntil) || now - lastMove > 20)) {
             if (verbose) std::fprintf(stderr, "%8.2f move (queue %d)\n", log->clock, log->Remaining());
@@ -195,7 +202,7 @@ class PracticeMatch {
             readUntil = -1;
             lastMove = now;
           }
-          return f.ended && (log->Remaining() == 0 || play.player->State == PlayerState::LOBBY);
+          return f.ended && (log->Remaining() == 0 || match.player->State == PlayerState::LOBBY);
         },
         2400);
     if (!f.ended) f.matchSeconds = stage_.stage().time() - start;

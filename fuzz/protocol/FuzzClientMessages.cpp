@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -39,6 +40,7 @@
 #include "protocol/NetworkManager.h"
 #include "server/match/Match.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/scene/MainScene.h"
 
 namespace {
@@ -52,9 +54,14 @@ constexpr int32_t kMe = 7;
 constexpr size_t kMaxOps = 300;
 constexpr int kMaxFrames = 1500;
 
-const Data::DataGame& Game() {
-  static const Data::DataGame game(REDZONE_SOURCE_DIR "/assets/Data");
+Data::DataGame& Game() {
+  static Data::DataGame game(REDZONE_SOURCE_DIR "/assets/Data");
   return game;
+}
+
+Data::DataText& Texts() {
+  static Data::DataText text(GameStruct::Language::ENGLISH, REDZONE_SOURCE_DIR "/assets/Data");
+  return text;
 }
 
 // The save folder of this process, removed when it exits.
@@ -86,25 +93,18 @@ CPacket Raw(int16_t id, const uint8_t* payload, size_t n) {
 }
 
 CPacket Connected() {
-  CPacket p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_RES));
-  p.push(std::string("Tester"));
-  p.push(kMe);
-  p.push(std::string(Data::DataGame::VERSION));
-  p.push(int32_t{1});
-  p.push(std::string("guid-of-tester"));
-  p.push(int32_t{120});
-  return AsReceived(p);
+  return AsReceived(Messages::ConnectRes{.name = "Tester",
+                                         .id = kMe,
+                                         .version = std::string(Data::DataGame::VERSION),
+                                         .chatChannel = 1,
+                                         .guid = "guid-of-tester",
+                                         .exp = 120}
+                        .Build());
 }
 
 // A fight against another player, for the starts that begin in a battle.
 CPacket BattleStart() {
-  CPacket p = CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_START_NOTIFY));
-  p.push(std::string("Rival"));
-  p.push(int32_t{9001});
-  p.push(int32_t{0});  // weapon, armour, vehicle
-  p.push(int32_t{0});
-  p.push(int32_t{0});
-  return AsReceived(p);
+  return AsReceived(Messages::BattleStartNotify{.name = "Rival", .targetId = 9001}.Build());
 }
 
 // What the real match engine tells its one person from the lobby's notice
@@ -134,19 +134,14 @@ Frames Opening(int mode, PlayerClassType cls) {
   Capture out;
   RedzoneMatch::Match match(world, RedzoneMatch::MatchSettings::Fast(), d, out);
   const auto& layout = match.Description().layout;
-  CPacket notify = RedzoneMatch::Make(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
-  notify.push(layout.startUsers);
-  notify.push(layout.roomOffset.X);
-  notify.push(layout.roomOffset.Y);
-  notify.push(layout.mapGroup);
-  notify.push(static_cast<int32_t>(layout.closedZones.size()));
-  for (const auto& z : layout.closedZones) {
-    notify.push(z.X);
-    notify.push(z.Y);
-  }
+  Messages::LobbyMatchSuccessNotify notify{.startUsers = layout.startUsers,
+                                           .offsetX = layout.roomOffset.X,
+                                           .offsetY = layout.roomOffset.Y,
+                                           .mapGroup = layout.mapGroup};
+  for (const auto& z : layout.closedZones) notify.deactiveZones.push_back({z.X, z.Y});
   Frames frames;
-  if (d.tutorial) frames.push_back(AsReceived(RedzoneMatch::Make(PROTOCOL::TUTORIAL_START_RES)));
-  frames.push_back(AsReceived(notify));
+  if (d.tutorial) frames.push_back(AsReceived(Messages::TutorialStartRes{}.Build()));
+  frames.push_back(AsReceived(notify.Build()));
   match.Start();
   for (int tick = 0; tick < 600 && !out.battle && !match.Over(); ++tick) match.Tick(match.Settings().tickSeconds);
   for (auto& f : out.frames) frames.push_back(std::move(f));
@@ -208,13 +203,13 @@ constexpr PROTOCOL kServerMessages[] = {
 // in and its neighbours, its items.
 std::vector<int32_t> Pool() {
   std::vector<int32_t> pool = {0, 1, 2, 3, -1, kMe, 100, 1000};
-  if (!Data::DataPlay::HasInstance()) return pool;
-  auto& play = Data::DataPlay::Instance();
-  if (!play.player) return pool;
-  pool.push_back(play.player->ZoneID);
-  pool.push_back(play.currentZone.Group);
-  if (play.player->Inventory)
-    for (const auto& item : play.player->Inventory->ItemList) {
+  if (!Redzone::Find(&Redzone::Session::match)) return pool;
+  auto& match = Redzone::Session::Current().Match();
+  if (!match.player) return pool;
+  pool.push_back(match.player->ZoneID);
+  pool.push_back(match.currentZone.Group);
+  if (match.player->Inventory)
+    for (const auto& item : match.player->Inventory->ItemList) {
       pool.push_back(item->Index);
       pool.push_back(item->ID);
     }
@@ -265,6 +260,7 @@ class Client {
     UI::MainSceneConfig config;
     config.store = &store_;
     config.game = &Game();
+    config.text = &Texts();
     config.network.NODEJS_IP = "127.0.0.1";
     config.network.NODEJS_PORT = 0;  // nothing listens there: the lookup fails at once
     config.network.lookupTimeout = std::chrono::milliseconds(200);
@@ -280,16 +276,16 @@ class Client {
   // Handed over as the bridge hands over a received message: in the next
   // frame's update.
   void Deliver(CPacket packet) {
-    if (!Protocol::NetworkManager::HasInstance()) return Step(1);
-    auto& manager = Protocol::NetworkManager::Instance();
+    if (!Redzone::Find(&Redzone::Session::network)) return Step(1);
+    auto& manager = Redzone::Session::Current().Network();
     if (manager.kestrel) manager.kestrel->events()->enqueue_network_message(std::move(packet));
     Step(1);
   }
   // The opening in one burst, then one frame: it is the same for every
   // input, so the frames in between would only cost time.
   void DeliverAll(const Frames& frames) {
-    if (!Protocol::NetworkManager::HasInstance()) return;
-    auto& manager = Protocol::NetworkManager::Instance();
+    if (!Redzone::Find(&Redzone::Session::network)) return;
+    auto& manager = Redzone::Session::Current().Network();
     for (const auto& frame : frames) {
       CPacket packet = frame;
       try {
@@ -301,8 +297,8 @@ class Client {
     Step(1);
   }
   void Lose() {
-    if (Protocol::NetworkManager::HasInstance() && Protocol::NetworkManager::Instance().kestrel)
-      Protocol::NetworkManager::Instance().kestrel->events()->enqueue_network_event(
+    if (Redzone::Find(&Redzone::Session::network) && Redzone::Session::Current().Network().kestrel)
+      Redzone::Session::Current().Network().kestrel->events()->enqueue_network_event(
           KestrelClient::NETWORK_EVENT::disconnected);
     Step(1);
   }
@@ -329,9 +325,7 @@ class Client {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (spdlog::set_level(spdlog::level::off), true);
-  static const Data::DataText text(GameStruct::Language::ENGLISH, REDZONE_SOURCE_DIR "/assets/Data");
   (void)quiet;
-  (void)text;
   if (size < 1) return 0;
   const uint8_t setup = data[0];
   const int start = setup & 7;
@@ -341,11 +335,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (start >= 1) client.Deliver(Connected());
   if (start >= 2) {
     const int mode = start == 7 ? 3 : (start - 2) % 3;
-    auto& play = Data::DataPlay::Instance();
-    if (play.player) {
+    auto& match = Redzone::Session::Current().Match();
+    if (match.player) {
       // What the menu sets before it asks for a match.
-      play.player->Mode = mode == 3 ? GameMode::SURVIVAL : static_cast<GameMode>(mode);
-      play.player->Class = cls;
+      match.player->Mode = mode == 3 ? GameMode::SURVIVAL : static_cast<GameMode>(mode);
+      match.player->Class = cls;
     }
     const Frames& opening = OpeningOf(mode, cls);
     client.DeliverAll(opening);

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     config.store = &store;
     config.filesInMemory = !store.IsPersistent() || (embedded && embedded->InMemory());
     config.game = game.get();
+    config.text = &text;
     config.network.NODEJS_IP = lookupHost;
     config.network.NODEJS_PORT = lookupPort;
     config.network.testMode = settings.testMode;

@@ -15,8 +15,6 @@ using namespace GameStruct;
 
 namespace {
 
-DataGame* gInstance = nullptr;
-
 constexpr std::string_view kSpace = " \t\r\n";
 
 std::string_view Trim(std::string_view s) {
@@ -205,7 +203,7 @@ fs::path FindDataDir(const std::optional<fs::path>& setting, const fs::path& exe
   throw DataError("no data directory found; looked in " + looked);
 }
 
-DataGame::DataGame(fs::path dataDir, bool isTestMode, bool registerInstance)
+DataGame::DataGame(fs::path dataDir, bool isTestMode)
     : IsTestMode(isTestMode), dataDir_(std::move(dataDir)), random_(std::random_device{}()) {
   ReadItems();
   ReadDescGroups();
@@ -216,19 +214,7 @@ DataGame::DataGame(fs::path dataDir, bool isTestMode, bool registerInstance)
   ReadNPCDescs();
   ReadInsults();
   ReadLevels();
-  if (registerInstance) gInstance = this;
 }
-
-DataGame::~DataGame() {
-  if (gInstance == this) gInstance = nullptr;
-}
-
-DataGame& DataGame::Instance() {
-  if (!gInstance) throw std::logic_error("DataGame: no instance");
-  return *gInstance;
-}
-
-bool DataGame::HasInstance() { return gInstance != nullptr; }
 
 void DataGame::ReadItems() {
   armorData.clear();

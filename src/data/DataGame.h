@@ -58,18 +58,10 @@ class DataGame {
 
   // Reads every table from dataDir ("Data/x" is dataDir/x.xml); throws DataError
   // on the first broken table. isTestMode selects the test server endpoint and
-  // test advertising; it comes from the settings. registerInstance false keeps
-  // a second holder in the same process (the embedded server's) from taking
-  // over Instance() from the scene's.
-  explicit DataGame(std::filesystem::path dataDir, bool isTestMode = false,
-                    bool registerInstance = true);
-  ~DataGame();
+  // test advertising; it comes from the settings.
+  explicit DataGame(std::filesystem::path dataDir, bool isTestMode = false);
   DataGame(const DataGame&) = delete;
   DataGame& operator=(const DataGame&) = delete;
-
-  // The holder of the running scene; throws std::logic_error when there is none.
-  static DataGame& Instance();
-  static bool HasInstance();
 
   const bool IsTestMode;
 

@@ -14,8 +14,6 @@ using GameStruct::Language;
 
 namespace {
 
-DataText* g_instance = nullptr;
-
 bool IsKnownLanguage(Language lang) {
   switch (lang) {
     case Language::KOREAN:
@@ -166,25 +164,12 @@ const char* LanguageElement(Language lang) {
 DataText::DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env)
     : lang(ChooseLanguage(store, env)), dataDir_(std::move(dataDir)), store_(&store) {
   ReadLocalization();
-  g_instance = this;
 }
 
 DataText::DataText(Language language, std::filesystem::path dataDir)
     : lang(IsKnownLanguage(language) ? language : Language::ENGLISH), dataDir_(std::move(dataDir)) {
   ReadLocalization();
-  g_instance = this;
 }
-
-DataText::~DataText() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-DataText& DataText::Instance() {
-  if (g_instance == nullptr) throw std::logic_error("DataText: no text holder exists");
-  return *g_instance;
-}
-
-bool DataText::HasInstance() { return g_instance != nullptr; }
 
 Language DataText::ChooseLanguage(ILanguageStore& store, const EnvLookup& env) {
   // A saved value outside the five languages is treated as never saved.

@@ -60,13 +60,8 @@ class DataText {
   DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env = ProcessEnv);
   // Reads the tables of a given language; nothing is saved.
   DataText(GameStruct::Language lang, std::filesystem::path dataDir);
-  ~DataText();
   DataText(const DataText&) = delete;
   DataText& operator=(const DataText&) = delete;
-
-  // The holder of the running scene; throws std::logic_error when there is none.
-  static DataText& Instance();
-  static bool HasInstance();
 
   // The saved language, or the system language saved at once.
   static GameStruct::Language ChooseLanguage(ILanguageStore& store, const EnvLookup& env);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Input.h"
@@ -29,7 +31,9 @@ class Stage {
   Stage& operator=(const Stage&) = delete;
 
   // The stage the static facades (SceneManager, Resources, Input, Time,
-  // Application) talk to: the most recently constructed live stage.
+  // Application) talk to: the most recently constructed live stage. It and
+  // Time are the engine's only globals; what the game keeps per scene is
+  // handed out by the stage's service slot (Provide/Service).
   static Stage* Current();
 
   // Scene tree. The root is the stage's own node; scenes hang below it.
@@ -82,6 +86,20 @@ class Stage {
   const std::string& sceneName() const { return sceneName_; }
 
   ResourceStore& resources() { return *resources_; }
+
+  // One service per type for the code above the engine (the client keeps its
+  // session here, as a scene tree hands out its services); the engine never
+  // reads it. A service is a component, so the slot reads as empty once the
+  // component is destroyed with its scene.
+  template <class T>
+  void Provide(T* service) {
+    services_[std::type_index(typeid(T))] = Handle<Object>(static_cast<Object*>(service));
+  }
+  template <class T>
+  T* Service() const {
+    const auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
 
   // Exceptions thrown by behaviour callbacks and routines reach this handler
   // (the routine that threw has ended). The default rethrows.
@@ -144,6 +162,7 @@ class Stage {
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   std::unique_ptr<ResourceStore> resources_;
+  std::map<std::type_index, Handle<Object>> services_;
 
   std::function<void()> wake_;
   std::function<void()> vibrate_;

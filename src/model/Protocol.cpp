@@ -13,3 +13,13 @@ std::string ProtocolName(int16_t id) {
   if (!name.empty()) return std::string(name);
   return "PROTOCOL(" + std::to_string(id) + ")";
 }
+
+namespace {
+constexpr bool Dense() {
+  const auto& entries = GameStruct::EnumTable<PROTOCOL>::entries;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (static_cast<std::size_t>(entries[i].second) != i) return false;
+  return true;
+}
+static_assert(Dense(), "ProtocolName looks ids up by index");
+}  // namespace

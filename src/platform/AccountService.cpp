@@ -9,22 +9,21 @@
 #include <stdexcept>
 #include <utility>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Object.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
 #include "platform/Analytics.h"
-#include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "transport/LogText.h"
 
 namespace Platform {
 
 namespace {
-AccountService* g_instance = nullptr;
-
 std::string Text(const char* key) {
-  return Data::DataText::HasInstance() ? Data::DataText::Instance().GetText(key) : std::string(key);
+  return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetText(key) : std::string(key);
 }
 }  // namespace
 
@@ -66,24 +65,9 @@ AccountService::AccountService(AccountSettings settings, AccountHooks hooks, Tim
       clock_(std::move(clock)),
       slots_(settings_.slotDirectory) {
   if (!hooks_.quit) hooks_.quit = [] { engine::Application::Quit(); };
-  if (!hooks_.loading)
-    hooks_.loading = [](bool shown) {
-      if (!Protocol::NetworkManager::HasInstance()) return;
-      if (engine::Node* screen = Protocol::NetworkManager::Instance().loadingScreen.get()) screen->SetActive(shown);
-    };
-  g_instance = this;
 }
 
-AccountService::~AccountService() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-AccountService& AccountService::Instance() {
-  if (!g_instance) throw std::logic_error("no AccountService in the scene");
-  return *g_instance;
-}
-
-bool AccountService::HasInstance() { return g_instance != nullptr; }
+AccountService::~AccountService() = default;
 
 void AccountService::Awake() {
   Init();
@@ -203,19 +187,23 @@ void AccountService::OnLoad(SlotStatus status, const SlotMetadata& metadata) {
 }
 
 void AccountService::AnalyticsCheck() {
-  AnalyticsService* analytics = AnalyticsService::Instance();
+  AnalyticsService* analytics = Redzone::Find(&Redzone::Session::analytics);
   const char* status = !analytics ? "missing" : analytics->CheckDependencies() ? "available" : "unavailable";
   if (std::string_view(status) != "available") spdlog::error("analytics: dependency status {}", status);
 }
 
-void AccountService::SaveRecord(Data::DataPlay& play) { SaveToCloud(play.RecordText(), RECORD_TAG); }
+void AccountService::SaveRecord(const Data::Profile& profile, const Data::MatchState& match) {
+  SaveToCloud(profile.RecordText(*match.player), RECORD_TAG);
+}
 
-void AccountService::LoadRecord(Data::DataPlay& play) {
-  LoadFromCloud(RECORD_TAG, [holder = engine::Handle<Data::DataPlay>(&play)](const std::string& text) {
-    Data::DataPlay* target = holder.get();
-    if (!target) return false;
+void AccountService::LoadRecord(Data::Profile& profile, Data::MatchState& match) {
+  LoadFromCloud(RECORD_TAG, [profileRef = engine::Handle<Data::Profile>(&profile),
+                             matchRef = engine::Handle<Data::MatchState>(&match)](const std::string& text) {
+    Data::Profile* target = profileRef.get();
+    Data::MatchState* state = matchRef.get();
+    if (!target || !state || !state->player) return false;
     std::string why;
-    if (target->ApplyRecordText(text, &why)) return true;
+    if (target->ApplyRecordText(text, *state->player, &why)) return true;
     spdlog::warn("account: the loaded record was refused: {}", Kestrel::log_text(why));
     return false;
   });

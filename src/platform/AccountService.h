@@ -17,7 +17,8 @@
 #include "platform/SavedGames.h"
 
 namespace Data {
-class DataPlay;
+class MatchState;
+class Profile;
 }
 
 namespace Platform {
@@ -40,7 +41,7 @@ struct AccountHooks {
   std::function<void(const std::string& content, std::function<void()> ok, std::function<void()> cancel,
                      const std::string& okAlias, const std::string& cancelAlias)>
       popup;
-  // Shows (true) or hides the loading indicator; by default the network manager's.
+  // Shows (true) or hides the loading indicator; none by default.
   std::function<void(bool shown)> loading;
   // Ends the app; by default Application::Quit.
   std::function<void()> quit;
@@ -59,9 +60,6 @@ class AccountService : public engine::Behaviour {
   explicit AccountService(AccountSettings settings = {}, AccountHooks hooks = {}, TimeOfDay clock = LocalTimeOfDay);
   ~AccountService() override;
 
-  static AccountService& Instance();  // throws std::logic_error without one
-  static bool HasInstance();
-
   void Init();
   void Login();
   bool CheckLogin() const { return signedIn_; }
@@ -74,8 +72,8 @@ class AccountService : public engine::Behaviour {
 
   // The profile's cloud copy: its record text into the "RECORD" slot, and
   // back (the loaded text replaces the record and the identity, stored at once).
-  void SaveRecord(Data::DataPlay& play);
-  void LoadRecord(Data::DataPlay& play);
+  void SaveRecord(const Data::Profile& profile, const Data::MatchState& match);
+  void LoadRecord(Data::Profile& profile, Data::MatchState& match);
 
   const AccountSettings& settings() const { return settings_; }
   SavedGames& slots() { return slots_; }

@@ -6,10 +6,6 @@
 
 namespace Platform {
 
-namespace {
-AdService* g_instance = nullptr;
-}
-
 void Interstitial::Show() {
   if (!loaded_) return;
   loaded_ = false;
@@ -19,20 +15,9 @@ void Interstitial::Show() {
 
 AdService::AdService(AdSettings settings, bool testMode)
     : appId_(testMode ? settings.testAppId : settings.appId),
-      unitId_(testMode ? settings.testInterstitialUnit : settings.interstitialUnit) {
-  g_instance = this;
-}
+      unitId_(testMode ? settings.testInterstitialUnit : settings.interstitialUnit) {}
 
-AdService::~AdService() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-AdService& AdService::Instance() {
-  if (!g_instance) throw std::logic_error("no AdService in the scene");
-  return *g_instance;
-}
-
-bool AdService::HasInstance() { return g_instance != nullptr; }
+AdService::~AdService() = default;
 
 void AdService::Awake() {
   spdlog::info("ads: no ads network; app id \"{}\", interstitial unit \"{}\"", appId_, unitId_);

@@ -41,9 +41,6 @@ class AdService : public engine::Behaviour {
   AdService(AdSettings settings, bool testMode);
   ~AdService() override;
 
-  static AdService& Instance();  // throws std::logic_error without one
-  static bool HasInstance();
-
   // Shows the current interstitial when it is loaded; otherwise nothing.
   void ShowInterstitial();
 

@@ -9,30 +9,21 @@
 
 #include "data/KeyValueStore.h"
 #include "data/PrivateFiles.h"
+#include "session/Session.h"
 
 namespace Platform {
-
-namespace {
-AnalyticsService* g_instance = nullptr;
-}
 
 std::filesystem::path AnalyticsService::DefaultPath() {
   return Data::KeyValueStore::DefaultPath().parent_path() / "analytics.jsonl";
 }
 
 AnalyticsService::AnalyticsService(std::filesystem::path file, Clock clock)
-    : path_(std::move(file)), clock_(std::move(clock)) {
-  g_instance = this;
-}
+    : path_(std::move(file)), clock_(std::move(clock)) {}
 
-AnalyticsService::~AnalyticsService() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-AnalyticsService* AnalyticsService::Instance() { return g_instance; }
+AnalyticsService::~AnalyticsService() = default;
 
 void AnalyticsService::Log(const std::string& name, const AnalyticsParams& params) {
-  if (g_instance) g_instance->LogEvent(name, params);
+  if (auto* analytics = Redzone::Find(&Redzone::Session::analytics)) analytics->LogEvent(name, params);
 }
 
 bool AnalyticsService::CheckDependencies() {

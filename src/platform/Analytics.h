@@ -31,11 +31,9 @@ class AnalyticsService : public engine::Component {
   // $XDG_DATA_HOME/redzone/analytics.jsonl (next to the save store).
   static std::filesystem::path DefaultPath();
 
-  // Becomes the Instance.
   explicit AnalyticsService(std::filesystem::path file = DefaultPath(), Clock clock = UtcNow);
   ~AnalyticsService() override;
 
-  static AnalyticsService* Instance();
   // Forwards to the running scene's service; nothing without one.
   static void Log(const std::string& name, const AnalyticsParams& params = {});
 

@@ -3,33 +3,18 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
+#include "session/Session.h"
 
 namespace Platform {
 
-namespace {
-Notification* g_instance = nullptr;
-}
-
-Notification::Notification() { g_instance = this; }
-
-Notification::~Notification() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-Notification& Notification::Instance() {
-  if (!g_instance) throw std::logic_error("Notification: no notice line in this scene");
-  return *g_instance;
-}
-
-bool Notification::HasInstance() { return g_instance != nullptr; }
-
 void Notification::Notify(const std::string& text) {
-  if (g_instance) g_instance->AddNotify(text);
+  if (auto* notices = Redzone::Find(&Redzone::Session::notices)) notices->AddNotify(text);
 }
 
 void Notification::AddNotify(const std::string& text) {
-  const float time = Data::DataPlay::HasInstance() ? Data::DataPlay::Instance().playTime : 0.f;
+  const float time = Redzone::Find(&Redzone::Session::match) ? Redzone::Session::Current().Match().playTime : 0.f;
   history_.push_back({time, text});
   textQueue.push_back(text);
 }

@@ -18,13 +18,6 @@ class Notification : public engine::Behaviour {
   static constexpr float CLIP_LENGTH = 2.5f;
   static constexpr float FADE_START = 2.0f;
 
-  // Becomes the Instance.
-  Notification();
-  ~Notification() override;
-
-  // The notice line of the running scene; throws std::logic_error when there is none.
-  static Notification& Instance();
-  static bool HasInstance();
   // Queues on the running scene's notice line; nothing without one.
   static void Notify(const std::string& text);
 

@@ -1,14 +1,16 @@
 #include "platform/Vibration.h"
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Stage.h"
+#include "session/Session.h"
 
 namespace Platform {
 
 void Vibration::Vibrate(long milliseconds) {
   if (milliseconds <= 0) return;
   // Without a profile the option has its default, on.
-  if (Data::DataPlay::HasInstance() && !Data::DataPlay::Instance().optVibration) return;
+  if (Redzone::Find(&Redzone::Session::profile) && !Redzone::Session::Current().Profile().optVibration) return;
   engine::Handheld::Vibrate();
 }
 

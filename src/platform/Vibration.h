@@ -5,7 +5,7 @@ namespace Platform {
 
 class Vibration {
  public:
-  // Does nothing while DataPlay::optVibration is off. A terminal cannot
+  // Does nothing while Profile::optVibration is off. A terminal cannot
   // shape an alarm by length, so every call gives one flash (or bell).
   static void Vibrate(long milliseconds);
 };

@@ -1,29 +1,11 @@
 #include "protocol/GameRequests.h"
 
-#include "engine/Node.h"
 #include "protocol/StateBattle.h"
 #include "protocol/StateGame.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateZone.h"
-#include "ui/game/CanvasGame.h"
-#include "ui/log/ScrollCtrl.h"
 
 namespace Protocol {
-
-void GameRequests::Attach(UI::CanvasGame& canvas, UI::ScrollCtrl& log) {
-  canvas.requests = this;
-  log.onPickupItem = [](int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item) {
-    StateZone::SendPickupItem(zoneId, item);
-  };
-  log.onNPCBattle = [](int32_t id) { StateZone::SendNPCBattle(id); };
-  engine::Handle<UI::CanvasGame> screen(&canvas);
-  log.onNPCWarning = [screen](int32_t id) {
-    if (screen) screen->ShowNPCWarning(id);
-  };
-  log.onNPCInfo = [screen](const GameStruct::NPC& npc) {
-    if (screen) screen->ShowNPCInfo(npc);
-  };
-}
 
 void GameRequests::SendStop() { StateZone::SendStop(); }
 void GameRequests::SendHide() { StateZone::SendHide(); }
@@ -37,6 +19,9 @@ void GameRequests::SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip
 }
 void GameRequests::SendDropItem(int32_t zoneId, int32_t itemIdx) { StateZone::SendDropItem(zoneId, itemIdx); }
 void GameRequests::SendNPCBattle(int32_t id) { StateZone::SendNPCBattle(id); }
+void GameRequests::SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item) {
+  StateZone::SendPickupItem(zoneId, item);
+}
 
 void GameRequests::SendEscape() { StateBattle::SendEscape(); }
 void GameRequests::SendSkillUse(int32_t type, int32_t index) { StateGame::SendSkillUse(type, index); }

@@ -1,24 +1,14 @@
 #pragma once
 // The game screen's requests, sent through the handlers: the screen and the
-// log hold this object through their interfaces and never build a packet.
+// log hold this object through their interface and never build a packet.
 #include <cstdint>
 
-#include "ui/game/GameRequests.h"
-
-namespace UI {
-class CanvasGame;
-class ScrollCtrl;
-}  // namespace UI
+#include "session/GameRequests.h"
 
 namespace Protocol {
 
-class GameRequests : public UI::IGameRequests {
+class GameRequests : public Redzone::IGameRequests {
  public:
-  // Hands the screen this object and points the log's list entries at the
-  // zone handler (pickup, creature fight) and at the screen (the creature
-  // warning and description). The object must outlive both.
-  void Attach(UI::CanvasGame& canvas, UI::ScrollCtrl& log);
-
   // Zone handler.
   void SendStop() override;
   void SendHide() override;
@@ -28,6 +18,7 @@ class GameRequests : public UI::IGameRequests {
   void SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip) override;
   void SendDropItem(int32_t zoneId, int32_t itemIdx) override;
   void SendNPCBattle(int32_t id) override;
+  void SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item) override;
   // Battle handler.
   void SendEscape() override;
   // Game handler.

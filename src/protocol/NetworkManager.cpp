@@ -4,10 +4,12 @@
 
 #include <stdexcept>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Stage.h"
 #include "protocol/Receivers.h"
+#include "session/Session.h"
 #include "transport/LogText.h"
 
 namespace Protocol {
@@ -16,11 +18,10 @@ using GameStruct::PlayerState;
 using KestrelClient::NETWORK_EVENT;
 
 namespace {
-NetworkManager* g_instance = nullptr;
 constexpr double kPollSeconds = 1.0 / 30.0;
 
 std::string Text(const char* key) {
-  return Data::DataText::HasInstance() ? Data::DataText::Instance().GetText(key) : std::string(key);
+  return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetText(key) : std::string(key);
 }
 }  // namespace
 
@@ -77,18 +78,9 @@ NetworkManager::NetworkManager(NetworkSettings settings) : settings_(std::move(s
 
 NetworkManager::~NetworkManager() {
   StopLookup();
-  if (g_instance == this) g_instance = nullptr;
 }
-
-NetworkManager& NetworkManager::Instance() {
-  if (!g_instance) throw std::logic_error("NetworkManager: no network manager in this scene");
-  return *g_instance;
-}
-
-bool NetworkManager::HasInstance() { return g_instance != nullptr; }
 
 void NetworkManager::Awake() {
-  g_instance = this;
   kestrel = std::make_unique<KestrelClient::CKestrelClientService>();
   kestrel->appcallback_on_message = [this](Kestrel::CPacket& msg) { on_message(msg); };
   kestrel->appcallback_on_status_changed = [this](NETWORK_EVENT status) { on_status_changed(status); };
@@ -101,7 +93,6 @@ void NetworkManager::Awake() {
 void NetworkManager::OnDestroy() {
   StopLookup();
   kestrel.reset();  // leaving shuts the sending side down, as at quit
-  if (g_instance == this) g_instance = nullptr;
 }
 
 void NetworkManager::AsyncConnect() {
@@ -210,8 +201,8 @@ engine::Routine NetworkManager::Poll() {
 void NetworkManager::on_message(Kestrel::CPacket& msg) {
   NetworkLoading(static_cast<PROTOCOL>(msg.protocol_id));
   PlayerState state = PlayerState::INTRO;
-  if (Data::DataPlay::HasInstance() && Data::DataPlay::Instance().player)
-    state = Data::DataPlay::Instance().player->State;
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player)
+    state = Redzone::Session::Current().Match().player->State;
   if (auto it = message_receiver.find(state); it != message_receiver.end() && it->second)
     it->second->on_recv(msg);
   if (game_receiver) game_receiver->on_recv(msg);

@@ -43,10 +43,6 @@ class NetworkManager : public engine::Behaviour {
   explicit NetworkManager(NetworkSettings settings);
   ~NetworkManager() override;
 
-  // The manager of the running scene; throws std::logic_error when there is none.
-  static NetworkManager& Instance();
-  static bool HasInstance();
-
   // Starts the lookup on a worker thread; its answer is taken up by the next
   // frame, which connects.
   void AsyncConnect();

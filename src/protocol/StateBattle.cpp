@@ -1,3 +1,4 @@
+#include "protocol/ClientScreens.h"
 #include "protocol/StateBattle.h"
 
 #include "engine/RichText.h"
@@ -8,19 +9,19 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "model/Protocol.h"
 #include "platform/Notification.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/StateZone.h"
-#include "ui/game/CanvasGame.h"
+#include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
 
 namespace Protocol {
 
 using Data::DataGame;
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::BattleEffect;
 using GameStruct::BattleResult;
@@ -32,15 +33,15 @@ engine::Color Inverse(const engine::Color& c) { return {1 - c.r, 1 - c.g, 1 - c.
 
 // A battle's rows are about the fight, not the zone: no progress bar holds them.
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
-  if (auto* log = DataPlay::Instance().GetScroll()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
+  if (auto* log = Redzone::Session::Current().Log()) log->AddTextPastBar(text, space, UI::ScrollTag::NONE, color);
 }
 
 // Back to roaming: the state, the screen's mode and a fresh look at the zone.
 void BackToZone() {
-  auto& play = DataPlay::Instance();
-  play.player->State = PlayerState::ZONE;
-  if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
-  StateZone::SendZoneData(play.player->ZoneID);
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::ZONE;
+  if (auto* canvas = Redzone::Session::Current().gameView.get()) canvas->ChangeMode(UIMode::ZONE);
+  StateZone::SendZoneData(match.player->ZoneID);
 }
 
 void LogAndNotify(const std::string& text) {
@@ -52,10 +53,10 @@ void LogAndNotify(const std::string& text) {
 // part of the step wins. Empty when the step is not to a neighbour or a zone
 // is unknown.
 std::string DirectionText(int32_t fromZone, int32_t toZone) {
-  auto& play = DataPlay::Instance();
-  const auto& game = DataGame::Instance();
-  const auto* from = game.FindZone(play.currentZone.Group, fromZone);
-  const auto* to = game.FindZone(play.currentZone.Group, toZone);
+  auto& match = Redzone::Session::Current().Match();
+  const auto& game = Redzone::Session::Current().Tables();
+  const auto* from = game.FindZone(match.currentZone.Group, fromZone);
+  const auto* to = game.FindZone(match.currentZone.Group, toZone);
   if (!from || !to) return "";
   const GameStruct::Point d = to->Coordinate - from->Coordinate;
   const char* key = nullptr;
@@ -63,7 +64,7 @@ std::string DirectionText(int32_t fromZone, int32_t toZone) {
   if (d.X == 1) key = "CODE_DIRECTION_EAST";
   if (d.Y == 1) key = "CODE_DIRECTION_SOUTH";
   if (d.Y == -1) key = "CODE_DIRECTION_NORTH";
-  return key ? DataText::Instance().GetText(key) : "";
+  return key ? Redzone::Session::Current().Texts().GetText(key) : "";
 }
 
 }  // namespace
@@ -84,15 +85,15 @@ BattleColors BattleColors::For(bool dark) {
 }
 
 std::string StateBattle::DisplayName(const std::string& name, int32_t id) {
-  const auto& text = DataText::Instance();
+  const auto& text = Redzone::Session::Current().Texts();
   if (id == 0) return text.GetText(name);
-  auto& play = DataPlay::Instance();
-  if (play.isTutorial && (!play.player || id != play.player->ID)) return text.GetText("CODE_TUTORIAL_BOT");
+  auto& match = Redzone::Session::Current().Match();
+  if (match.isTutorial && (!match.player || id != match.player->ID)) return text.GetText("CODE_TUTORIAL_BOT");
   return engine::EscapeRichText(name);
 }
 
 void StateBattle::on_recv(Kestrel::CPacket& msg) {
-  if (DataPlay::Instance().isDeath) return;
+  if (Redzone::Session::Current().Match().isDeath) return;
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::BATTLE_INFO_NOTIFY:
       OnInfo(msg);
@@ -109,9 +110,9 @@ void StateBattle::on_recv(Kestrel::CPacket& msg) {
 }
 
 void StateBattle::SendEscape() {
-  auto& play = DataPlay::Instance();
-  if (!play.player || play.player->EscapeCount <= 0 || play.player->State != PlayerState::BATTLE) return;
-  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
+  auto& match = Redzone::Session::Current().Match();
+  if (!match.player || match.player->EscapeCount <= 0 || match.player->State != PlayerState::BATTLE) return;
+  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
 }
 
 void StateBattle::OnInfo(Kestrel::CPacket& msg) {
@@ -125,9 +126,10 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   const float defenderHealth = msg.pop_float();
   const int32_t defenderId = msg.pop_int32();
 
-  auto& play = DataPlay::Instance();
-  auto& game = DataGame::Instance();
-  const auto& text = DataText::Instance();
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  auto& game = Redzone::Session::Current().Tables();
+  const auto& text = Redzone::Session::Current().Texts();
   const std::string attacker = DisplayName(attackerName, attackerId);
   const std::string defender = DisplayName(defenderName, defenderId);
   // An unknown weapon kind leaves its sentences out, not the fight.
@@ -137,7 +139,7 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
 
   if (!weapon.AttackAlias.empty()) Log(text.GetTextValue(weapon.AttackAlias, {attacker, weaponName}), 1);
 
-  const BattleColors colors = BattleColors::For(play.optBlack);
+  const BattleColors colors = BattleColors::For(profile.optBlack);
   std::string key;
   std::optional<engine::Color> color;
   bool health = true;
@@ -172,10 +174,10 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   if (!key.empty())
     Log(text.GetTextValue(key, {defender, weaponName, std::to_string(std::max(damage, 0))}), 0, color);
 
-  const bool localDefender = play.player && defenderId == play.player->ID;
+  const bool localDefender = match.player && defenderId == match.player->ID;
   // A hit the local player's health did not fully feel went into the gear.
   if (health && localDefender && damage > 0) {
-    const long before = std::lround(std::max(play.player->Health, 0.f));
+    const long before = std::lround(std::max(match.player->Health, 0.f));
     const long after = std::lround(std::max(defenderHealth, 0.f));
     const long absorbed = damage - std::max(before - after, 0L);
     if (absorbed > 0 && after > 0)
@@ -183,19 +185,20 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
           colors.healthOwn);
   }
   if (health) {
-    const float high = localDefender ? std::max(100.f, play.player->MaxHealth) : 1e9f;
+    const float high = localDefender ? std::max(100.f, match.player->MaxHealth) : 1e9f;
     const long shown = defenderHealth > 0 ? std::lround(std::min(defenderHealth, high)) : 0;
     Log(text.GetTextValue("CODE_BATTLE_HEALTH", {defender, std::to_string(shown)}), 0,
         localDefender ? colors.healthOwn : colors.healthOther);
   }
-  if (!play.player) return;
-  if (localDefender) play.Damage(damage, false);
-  if (attackerId == play.player->ID && play.player->Inventory) play.player->Inventory->RemoveBullet(bulletId, 1);
+  if (!match.player) return;
+  if (localDefender) match.Damage(damage, false);
+  if (attackerId == match.player->ID && match.player->Inventory) match.player->Inventory->RemoveBullet(bulletId, 1);
 }
 
 void StateBattle::OnResult(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
-  const auto& text = DataText::Instance();
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  const auto& text = Redzone::Session::Current().Texts();
   const int16_t result = msg.pop_int16();
   const std::string name = msg.pop_string();
   const int32_t id = msg.pop_int32();
@@ -204,14 +207,14 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
   switch (static_cast<BattleResult>(result)) {
     case BattleResult::WIN: {
       LogAndNotify(text.GetTextValue("CODE_BATTLE_WIN", {shown}));
-      play.player->State = PlayerState::ZONE;
-      if (auto* canvas = play.GetCanvas<UI::CanvasGame>()) canvas->ChangeMode(UI::UIMode::ZONE);
-      if (id > 0 && !play.isTutorial) {
-        play.record.ModeKill[play.player->Mode] += 1;
-        play.tempMaxKill += 1;
+      match.player->State = PlayerState::ZONE;
+      if (auto* canvas = Redzone::Session::Current().gameView.get()) canvas->ChangeMode(UIMode::ZONE);
+      if (id > 0 && !match.isTutorial) {
+        profile.record.ModeKill[match.player->Mode] += 1;
+        match.tempMaxKill += 1;
       }
-      StateZone::SendZoneData(play.player->ZoneID);
-      play.Save();
+      StateZone::SendZoneData(match.player->ZoneID);
+      profile.Save();
       break;
     }
     case BattleResult::LOSE:
@@ -219,7 +222,7 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
       break;
     case BattleResult::ESCAPE: {
       const int32_t zoneId = msg.pop_int32();
-      LogAndNotify(text.GetTextValue("CODE_BATTLE_ESCAPE", {shown, DirectionText(play.player->ZoneID, zoneId)}));
+      LogAndNotify(text.GetTextValue("CODE_BATTLE_ESCAPE", {shown, DirectionText(match.player->ZoneID, zoneId)}));
       BackToZone();
       break;
     }
@@ -232,19 +235,19 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
       BackToZone();
       break;
   }
-  if (auto* log = play.GetScroll(PlayerState::BATTLE)) log->FastWrite();
+  if (auto* log = Redzone::Session::Current().Log(PlayerState::BATTLE)) log->FastWrite();
 }
 
 void StateBattle::OnEscape(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
-  const auto& text = DataText::Instance();
+  auto& match = Redzone::Session::Current().Match();
+  const auto& text = Redzone::Session::Current().Texts();
   const int32_t result = msg.pop_int32();
   if (result == 1) {
     const int32_t dropAll = msg.pop_int32();
     msg.pop_int32();  // not used by the client
     Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_SUCCESS"));
-    if (dropAll == 1 && play.player->Inventory) {
-      auto& inv = *play.player->Inventory;
+    if (dropAll == 1 && match.player->Inventory) {
+      auto& inv = *match.player->Inventory;
       std::vector<int32_t> lost;
       for (const auto& item : inv.ItemList)
         if (item && item->Index != inv.VehicleIdx) lost.push_back(item->Index);
@@ -254,7 +257,7 @@ void StateBattle::OnEscape(Kestrel::CPacket& msg) {
   } else {
     Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_FAIL"));
   }
-  play.player->EscapeCount -= 1;
+  match.player->EscapeCount -= 1;
 }
 
 }  // namespace Protocol

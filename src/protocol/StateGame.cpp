@@ -1,3 +1,4 @@
+#include "protocol/ClientScreens.h"
 #include "protocol/StateGame.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/RecordTime.h"
 #include "engine/RichText.h"
@@ -21,14 +23,14 @@
 #include "protocol/StateBattle.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateZone.h"
-#include "ui/game/CanvasGame.h"
+#include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Theme.h"
 #include "ui/toolkit/Util.h"
 
 namespace Protocol {
 
 using Data::DataGame;
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::ConsumableType;
 using GameStruct::DeathType;
@@ -36,8 +38,6 @@ using GameStruct::GameMode;
 using GameStruct::ItemType;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
-using UI::EffectType;
-using UI::UIMode;
 
 namespace {
 
@@ -45,10 +45,11 @@ const engine::Color kRed{1, 0, 0, 1};
 const engine::Color kMagenta{1, 0, 1, 1};
 constexpr const char* kRepair = "CODE_PROGRESS_REPAIR";
 
-DataPlay& Play() { return DataPlay::Instance(); }
-const DataText& Text() { return DataText::Instance(); }
-UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
-UI::ScrollCtrl* Scroll() { return Play().GetScroll(); }
+Data::Profile& Profile() { return Redzone::Session::Current().Profile(); }
+Data::MatchState& Match() { return Redzone::Session::Current().Match(); }
+const DataText& Text() { return Redzone::Session::Current().Texts(); }
+IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
+UI::ScrollCtrl* Scroll() { return Redzone::Session::Current().Log(); }
 
 void Log(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
   if (auto* log = Scroll()) log->AddText(text, space, UI::ScrollTag::NONE, color);
@@ -59,7 +60,7 @@ void News(const std::string& text, std::optional<engine::Color> color = std::nul
   if (auto* log = Scroll()) log->AddTextPastBar(text, 1, UI::ScrollTag::NONE, color);
 }
 // Who used what and how it went: news too.
-void Info(const std::string& text) { News(text, UI::CanvasGame::InfoColor()); }
+void Info(const std::string& text) { News(text, UI::InfoTextColor()); }
 void Notify(const std::string& text) { Platform::Notification::Notify(text); }
 
 void Mode(UIMode mode) {
@@ -69,7 +70,7 @@ void Effect(EffectType type, bool on) {
   if (auto* canvas = Canvas()) canvas->ShowEffect(type, on);
 }
 
-bool IsLocal(int32_t id) { return Play().player && id == Play().player->ID; }
+bool IsLocal(int32_t id) { return Match().player && id == Match().player->ID; }
 
 // Names with id 0 are text keys; others are shown as sent.
 // A player's name goes into rich text as plain text; id 0 names a creature by its text key.
@@ -82,14 +83,14 @@ std::string TextOf(const std::string& key) { return key.empty() ? std::string() 
 // read as an empty record rather than ending the handling.
 GameStruct::Consumable ConsumKind(ConsumableType type) {
   try {
-    return DataGame::Instance().GetConsumable(type);
+    return Redzone::Session::Current().Tables().GetConsumable(type);
   } catch (const std::out_of_range&) {
     return {};
   }
 }
 GameStruct::PlayerClass ClassKind(PlayerClassType type) {
   try {
-    return DataGame::Instance().GetClass(type);
+    return Redzone::Session::Current().Tables().GetClass(type);
   } catch (const std::out_of_range&) {
     return {};
   }
@@ -98,7 +99,7 @@ GameStruct::PlayerClass ClassKind(PlayerClassType type) {
 // Back to the mode of the player's state after a repair ends; other states
 // keep the screen as it is.
 void ModeByState() {
-  const PlayerState state = Play().player->State;
+  const PlayerState state = Match().player->State;
   if (state == PlayerState::ZONE) Mode(UIMode::ZONE);
   if (state == PlayerState::BATTLE) Mode(UIMode::BATTLE);
 }
@@ -115,10 +116,10 @@ void StartRepair(float seconds) {
 // Adds percent of the equipped vehicle kind's durability, never above it.
 // False without an equipped vehicle.
 bool RepairVehicle(float percent) {
-  auto inv = Play().player->Inventory;
+  auto inv = Match().player->Inventory;
   auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
   if (!vehicle) return false;
-  const auto* kind = DataGame::Instance().FindVehicle(vehicle->ID);
+  const auto* kind = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
   if (!kind) return false;
   const float max = static_cast<float>(kind->Durability);
   vehicle->Durability = std::min(max, vehicle->Durability + percent * max * 0.01f);
@@ -126,7 +127,7 @@ bool RepairVehicle(float percent) {
 }
 
 std::string ItemName(const GameStruct::Item& item) {
-  const std::string* alias = DataGame::Instance().FindNameAlias(item);
+  const std::string* alias = Redzone::Session::Current().Tables().FindNameAlias(item);
   return alias ? TextOf(*alias) : std::string();
 }
 
@@ -154,18 +155,18 @@ void StateGame::on_recv(Kestrel::CPacket& msg) {
     // The zone's news is not for a player who is dead or has left: a move
     // that lands after leaving would pull the lobby back into the match.
     case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES:
-      if (!Play().isDeath) StateZone::OnPlayerMoveSuccess(msg);
+      if (!Match().isDeath) StateZone::OnPlayerMoveSuccess(msg);
       break;
     case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES:
-      if (!Play().isDeath) StateZone::OnPlayerMoveCancel(msg);
+      if (!Match().isDeath) StateZone::OnPlayerMoveCancel(msg);
       break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY:
-      if (!Play().isDeath) StateZone::OnPlayerExist(msg);
+      if (!Match().isDeath) StateZone::OnPlayerExist(msg);
       break;
     case PROTOCOL::ZONE_MAP_RES: StateZone::OnMap(msg); break;
     case PROTOCOL::ZONE_PLAYER_STOP_RES: StateZone::OnPlayerStop(msg); break;
     case PROTOCOL::ZONE_PLAYER_ENTER:
-      if (!Play().isDeath) StateZone::OnPlayerEnter(msg);
+      if (!Match().isDeath) StateZone::OnPlayerEnter(msg);
       break;
     case PROTOCOL::ZONE_PLAYER_EQUIP_RES: StateZone::OnPlayerEquip(msg); break;
     case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: StateZone::OnItemUpdate(msg); break;
@@ -204,11 +205,11 @@ void StateGame::SendSkillUse(int32_t type, int32_t index) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_USE_REQ));
   msg.push(type);
   msg.push(index);
-  NetworkManager::Instance().Send(std::move(msg));
+  Redzone::Session::Current().Network().Send(std::move(msg));
 }
 
 void StateGame::SendBoxUse() {
-  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
+  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
 }
 
 void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
@@ -218,7 +219,7 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
   const std::string userName = Who(msg.pop_string());
   const int32_t userId = msg.pop_int32();
 
-  auto& play = Play();
+  auto& match = Match();
   const bool local = IsLocal(userId);
   std::string itemName;
   if (kind == 1) {
@@ -234,7 +235,7 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
     }
     // The large box is used up when the player leaves it.
     if (local && consum != ConsumableType::LARGE_BOX) {
-      if (play.player->Inventory) play.player->Inventory->RemoveConsum(consum, 1);
+      if (match.player->Inventory) match.player->Inventory->RemoveConsum(consum, 1);
       if (consum == ConsumableType::SMOKE_BOMB) Mode(UIMode::SMOKE);
     }
     if (effect) Effect(*effect, true);
@@ -243,8 +244,8 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
     const GameStruct::PlayerClass record = ClassKind(cls);
     itemName = TextOf(record.SkillAlias);
     if (local) {
-      play.player->IsCoolTime = true;
-      play.CoolTime();
+      match.player->IsCoolTime = true;
+      match.CoolTime();
       if (cls == PlayerClassType::MECHANIC) StartRepair(record.Value2);
     }
   }
@@ -252,7 +253,7 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
 }
 
 void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
-  auto& play = Play();
+  auto& match = Match();
   const auto& text = Text();
   const int32_t kind = msg.pop_int32();
   const int32_t type = msg.pop_int32();
@@ -270,18 +271,18 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         const int32_t userId = msg.pop_int32();
         const std::string userName = msg.pop_string();
         Info(text.GetTextValue("CODE_ITEM_END", {Localized(userName, userId), itemName}));
-        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(userId) && play.player->State == PlayerState::BATTLE)
+        if (consum == ConsumableType::SMOKE_BOMB && IsLocal(userId) && match.player->State == PlayerState::BATTLE)
           Mode(UIMode::BATTLE);
         break;
       }
       case ConsumableType::LARGE_BOX: {
         const int32_t state = msg.pop_int32();
         const std::string userName = Who(msg.pop_string());
-        auto& active = play.player->ActiveItem;
+        auto& active = match.player->ActiveItem;
         if (state == 1) {
           Info(text.GetTextValue("CODE_ITEM_END", {userName, itemName}));
           if (active) (*active)[ConsumableType::LARGE_BOX] = 0;
-          if (play.player->Inventory) play.player->Inventory->RemoveConsum(ConsumableType::LARGE_BOX, 1);
+          if (match.player->Inventory) match.player->Inventory->RemoveConsum(ConsumableType::LARGE_BOX, 1);
         } else if (state == 0) {
           if (active) (*active)[ConsumableType::LARGE_BOX] = 1;
         }
@@ -293,7 +294,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         const int32_t userId = msg.pop_int32();
         const std::string userName = msg.pop_string();
         if (IsLocal(userId)) {
-          auto& p = *play.player;
+          auto& p = *match.player;
           const float heal = std::trunc(p.MaxHealth * record.Value1 * 0.01f);
           p.Health = std::min(p.MaxHealth, p.Health + heal);
         }
@@ -305,7 +306,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         const int32_t targetId = msg.pop_int32();
         const std::string targetName = msg.pop_string();
         const int32_t damage = msg.pop_int32();
-        if (IsLocal(targetId)) play.Damage(damage, false);
+        if (IsLocal(targetId)) match.Damage(damage, false);
         // Only a grenade hides the tutorial's other player behind the bot's name.
         const std::string shown = consum == ConsumableType::GRENADE ? StateBattle::DisplayName(targetName, targetId)
                                                                     : Localized(targetName, targetId);
@@ -341,7 +342,7 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
   const auto cls = static_cast<PlayerClassType>(type);
   const int32_t event = msg.pop_int32();
   if (event == 0) {
-    play.player->IsCoolTime = msg.pop_int32() == 1;
+    match.player->IsCoolTime = msg.pop_int32() == 1;
     return;
   }
   if (event != 1) return;
@@ -372,12 +373,12 @@ void StateGame::OnStartItem(Kestrel::CPacket& msg) {
   std::vector<GameStruct::Item> items;
   for (int32_t i = 0; i < count; ++i) items.push_back(msg.pop_object<GameStruct::Item>());
 
-  auto& play = Play();
+  auto& match = Match();
   const auto& text = Text();
-  const bool team = play.player->Mode == GameMode::TEAM;
+  const bool team = match.player->Mode == GameMode::TEAM;
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto item = std::make_shared<GameStruct::Item>(std::move(items[i]));
-    if (play.player->Inventory) play.player->Inventory->AddItem(item, true);
+    if (match.player->Inventory) match.player->Inventory->AddItem(item, true);
     const bool start = team ? i == 0 : i <= 1;
     Log(text.GetTextValue(start ? "CODE_GAME_START_ITEM" : "CODE_GAME_REWARD_ITEM", {ItemName(*item)}), 0, kMagenta);
   }
@@ -385,23 +386,23 @@ void StateGame::OnStartItem(Kestrel::CPacket& msg) {
 }
 
 void StateGame::OnRemainingPlayer(Kestrel::CPacket& msg) {
-  auto& play = Play();
-  if (play.player->Mode == GameMode::TEAM) {
+  auto& match = Match();
+  if (match.player->Mode == GameMode::TEAM) {
     const int32_t red = msg.pop_int32();
     const int32_t blue = msg.pop_int32();
-    play.tempRedRemain = red;
-    play.tempBlueRemain = blue;
-    play.tempOrder = red + blue;
+    match.tempRedRemain = red;
+    match.tempBlueRemain = blue;
+    match.tempOrder = red + blue;
     return;
   }
   const int32_t remain = msg.pop_int32();
-  play.tempOrder = remain;
+  match.tempOrder = remain;
   if (remain == 20 || remain == 10 || remain == 5 || remain == 3)
     Notify(Text().GetTextValue("CODE_REMAIN_NOTIFY", {std::to_string(remain)}));
 }
 
 void StateGame::OnTeamSelect(Kestrel::CPacket& msg) {
-  Play().player->TeamType = static_cast<GameStruct::TeamType>(msg.pop_int16());
+  Match().player->TeamType = static_cast<GameStruct::TeamType>(msg.pop_int16());
 }
 
 void StateGame::OnTeamZone(Kestrel::CPacket& msg) {
@@ -411,18 +412,18 @@ void StateGame::OnTeamZone(Kestrel::CPacket& msg) {
 }
 
 void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
-  auto& play = Play();
+  auto& match = Match();
   const int32_t kind = msg.pop_int32();
   const int32_t value = msg.pop_int32();
   if (kind == 1) {
     const int32_t playerId = msg.pop_int32();
     if (!IsLocal(playerId)) return;
     const std::vector<int32_t> indices = PopIds(msg, value);
-    auto inv = play.player->Inventory;
+    auto inv = match.player->Inventory;
     if (!inv) return;
     for (const int32_t index : indices) {
       // Without its vehicle the player is on foot again: the engine runs.
-      if (index == inv->VehicleIdx) play.player->IsStop = false;
+      if (index == inv->VehicleIdx) match.player->IsStop = false;
       inv->RemoveItem(index);
     }
     return;
@@ -433,23 +434,24 @@ void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
 
 void StateGame::OnGameWin(Kestrel::CPacket& msg) {
   const int32_t exp = msg.pop_int32();
-  auto& play = Play();
+  auto& profile = Profile();
+  auto& match = Match();
   Mode(UIMode::LOBBY);
-  play.isEnd = true;
+  match.isEnd = true;
   const std::string detail = Text().GetTextValue(
-      "CODE_RESULT_WIN", {UI::Util::TimeToString(static_cast<int>(play.playTime)), std::to_string(play.tempMaxKill)});
+      "CODE_RESULT_WIN", {UI::Util::TimeToString(static_cast<int>(match.playTime)), std::to_string(match.tempMaxKill)});
   if (auto* canvas = Canvas()) canvas->ShowResultPopup(detail, false);
-  if (play.isTutorial) return;
+  if (match.isTutorial) return;
 
-  const GameMode mode = play.player->Mode;
-  auto& record = play.record;
+  const GameMode mode = match.player->Mode;
+  auto& record = profile.record;
   record.Exp += exp;
   record.ModeWin[mode] += 1;
-  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], play.tempMaxKill);
-  record.ModeSurvivalTimes[mode].push_back(play.playTime);
+  record.ModeMaxKill[mode] = std::max(record.ModeMaxKill[mode], match.tempMaxKill);
+  record.ModeSurvivalTimes[mode].push_back(match.playTime);
   record.ModeLiveProb[mode][Data::LocalNow()] = 100.f;
   record.ModePlay[mode] += 1;
-  play.Save();
+  profile.Save();
   Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_WIN);
 }
 
@@ -472,7 +474,8 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
     case DeathType::OTHER: cause = text.GetText("CODE_VICTIM_OTHER"); break;
   }
 
-  auto& play = Play();
+  auto& profile = Profile();
+  auto& match = Match();
   if (!IsLocal(victimId)) {
     const std::string victim = StateBattle::DisplayName(victimName, victimId);
     const char* key = nullptr;
@@ -489,20 +492,20 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
     return;
   }
 
-  play.isDeath = true;
-  play.isEnd = true;
+  match.isDeath = true;
+  match.isEnd = true;
   Mode(UIMode::LOBBY);
   const std::string detail =
-      text.GetTextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(play.playTime)),
-                                              std::to_string(play.tempMaxKill), cause});
+      text.GetTextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(match.playTime)),
+                                              std::to_string(match.tempMaxKill), cause});
   if (auto* canvas = Canvas()) {
     canvas->ShowResultPopup(detail, true, cause);
     canvas->ShowEffect(EffectType::DEATH, true);
   }
   Platform::Vibration::Vibrate(1000);
-  if (play.isTutorial) return;
+  if (match.isTutorial) return;
 
-  play.RecordMatchLost();
+  profile.RecordMatchLost(match);
   Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_DEATH);
 }
 
@@ -516,14 +519,14 @@ void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
   const int32_t top = msg.pop_int32();
   const int32_t down = msg.pop_int32();
 
-  auto& play = Play();
-  if (!play.zoneData) play.zoneData = std::make_shared<GameStruct::ZoneData>();
-  if (redZone && !play.zoneData->RedZone) {
+  auto& match = Match();
+  if (!match.zoneData) match.zoneData = std::make_shared<GameStruct::ZoneData>();
+  if (redZone && !match.zoneData->RedZone) {
     Notify(Text().GetText("CODE_REDZONE_WARNING"));
     Platform::Vibration::Vibrate(100);
   }
   Effect(EffectType::RADIO, redZone);
-  play.zoneData->RedZone = redZone;
+  match.zoneData->RedZone = redZone;
   auto* canvas = Canvas();
   if (canvas) canvas->UpdateMinimapRadial(left, right, top, down);
   Notify(Text().GetTextValue("CODE_REDZONE_EXPAND", {std::to_string(number)}));
@@ -533,12 +536,12 @@ void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
 void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
   Notify(Text().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
-  auto& play = Play();
-  play.Damage(damage, true);
+  auto& match = Match();
+  match.Damage(damage, true);
   // The notice line forgets; the log keeps what hurt.
   if (damage > 0)
     News(Text().GetTextValue("CODE_REDZONE_DAMAGE_LOG",
-                             {std::to_string(damage), std::to_string(Truncated(play.player->Health))}),
+                             {std::to_string(damage), std::to_string(Truncated(match.player->Health))}),
          kRed);
 }
 
@@ -560,7 +563,7 @@ void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
 void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
   const int32_t damage = Truncated(msg.pop_float());
   News(Text().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}), kRed);
-  Play().Damage(damage, false);
+  Match().Damage(damage, false);
   Effect(EffectType::GRENADE, true);
 }
 
@@ -604,7 +607,7 @@ void StateGame::OnSniper(Kestrel::CPacket& msg) {
   }
   const float damage = msg.pop_float();
   const int32_t shooterZone = msg.pop_int32();
-  Play().Damage(Truncated(damage), false);
+  Match().Damage(Truncated(damage), false);
   News(Text().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), kRed);
   if (auto* canvas = Canvas()) canvas->UpdateMinimapOther(shooterZone);
 }

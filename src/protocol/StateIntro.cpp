@@ -5,29 +5,30 @@
 #include <memory>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "transport/LogText.h"
 
 namespace Protocol {
 
-using Data::DataPlay;
 using Data::DataText;
 namespace SaveKey = Data::SaveKey;
 
 void StateIntro::SendConnect(const std::string& name) {
-  auto& play = DataPlay::Instance();
-  auto& store = play.Store();
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& store = profile.Store();
   std::string guid;
   if (store.HasKey(SaveKey::GUID)) guid = store.GetString(SaveKey::GUID).value_or("");
 
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
   msg.push(name);
   msg.push(guid);
-  msg.push(static_cast<int16_t>(DataText::Instance().lang));
-  NetworkManager::Instance().Send(std::move(msg));
+  msg.push(static_cast<int16_t>(Redzone::Session::Current().Texts().lang));
+  Redzone::Session::Current().Network().Send(std::move(msg));
 
   try {
     store.SetString(SaveKey::NAME, name);
@@ -41,24 +42,25 @@ void StateIntro::on_recv(Kestrel::CPacket& msg) {
 }
 
 void StateIntro::OnConnect(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
   const std::string name = msg.pop_string();
   const int32_t id = msg.pop_int32();
-  if (play.player) play.player->Dispose();
-  play.player = std::make_shared<GameStruct::Player>(name, id);
+  if (match.player) match.player->Dispose();
+  match.player = std::make_shared<GameStruct::Player>(name, id);
 
   const std::string version = msg.pop_string();
-  play.chatChannel = msg.pop_int32();
-  play.player->Guid = msg.pop_string();
-  play.record.Exp = msg.pop_int32();
+  match.chatChannel = msg.pop_int32();
+  match.player->Guid = msg.pop_string();
+  profile.record.Exp = msg.pop_int32();
   try {
-    play.Store().SetString(SaveKey::GUID, play.player->Guid);
+    profile.Store().SetString(SaveKey::GUID, match.player->Guid);
   } catch (const Data::StoreError& e) {
     spdlog::error("login: cannot save the identifier: {}", e.what());
   }
 
-  IClientScreens* screens = NetworkManager::HasInstance() ? NetworkManager::Instance().screens : nullptr;
-  const auto& text = DataText::Instance();
+  IClientScreens* screens = Redzone::Find(&Redzone::Session::network) ? Redzone::Session::Current().Network().screens : nullptr;
+  const auto& text = Redzone::Session::Current().Texts();
   if (version != Data::DataGame::VERSION) {
     spdlog::warn("login: the server speaks version '{}', this client {}", Kestrel::log_text(version),
                  Data::DataGame::VERSION);

@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Color.h"
 #include "model/Protocol.h"
 #include "platform/Analytics.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
 
 namespace Protocol {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::PlayerState;
 using GameStruct::TeamType;
@@ -23,12 +24,12 @@ namespace {
 
 Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
 
-void Send(Kestrel::CPacket msg) { NetworkManager::Instance().Send(std::move(msg)); }
+void Send(Kestrel::CPacket msg) { Redzone::Session::Current().Network().Send(std::move(msg)); }
 
-IClientScreens* Screens() { return NetworkManager::HasInstance() ? NetworkManager::Instance().screens : nullptr; }
+IClientScreens* Screens() { return Redzone::Find(&Redzone::Session::network) ? Redzone::Session::Current().Network().screens : nullptr; }
 
 std::string Text(const char* key) {
-  return Data::DataText::HasInstance() ? Data::DataText::Instance().GetText(key) : std::string(key);
+  return Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetText(key) : std::string(key);
 }
 
 void RoomPopup(const char* key) {
@@ -40,15 +41,15 @@ void RoomPopup(const char* key) {
 // ---- requests ---------------------------------------------------------------
 
 void StateLobby::SendMatchStart(bool reward, bool team) {
-  auto& play = DataPlay::Instance();
-  const auto& player = *play.player;
+  auto& match = Redzone::Session::Current().Match();
+  const auto& player = *match.player;
   auto msg = Make(PROTOCOL::LOBBY_MATCH_START_REQ);
   msg.push(int32_t{reward ? 1 : 0});
   msg.push(static_cast<int16_t>(player.Class));
   msg.push(static_cast<int16_t>(player.Mode));
   msg.push(int32_t{team ? 1 : 0});
   msg.push(static_cast<int16_t>(player.TeamType));
-  msg.push(int32_t{play.isPractice ? 1 : 0});
+  msg.push(int32_t{match.isPractice ? 1 : 0});
   Send(std::move(msg));
 }
 
@@ -82,7 +83,7 @@ void StateLobby::SendStartRoom() { Send(Make(PROTOCOL::LOBBY_ROOM_START_REQ)); }
 
 void StateLobby::SendChangeClassRoom() {
   auto msg = Make(PROTOCOL::LOBBY_ROOM_CLASS_REQ);
-  msg.push(static_cast<int16_t>(DataPlay::Instance().player->Class));
+  msg.push(static_cast<int16_t>(Redzone::Session::Current().Match().player->Class));
   Send(std::move(msg));
 }
 
@@ -163,7 +164,7 @@ void StateLobby::OnLobbyRanking(Kestrel::CPacket& msg) {
 void StateLobby::OnMatchStart(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   if (auto* screens = Screens()) screens->ShowWaitPopup();
-  DataPlay::Instance().isTutorial = false;
+  Redzone::Session::Current().Match().isTutorial = false;
 }
 
 void StateLobby::OnMatchWait(Kestrel::CPacket& msg) {
@@ -172,7 +173,8 @@ void StateLobby::OnMatchWait(Kestrel::CPacket& msg) {
 }
 
 void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
-  auto& play = DataPlay::Instance();
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
   // Read in full first, so a cut notice leaves the profile as it was.
   const int32_t startUser = msg.pop_int32();
   GameStruct::Point offset;
@@ -186,19 +188,19 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
     const int32_t y = msg.pop_int32();
     closed.emplace_back(x, y);
   }
-  play.tempStartUser = startUser;
-  play.roomOffset = offset;
-  play.currentZone.Group = group;
-  play.deactiveZone = std::move(closed);
+  match.tempStartUser = startUser;
+  match.roomOffset = offset;
+  match.currentZone.Group = group;
+  match.deactiveZone = std::move(closed);
 
   if (auto* screens = Screens())
     screens->ToGame();
   else
-    play.player->State = PlayerState::ZONE;
+    match.player->State = PlayerState::ZONE;
 
-  auto& player = *play.player;
-  play.isDeath = false;
-  play.isEnd = false;
+  auto& player = *match.player;
+  match.isDeath = false;
+  match.isEnd = false;
   player.IsHide = false;
   player.IsStop = false;
   player.IsCoolTime = false;
@@ -207,19 +209,19 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   player.Health = 100;
   player.DisposeInit();
 
-  if (!play.isTutorial) {
-    const auto lang = Data::DataText::HasInstance() ? Data::DataText::Instance().lang : GameStruct::Language::ENGLISH;
+  if (!match.isTutorial) {
+    const auto lang = Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().lang : GameStruct::Language::ENGLISH;
     Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_START,
                                     Platform::AnalyticsService::GameStartParams(player.Mode, lang));
-    play.record.ModeClassCount[player.Mode][player.Class] += 1;
-    play.Save();
+    profile.record.ModeClassCount[player.Mode][player.Class] += 1;
+    profile.Save();
   }
 
   if (player.Mode == GameMode::ZOMBIE) {
-    if (UI::ScrollCtrl* log = play.GetScroll()) {
+    if (UI::ScrollCtrl* log = Redzone::Session::Current().Log()) {
       const std::string warning =
-          Data::DataText::HasInstance()
-              ? Data::DataText::Instance().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
+          Redzone::Find(&Redzone::Session::text)
+              ? Redzone::Session::Current().Texts().GetTextValue("CODE_VIRUS_WARNING", {std::to_string(VIRUS_WARNING_SECONDS)})
               : std::string("CODE_VIRUS_WARNING");
       log->AddText(warning, 0, UI::ScrollTag::NONE, engine::Color{1.f, 0.5f, 0.5f, 1.f});
       log->AddText(" ");
@@ -228,7 +230,7 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
 }
 
 void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
-  if (!DataPlay::Instance().optNotify) return;
+  if (!Redzone::Session::Current().Profile().optNotify) return;
   const int16_t kind = msg.pop_int16();
   const std::string name = msg.pop_string();
   const char* key = kind == 0 ? "CODE_LOBBY_WINNER"
@@ -237,27 +239,27 @@ void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
                                 : nullptr;
   if (!key) return;
   const std::string text =
-      Data::DataText::HasInstance() ? Data::DataText::Instance().GetTextValue(key, {name}) : std::string(key);
+      Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetTextValue(key, {name}) : std::string(key);
   if (auto* screens = Screens()) screens->ShowWinNotify(text);
 }
 
 void StateLobby::OnRoomCreate(Kestrel::CPacket&) {
   if (auto* screens = Screens()) screens->ShowRoomLobby();
-  DataPlay::Instance().inRoom = true;
+  Redzone::Session::Current().Match().inRoom = true;
 }
 
 void StateLobby::OnRoomLeave(Kestrel::CPacket&) {
-  DataPlay::Instance().inRoom = false;
+  Redzone::Session::Current().Match().inRoom = false;
 }
 
 void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
   switch (msg.pop_int32()) {
     case 0: {
       const int16_t team = msg.pop_int16();
-      auto& play = DataPlay::Instance();
-      play.player->TeamType = team == 0 ? TeamType::RED : TeamType::BLUE;
+      auto& match = Redzone::Session::Current().Match();
+      match.player->TeamType = team == 0 ? TeamType::RED : TeamType::BLUE;
       if (auto* screens = Screens()) screens->ShowRoomLobby();
-      play.inRoom = true;
+      match.inRoom = true;
       break;
     }
     case 1: RoomPopup("CODE_POPUP_ROOM_FAIL_FIND"); break;
@@ -269,12 +271,12 @@ void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
 
 void StateLobby::OnRoomTeam(Kestrel::CPacket& msg) {
   if (msg.pop_int32() != 0) return;
-  DataPlay::Instance().player->TeamType = static_cast<TeamType>(msg.pop_int16());
+  Redzone::Session::Current().Match().player->TeamType = static_cast<TeamType>(msg.pop_int16());
 }
 
 void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
   switch (msg.pop_int32()) {
-    case 0: DataPlay::Instance().inRoom = false; break;
+    case 0: Redzone::Session::Current().Match().inRoom = false; break;
     case 1: RoomPopup("CODE_POPUP_ROOM_START_SINGLE"); break;
     case 2: RoomPopup("CODE_POPUP_ROOM_OWNER"); break;
     default: break;
@@ -283,7 +285,7 @@ void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
 
 void StateLobby::OnRoomStartNotify(Kestrel::CPacket&) {
   SendMatchStart(true, true);
-  DataPlay::Instance().inRoom = false;
+  Redzone::Session::Current().Match().inRoom = false;
 }
 
 void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
@@ -301,13 +303,13 @@ void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
     member.Team = static_cast<TeamType>(msg.pop_int16());
     members.push_back(std::move(member));
   }
-  DataPlay::Instance().player->Mode = mode;
+  Redzone::Session::Current().Match().player->Mode = mode;
   if (auto* screens = Screens()) screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
 }
 
 void StateLobby::OnRoomDestroy(Kestrel::CPacket&) {
   if (auto* screens = Screens()) screens->ShowPageMenu();
-  DataPlay::Instance().inRoom = false;
+  Redzone::Session::Current().Match().inRoom = false;
 }
 
 void StateLobby::OnChat(Kestrel::CPacket& msg) {
@@ -325,14 +327,15 @@ void StateLobby::OnChat(Kestrel::CPacket& msg) {
     line.name = msg.pop_string();
     lines.push_back(std::move(line));
   }
-  auto& play = DataPlay::Instance();
-  UI::ScrollCtrl* log = play.GetScroll(PlayerState::LOBBY);
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  UI::ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::LOBBY);
   if (!log) return;
-  const auto& reported = play.chatReportList;
+  const auto& reported = profile.chatReportList;
   for (const Line& line : lines) {
     if (line.kind != 0) continue;
     const std::string text = line.name + " : " + line.message;
-    if (play.player && line.guid == play.player->Guid)
+    if (match.player && line.guid == match.player->Guid)
       log->AddTextRChat(text);
     else if (std::find(reported.begin(), reported.end(), line.name) == reported.end())
       log->AddTextLChat(text, line.name);

@@ -1,22 +1,23 @@
 #include "protocol/StateTutorial.h"
 
+#include "protocol/ClientScreens.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/StateGame.h"
 #include "protocol/StateZone.h"
+#include "session/Session.h"
 #include "transport/Defines.h"
-#include "ui/game/CanvasGame.h"
-#include "ui/tutorial/Tutorial.h"
 
 namespace Protocol {
 
-using Data::DataPlay;
 using GameStruct::ConsumableType;
 using GameStruct::Item;
 using GameStruct::ItemType;
@@ -26,11 +27,11 @@ namespace {
 using ItemRef = std::shared_ptr<Item>;
 using Match = bool (*)(const Item&);
 
-bool HasPlayer() { return DataPlay::HasInstance() && DataPlay::Instance().player; }
-GameStruct::Player& Me() { return *DataPlay::Instance().player; }
+bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player; }
+GameStruct::Player& Me() { return *Redzone::Session::Current().Match().player; }
 
 std::vector<ItemRef> ZoneItems() {
-  const auto& zone = DataPlay::Instance().zoneData;
+  const auto& zone = Redzone::Session::Current().Match().zoneData;
   if (!zone || !zone->ItemList) return {};
   return *zone->ItemList;
 }
@@ -68,19 +69,19 @@ bool IsMedicalKit(const Item& i) {
 bool IsGrenade(const Item& i) { return i.Type == ItemType::CONSUMABLE && i.ConsumType == ConsumableType::GRENADE; }
 
 const GameStruct::Player* FirstCreature() {
-  const auto& zone = DataPlay::Instance().zoneData;
+  const auto& zone = Redzone::Session::Current().Match().zoneData;
   if (!zone || !zone->NPCList || zone->NPCList->empty()) return nullptr;
   return zone->NPCList->front().get();
 }
 
-UI::CanvasGame* Screen() { return DataPlay::Instance().GetCanvas<UI::CanvasGame>(); }
+Protocol::IGameScreen* Screen() { return Redzone::Session::Current().gameView.get(); }
 
 }  // namespace
 
 void StateTutorial::SendStartTutorial() {
-  auto& play = DataPlay::Instance();
-  if (play.player) play.player->Class = GameStruct::PlayerClassType::SNIPER;
-  NetworkManager::Instance().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
+  auto& match = Redzone::Session::Current().Match();
+  if (match.player) match.player->Class = GameStruct::PlayerClassType::SNIPER;
+  Redzone::Session::Current().Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
 }
 
 void StateTutorial::StepAction(int32_t step) {
@@ -90,13 +91,13 @@ void StateTutorial::StepAction(int32_t step) {
     case 2: StateZone::SendPlayerMove(201); break;
     case 3:
       if (const auto* creature = FirstCreature())
-        if (const auto* npc = Data::DataGame::Instance().FindNPC(creature->SubID))
-          if (UI::CanvasGame* screen = Screen()) screen->ShowNPCInfo(*npc);
+        if (const auto* npc = Redzone::Session::Current().Tables().FindNPC(creature->SubID))
+          if (Protocol::IGameScreen* screen = Screen()) screen->ShowNPCInfo(*npc);
       break;
     case 4:
       // The card step 3 opened would stay over the log: the held panel keeps
       // the player from its close key.
-      if (UI::CanvasGame* screen = Screen(); screen && screen->npcInfoPanel) screen->npcInfoPanel->SetActive(false);
+      if (Protocol::IGameScreen* screen = Screen()) screen->HideNPCInfo();
       if (const auto* creature = FirstCreature()) StateZone::SendNPCBattle(creature->SubID);
       break;
     case 5: PickUp(IsMedicalKit); break;
@@ -112,10 +113,10 @@ void StateTutorial::StepAction(int32_t step) {
     case 14: StateZone::SendPlayerMove(401); break;
     case 17:
     case 22:
-      if (UI::CanvasGame* screen = Screen()) screen->ShowInventoryItem(ItemType::WEAPON);
+      if (Protocol::IGameScreen* screen = Screen()) screen->ShowInventoryItem(ItemType::WEAPON);
       break;
     case 18:
-      if (UI::CanvasGame* screen = Screen()) screen->AllPopupClose();
+      if (Protocol::IGameScreen* screen = Screen()) screen->AllPopupClose();
       break;
     case 19: StateZone::SendPlayerMove(501); break;
     case 21:
@@ -130,7 +131,7 @@ void StateTutorial::StepAction(int32_t step) {
           StateZone::SendPlayerEquip(item->Index, 0, true);
           break;
         }
-      if (UI::CanvasGame* screen = Screen()) screen->AllPopupClose();
+      if (Protocol::IGameScreen* screen = Screen()) screen->AllPopupClose();
       break;
     }
     case 24: StateZone::SendPlayerMove(601); break;
@@ -149,7 +150,7 @@ void StateTutorial::SendTutorialProgress(int32_t progress) {
 void StateTutorial::ReportProgress(int32_t progress) {
   auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ));
   msg.push(progress);
-  NetworkManager::Instance().Send(std::move(msg));
+  Redzone::Session::Current().Network().Send(std::move(msg));
 }
 
 namespace {
@@ -243,8 +244,8 @@ bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& reques
 }
 
 void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
-  if (!DataPlay::HasInstance() || !DataPlay::Instance().isTutorial) return;
-  UI::Tutorial* overlay = Overlay();
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Session::Current().Match().isTutorial) return;
+  ITutorialOverlay* overlay = Overlay();
   if (!overlay) return;
   const int32_t step = overlay->AwaitedStep();
   if (step != 21) g_asked.clear();
@@ -253,33 +254,32 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
   overlay->PlayerDid(step);
   // What the step's button does besides the request: the fight closes the
   // creature's card the step before opened, the equip closes the bag.
-  UI::CanvasGame* screen = Screen();
-  if (step == 4 && screen && screen->npcInfoPanel) screen->npcInfoPanel->SetActive(false);
+  Protocol::IGameScreen* screen = Screen();
+  if (step == 4 && screen) screen->HideNPCInfo();
   if (step == 23 && screen) screen->AllPopupClose();
 }
 
 void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
-  auto& play = DataPlay::Instance();
-  play.isTutorial = true;
-  play.currentZone.Group = 0;
-  if (play.player) play.player->Mode = GameStruct::GameMode::SURVIVAL;
+  auto& match = Redzone::Session::Current().Match();
+  match.isTutorial = true;
+  match.currentZone.Group = 0;
+  if (match.player) match.player->Mode = GameStruct::GameMode::SURVIVAL;
   Overlay();
 }
 
 void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
   const int32_t index = msg.pop_int32();
-  if (UI::Tutorial* overlay = Overlay()) overlay->ShowTutorial(index);
+  if (ITutorialOverlay* overlay = Overlay()) overlay->ShowTutorial(index);
 }
 
-UI::Tutorial* StateTutorial::Overlay() {
-  if (!DataPlay::HasInstance()) return nullptr;
-  engine::Node* panel = DataPlay::Instance().TutorialOverlay();
-  if (!panel) return nullptr;
-  UI::Tutorial* overlay = UI::BuildTutorialOverlay(*panel);
-  if (!overlay->sendProgress) overlay->sendProgress = [](int32_t step) { SendTutorialProgress(step); };
-  if (!overlay->reportProgress) overlay->reportProgress = [](int32_t step) { ReportProgress(step); };
-  if (NetworkManager::HasInstance() && !NetworkManager::Instance().onSend)
-    NetworkManager::Instance().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
+ITutorialOverlay* StateTutorial::Overlay() {
+  if (!Redzone::Find(&Redzone::Session::profile)) return nullptr;
+  ITutorialOverlay* overlay = Redzone::Session::Current().tutorial.get();
+  if (!overlay || !overlay->Open([](int32_t step) { SendTutorialProgress(step); },
+                                 [](int32_t step) { ReportProgress(step); }))
+    return nullptr;
+  if (Redzone::Find(&Redzone::Session::network) && !Redzone::Session::Current().Network().onSend)
+    Redzone::Session::Current().Network().onSend = [](const Kestrel::CPacket& request) { WatchRequest(request); };
   return overlay;
 }
 

@@ -6,11 +6,9 @@
 
 #include "protocol/IMessageReceiver.h"
 
-namespace UI {
-class Tutorial;
-}
-
 namespace Protocol {
+
+class ITutorialOverlay;
 
 class StateTutorial : public IMessageReceiver {
  public:
@@ -35,7 +33,7 @@ class StateTutorial : public IMessageReceiver {
 
   // The overlay on the game screen's tutorial panel, built there at first
   // use; nullptr without a game screen.
-  static UI::Tutorial* Overlay();
+  static ITutorialOverlay* Overlay();
 
   void on_recv(Kestrel::CPacket& msg) override;
 };

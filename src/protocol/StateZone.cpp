@@ -1,3 +1,4 @@
+#include "protocol/ClientScreens.h"
 #include "protocol/StateZone.h"
 
 #include <spdlog/spdlog.h>
@@ -9,7 +10,8 @@
 #include <vector>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/RichText.h"
 #include "model/Protocol.h"
@@ -17,15 +19,15 @@
 #include "platform/Notification.h"
 #include "platform/Vibration.h"
 #include "protocol/NetworkManager.h"
-#include "ui/game/CanvasGame.h"
+#include "session/Session.h"
 #include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
+#include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ButtonCtrl.h"
 
 namespace Protocol {
 
 using Data::DataGame;
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::ConsumableType;
 using GameStruct::GameMode;
@@ -34,8 +36,6 @@ using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
 using GameStruct::Point;
 using Kestrel::CPacket;
-using UI::EffectType;
-using UI::UIMode;
 
 namespace {
 
@@ -43,17 +43,18 @@ constexpr long kRedZoneVibration = 100;
 
 // --- where things go -----------------------------------------------------------
 
-DataPlay& Play() { return DataPlay::Instance(); }
-GameStruct::Player& Me() { return *Play().player; }
-bool HasPlayer() { return DataPlay::HasInstance() && DataPlay::Instance().player; }
+Data::Profile& Profile() { return Redzone::Session::Current().Profile(); }
+Data::MatchState& Match() { return Redzone::Session::Current().Match(); }
+GameStruct::Player& Me() { return *Match().player; }
+bool HasPlayer() { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player; }
 
-UI::ScrollCtrl* Log() { return Play().GetScroll(); }
-UI::CanvasGame* Canvas() { return Play().GetCanvas<UI::CanvasGame>(); }
-UI::ButtonCtrl* Pad() { return UI::ButtonCtrl::HasInstance() ? &UI::ButtonCtrl::Instance() : nullptr; }
+UI::ScrollCtrl* Log() { return Redzone::Session::Current().Log(); }
+IGameScreen* Canvas() { return Redzone::Session::Current().gameView.get(); }
+UI::ButtonCtrl* Pad() { return Redzone::Find(&Redzone::Session::pad); }
 
-std::string Text(std::string_view key) { return DataText::Instance().GetText(key); }
+std::string Text(std::string_view key) { return Redzone::Session::Current().Texts().GetText(key); }
 std::string TextValue(std::string_view key, const std::vector<std::string>& values) {
-  return DataText::Instance().GetTextValue(key, values);
+  return Redzone::Session::Current().Texts().GetTextValue(key, values);
 }
 
 void LogText(const std::string& text, int space, std::optional<engine::Color> color = std::nullopt) {
@@ -72,11 +73,11 @@ void LogAwareness(const std::string& text) {
 void LogKey(std::string_view key, int space, std::optional<engine::Color> color = std::nullopt) {
   LogText(Text(key), space, color);
 }
-void LogInfo(std::string_view key) { LogKey(key, 1, UI::CanvasGame::InfoColor()); }
+void LogInfo(std::string_view key) { LogKey(key, 1, UI::InfoTextColor()); }
 
 // "Glock 17", "9mm rounds x30": what a picked-up item is called in its line.
 std::string PickedName(const GameStruct::Item& item) {
-  const auto& game = DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const std::string* alias = nullptr;
   bool counted = false;
   switch (item.Type) {
@@ -112,13 +113,13 @@ std::string PickedName(const GameStruct::Item& item) {
 void Notice(const std::string& text) { Platform::Notification::Notify(text); }
 
 void SetMode(UIMode mode) {
-  if (UI::CanvasGame* canvas = Canvas()) canvas->ChangeMode(mode);
+  if (IGameScreen* canvas = Canvas()) canvas->ChangeMode(mode);
 }
 void PadInteractable(bool on) {
   if (UI::ButtonCtrl* pad = Pad()) pad->SetInteractable(on);
 }
 
-void Send(CPacket msg) { NetworkManager::Instance().Send(std::move(msg)); }
+void Send(CPacket msg) { Redzone::Session::Current().Network().Send(std::move(msg)); }
 CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
 
 // --- the player's surroundings -----------------------------------------------------
@@ -126,20 +127,20 @@ CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); 
 // Zones named by the server are looked up in the current map group; an id
 // the tables do not know is absent.
 const GameStruct::Zone* ZoneOf(int32_t zoneId) {
-  return DataGame::Instance().FindZone(Play().currentZone.Group, zoneId);
+  return Redzone::Session::Current().Tables().FindZone(Match().currentZone.Group, zoneId);
 }
 
 Point MyCoordinate() {
   if (const auto* zone = ZoneOf(Me().ZoneID)) return zone->Coordinate;
-  return Play().currentZone.Coordinate;
+  return Match().currentZone.Coordinate;
 }
 
 GameStruct::ZoneData& Contents() {
-  auto& play = Play();
-  if (!play.zoneData) play.zoneData = std::make_shared<GameStruct::ZoneData>();
-  if (!play.zoneData->ItemList) play.zoneData->ItemList.emplace();
-  if (!play.zoneData->NPCList) play.zoneData->NPCList.emplace();
-  return *play.zoneData;
+  auto& match = Match();
+  if (!match.zoneData) match.zoneData = std::make_shared<GameStruct::ZoneData>();
+  if (!match.zoneData->ItemList) match.zoneData->ItemList.emplace();
+  if (!match.zoneData->NPCList) match.zoneData->NPCList.emplace();
+  return *match.zoneData;
 }
 
 bool InBox(const GameStruct::Player& p) {
@@ -154,11 +155,11 @@ void RedZoneAlarm() {
 }
 
 void RadioEffect(bool on) {
-  if (UI::CanvasGame* canvas = Canvas()) canvas->ShowEffect(EffectType::RADIO, on);
+  if (IGameScreen* canvas = Canvas()) canvas->ShowEffect(EffectType::RADIO, on);
 }
 
 void MarkOther(int32_t zoneId) {
-  if (UI::CanvasGame* canvas = Canvas()) canvas->UpdateMinimapOther(zoneId);
+  if (IGameScreen* canvas = Canvas()) canvas->UpdateMinimapOther(zoneId);
 }
 
 // Names coming from other players go into rich text as plain characters.
@@ -261,7 +262,7 @@ std::shared_ptr<GameStruct::Item> StateZone::PopZoneItem(CPacket& msg) {
 // --- routing --------------------------------------------------------------------------------
 
 void StateZone::on_recv(CPacket& msg) {
-  if (!HasPlayer() || Play().isDeath) return;
+  if (!HasPlayer() || Match().isDeath) return;
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
     case PROTOCOL::ZONE_DATA_RES: OnZoneData(msg); break;
     case PROTOCOL::ZONE_PICKUP_ITEM_RES: OnPickUpItem(msg); break;
@@ -300,7 +301,7 @@ void StateZone::TryMove(int32_t zoneId) {
 }
 
 void StateZone::SendPlayerMove(int32_t zoneId) {
-  const auto& game = DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto& me = Me();
   const auto* inv = me.Inventory.get();
   const auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
@@ -353,17 +354,17 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   const bool redZone = msg.pop_int32() == 1;
   if (!HasPlayer()) return;
 
-  auto& play = Play();
+  auto& match = Match();
   const GameStruct::Zone* zone = ZoneOf(zoneId);
   if (!zone) {
     // A zone this client cannot show: the move did not happen here.
-    spdlog::warn("zone: move to unknown zone {} in group {}", zoneId, play.currentZone.Group);
+    spdlog::warn("zone: move to unknown zone {} in group {}", zoneId, match.currentZone.Group);
     OnPlayerMoveCancel(msg);
     return;
   }
   auto& me = Me();
   me.ZoneID = zoneId;
-  play.currentZone = *zone;
+  match.currentZone = *zone;
 
   if (redZone) RedZoneAlarm();
   Contents().RedZone = redZone;
@@ -376,15 +377,15 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   UI::ScrollCtrl* log = Log();
   if (log && clearLog) log->Clear();
   if (log) log->awarenessMuted = false;
-  const std::string name = Text(play.currentZone.NameAlias);
+  const std::string name = Text(match.currentZone.NameAlias);
   LogText(name, 0);
-  LogKey(play.currentZone.DescAlias, 0);
+  LogKey(match.currentZone.DescAlias, 0);
   LogText(" ", 0);
 
-  UI::CanvasGame* canvas = Canvas();
+  IGameScreen* canvas = Canvas();
   if (canvas) {
     canvas->SetZoneName(name);
-    canvas->ChangeBackground(play.currentZone.Background);
+    canvas->ChangeBackground(match.currentZone.Background);
   }
   SendZoneData(zoneId);
   if (canvas && canvas->MapShown()) SendMap();
@@ -488,9 +489,9 @@ void StateZone::OnZoneData(CPacket& msg) {
 void StateZone::OnMap(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   std::vector<int32_t> cells;
-  for (int i = 0; i < UI::CanvasGame::MAP_CELLS; ++i) cells.push_back(msg.pop_int32());
+  for (int i = 0; i < IGameScreen::MAP_CELLS; ++i) cells.push_back(msg.pop_int32());
   if (!HasPlayer()) return;
-  if (UI::CanvasGame* canvas = Canvas()) canvas->ShowMap(cells);
+  if (IGameScreen* canvas = Canvas()) canvas->ShowMap(cells);
 }
 
 void StateZone::OnPlayerStop(CPacket& msg) {
@@ -525,7 +526,7 @@ void StateZone::SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct:
   const float load = inv.GetWeight();
   if (pickItem->Type == ItemType::VEHICLE) {
     // The new vehicle must carry what the player already carries.
-    const auto* kind = DataGame::Instance().FindVehicle(pickItem->ID);
+    const auto* kind = Redzone::Session::Current().Tables().FindVehicle(pickItem->ID);
     const float capacity = kind ? kind->Capacity : pickItem->Weight;
     if (!(load < capacity)) {
       LogKey("CODE_ITEM_PICKUP_VEHICLE", 1);
@@ -576,7 +577,7 @@ void StateZone::OnPickUpItem(CPacket& msg) {
   inv.AddItem(item, true);
   if (const std::string name = PickedName(*item); !name.empty()) LogText(TextValue("CODE_ITEM_PICKED", {name}), 0);
   if (item->Type == ItemType::WEAPON)
-    if (const auto* kind = DataGame::Instance().FindWeapon(item->ID); kind && kind->Scope > 0)
+    if (const auto* kind = Redzone::Session::Current().Tables().FindWeapon(item->ID); kind && kind->Scope > 0)
       LogKey("CODE_SNIPER_PICKUP", 1);
   SetMode(UIMode::ZONE);
   PadInteractable(true);
@@ -587,11 +588,11 @@ void StateZone::OnDropItem(CPacket& msg) {
   if (msg.pop_int32() != 1) return;
   const int32_t idx = msg.pop_int32();
   if (Me().Inventory) Me().Inventory->RemoveItem(idx);
-  if (UI::CanvasGame* canvas = Canvas()) canvas->InventoryUpdate();
+  if (IGameScreen* canvas = Canvas()) canvas->InventoryUpdate();
 }
 
 void StateZone::OnItemUpdate(CPacket& msg) {
-  if (!HasPlayer() || Play().isDeath) return;
+  if (!HasPlayer() || Match().isDeath) return;
   auto items = PopZoneItems(msg, msg.pop_int32());
   *Contents().ItemList = std::move(items);
   if (Me().State == PlayerState::ZONE)
@@ -624,7 +625,7 @@ void StateZone::OnPlayerEquip(CPacket& msg) {
       default: break;
     }
   }
-  if (UI::CanvasGame* canvas = Canvas()) canvas->InventoryUpdate();
+  if (IGameScreen* canvas = Canvas()) canvas->InventoryUpdate();
 }
 
 // --- encounters ----------------------------------------------------------------------------------------
@@ -645,7 +646,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
   const int32_t weaponId = msg.pop_int32();
   const int32_t armorId = msg.pop_int32();
   const int32_t vehicleId = msg.pop_int32();
-  auto& play = Play();
+  auto& match = Match();
   auto& me = Me();
   const bool zombieCard = targetId == 0 && me.Mode == GameMode::ZOMBIE;
   float health = 0, dodge = 0;
@@ -656,7 +657,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
 
   const bool creature = targetId == 0;
   std::string display = creature ? Text(name) : name;
-  if (play.isTutorial && !creature && targetId != me.ID) display = Text("CODE_TUTORIAL_BOT");
+  if (match.isTutorial && !creature && targetId != me.ID) display = Text("CODE_TUTORIAL_BOT");
 
   me.State = PlayerState::BATTLE;
   me.IsStop = false;
@@ -681,7 +682,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
 
 void StateZone::SendSniperSearch() {
   Send(Create(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
-  const auto& game = DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto& me = Me();
   const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
   const GameStruct::Weapon* kind = game.FindWeapon(weapon ? weapon->ID : 0);
@@ -726,17 +727,18 @@ void StateZone::OnSniperSearch(CPacket& msg) {
     throw;
   }
   if (listed)
-    if (UI::CanvasGame* canvas = Canvas()) canvas->ShowTargetList(targets);
+    if (IGameScreen* canvas = Canvas()) canvas->ShowTargetList(targets);
   SetMode(UIMode::ZONE);
 }
 
 void StateZone::OnSniperAttack(CPacket& msg) {
-  auto& play = Play();
+  auto& profile = Profile();
+  auto& match = Match();
   auto& me = Me();
   auto useBullet = [&me] {
     const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
     if (!weapon) return;
-    if (const auto* kind = DataGame::Instance().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
+    if (const auto* kind = Redzone::Session::Current().Tables().FindWeapon(weapon->ID)) me.Inventory->RemoveBullet(kind->BulletID, 1);
   };
   auto nameOf = [](const std::string& name, int32_t isCreature) {
     return isCreature > 0 ? Text(name) : PlayerName(name);
@@ -749,9 +751,9 @@ void StateZone::OnSniperAttack(CPacket& msg) {
       const bool killed = msg.pop_int32() == 1;
       const std::string name = nameOf(raw, isCreature);
       LogText(TextValue("CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}), 1);
-      if (killed && !play.isTutorial) {
-        play.tempMaxKill += 1;
-        play.record.ModeKill[me.Mode] += 1;
+      if (killed && !match.isTutorial) {
+        match.tempMaxKill += 1;
+        profile.record.ModeKill[me.Mode] += 1;
         LogText(TextValue("CODE_SNIPER_DEATH", {name}), 1);
       }
       useBullet();

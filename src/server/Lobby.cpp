@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "messages/Messages.h"
 #include "model/Protocol.h"
 #include "server/Secrets.h"
 #include "server/Text.h"
@@ -20,17 +21,12 @@ using Kestrel::CPacket;
 
 namespace {
 
-CPacket Make(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
-
-CPacket Result(PROTOCOL id, int32_t result) {
-  auto p = Make(id);
-  p.push(result);
-  return p;
+// A request read whole; one that does not read is malformed.
+template <class M> M Read(CPacket& p) {
+  M m;
+  if (const auto read = m.Read(p); !read) throw MalformedRequest(read.description);
+  return m;
 }
-
-int16_t Wire(GameMode m) { return static_cast<int16_t>(m); }
-int16_t Wire(PlayerClassType c) { return static_cast<int16_t>(c); }
-int16_t Wire(TeamType t) { return static_cast<int16_t>(t); }
 
 bool IsMatchPhaseRequest(int16_t id) {
   switch (static_cast<PROTOCOL>(id)) {
@@ -167,14 +163,13 @@ void Lobby::Handle(Client& c, CPacket& p, Clock::time_point now) {
 
 void Lobby::SendConnectResult(Client& c, const std::string& name, int32_t id,
                               const std::string& guid, int32_t exp) {
-  auto p = Make(PROTOCOL::CONNECT_RES);
-  p.push(name);
-  p.push(id);
-  p.push(kServerVersion);
-  p.push(c.channel);
-  p.push(guid);
-  p.push(exp);
-  Send(c.id, std::move(p));
+  Send(c.id, Messages::ConnectRes{.name = name,
+                                  .id = id,
+                                  .version = std::string(kServerVersion),
+                                  .chatChannel = c.channel,
+                                  .guid = guid,
+                                  .exp = exp}
+                  .Build());
 }
 
 int32_t Lobby::PickChannel() const {
@@ -186,9 +181,10 @@ int32_t Lobby::PickChannel() const {
 }
 
 void Lobby::OnConnect(Client& c, CPacket& p) {
-  const std::string rawName = p.pop_string();
-  const std::string guid = p.pop_string();
-  (void)p.pop_int16();  // the interface language; chat channels are not split by it
+  // The interface language is not used: chat channels are not split by it.
+  const auto request = Read<Messages::ConnectReq>(p);
+  const std::string& rawName = request.name;
+  const std::string& guid = request.guid;
 
   const auto check = CheckName(rawName);
   const std::string shownName = check.problem == NameProblem::None ? check.name : rawName;
@@ -345,32 +341,27 @@ void Lobby::Logout(Client& c) {
 
 // ---- chat -----------------------------------------------------------------
 
-void Lobby::AppendChatEntry(CPacket& p, const ChatLine& line, const Client& to) const {
-  p.push_int16(0);
+Messages::ChatEntry Lobby::ChatEntryFor(const ChatLine& line, const Client& to) const {
   // A player's identifier logs in as that player, so only the sender's own
   // copy carries it (that is how the client tells its own lines apart);
   // everyone else gets a tag that names the account without opening it.
   const bool own = to.account && to.account->id == line.senderId;
-  p.push(own ? to.guid : "#" + std::to_string(line.senderId));
-  p.push(line.message);
-  p.push(line.senderName);
+  return {0, own ? to.guid : "#" + std::to_string(line.senderId), line.message, line.senderName};
 }
 
 void Lobby::OnChat(Client& c, CPacket& p) {
-  const int32_t form = p.pop_int32();
-  if (form != 0 && form != 1) throw MalformedRequest("unknown chat form");
-  std::string message;
-  if (form == 0) message = p.pop_string();
+  const auto request = Read<Messages::LobbyChatReq>(p);
+  if (request.form != 0 && request.form != 1) throw MalformedRequest("unknown chat form");
+  const std::string& message = request.message;
 
-  auto empty = [&] { Send(c.id, Result(PROTOCOL::LOBBY_CHAT_RES, 0)); };
+  auto empty = [&] { Send(c.id, Messages::LobbyChatRes{}.Build()); };
   if (!c.account) return empty();
 
   auto& history = chat_[c.channel];
-  if (form == 1) {
-    auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
-    out.push(static_cast<int32_t>(history.size()));
-    for (const auto& line : history) AppendChatEntry(out, line, c);
-    return Send(c.id, std::move(out));
+  if (request.form == 1) {
+    Messages::LobbyChatRes out;
+    for (const auto& line : history) out.entries.push_back(ChatEntryFor(line, c));
+    return Send(c.id, out.Build());
   }
 
   if (auto it = sanctions_.find(c.account->id); it != sanctions_.end() && it->second.MutedAt(UnixNow())) {
@@ -390,19 +381,20 @@ void Lobby::OnChat(Client& c, CPacket& p) {
 }
 
 void Lobby::DeliverChat(int32_t channel, const ChatLine& line) {
-  // As AppendChatEntry writes it, with the tag made once for the line.
-  const std::string tag = "#" + std::to_string(line.senderId);
+  // As ChatEntryFor makes it, with the others' copy built once for the line.
   const auto members = channelMembers_.find(channel);
   if (members == channelMembers_.end()) return;
+  const Messages::ChatEntry tagged{0, "#" + std::to_string(line.senderId), line.message, line.senderName};
+  const CPacket others = Messages::LobbyChatRes{.entries = {tagged}}.Build();
   for (const ChannelMember& m : members->second) {
     if (m.dropped) continue;
-    auto out = Make(PROTOCOL::LOBBY_CHAT_RES);
-    out.push(int32_t{1});
-    out.push_int16(0);
-    out.push(m.accountId == line.senderId ? std::string_view(m.client->guid) : std::string_view(tag));
-    out.push(line.message);
-    out.push(line.senderName);
-    Send(m.id, std::move(out));
+    if (m.accountId != line.senderId) {
+      Send(m.id, others);
+      continue;
+    }
+    Messages::ChatEntry own = tagged;
+    own.senderGuid = m.client->guid;
+    Send(m.id, Messages::LobbyChatRes{.entries = {std::move(own)}}.Build());
   }
 }
 
@@ -415,11 +407,11 @@ void Lobby::OnFleetChat(int32_t channel, int32_t senderId, std::string senderNam
 }
 
 void Lobby::OnChatReport(Client& c, CPacket& p) {
-  const std::string reported = p.pop_string();
-  if (!c.account) return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
+  const std::string reported = Read<Messages::LobbyChatReportReq>(p).name;
+  auto answer = [&](int32_t result) { Send(c.id, Messages::LobbyChatReportRes{.result = result}.Build()); };
+  if (!c.account) return answer(0);
   const auto check = CheckName(reported);
-  if (check.problem != NameProblem::None)
-    return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
+  if (check.problem != NameProblem::None) return answer(0);
   try {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -431,52 +423,33 @@ void Lobby::OnChatReport(Client& c, CPacket& p) {
   } catch (const StorageError& e) {
     spdlog::error("report not stored: {}", e.what());
     if (metrics_) metrics_->DatabaseError();
-    return Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 0));
+    return answer(0);
   }
-  Send(c.id, Result(PROTOCOL::LOBBY_CHAT_REPORT_RES, 1));
+  answer(1);
 }
 
 // ---- rankings -------------------------------------------------------------
 
 void Lobby::OnRanking(Client& c, CPacket& p) {
-  const int16_t mode = p.pop_int16();
-  const int32_t total = p.pop_int32() != 0 ? 1 : 0;
-  auto fail = [&] {
-    auto out = Make(PROTOCOL::LOBBY_RANKING_RES);
-    out.push(int32_t{0});
-    out.push_int16(mode);
-    out.push(total);
-    out.push(int32_t{0});
-    Send(c.id, std::move(out));
-  };
-  if (!c.account || (total == 0 && !IsEnumValue<GameMode>(mode))) return fail();
-  auto out = Make(PROTOCOL::LOBBY_RANKING_RES);
+  const auto request = Read<Messages::LobbyRankingReq>(p);
+  const int32_t total = request.total != 0 ? 1 : 0;
+  // The client reads nothing after a failed result.
+  auto fail = [&] { Send(c.id, Messages::LobbyRankingRes{.result = 0}.Build()); };
+  if (!c.account || (total == 0 && !IsEnumValue<GameMode>(static_cast<int32_t>(request.mode)))) return fail();
+  Messages::LobbyRankingRes out{.result = 1, .mode = request.mode, .total = total};
   try {
-    out.push(int32_t{1});
-    out.push_int16(mode);
-    out.push(total);
     if (total) {
-      const auto rows = storage_.TopByExp(kRankingSize);
-      out.push(static_cast<int32_t>(rows.size()));
-      for (const auto& r : rows) {
-        out.push(r.name);
-        out.push(tables_.levelOf(r.exp));
-      }
+      for (const auto& r : storage_.TopByExp(kRankingSize)) out.levels.push_back({r.name, tables_.levelOf(r.exp)});
     } else {
-      const auto rows = storage_.TopByMode(static_cast<GameMode>(mode), kRankingSize);
-      out.push(static_cast<int32_t>(rows.size()));
-      for (const auto& r : rows) {
-        out.push(r.name);
-        out.push(r.wins);
-        out.push(r.kills);
-      }
+      for (const auto& r : storage_.TopByMode(request.mode, kRankingSize))
+        out.modes.push_back({r.name, r.wins, r.kills});
     }
   } catch (const StorageError& e) {
     spdlog::error("ranking failed on the database: {}", e.what());
     if (metrics_) metrics_->DatabaseError();
     return fail();
   }
-  Send(c.id, std::move(out));
+  Send(c.id, out.Build());
 }
 
 // ---- matchmaking ----------------------------------------------------------
@@ -490,14 +463,15 @@ int Lobby::MatchSize(GameMode mode) const {
 }
 
 void Lobby::OnMatchStart(Client& c, CPacket& p, Clock::time_point now) {
-  const int32_t reward = p.pop_int32();
-  const int16_t cls = p.pop_int16();
-  const int16_t mode = p.pop_int16();
-  const int32_t team = p.pop_int32();
-  const int16_t teamType = p.pop_int16();
-  const int32_t practice = p.pop_int32();
+  const auto request = Read<Messages::LobbyMatchStartReq>(p);
+  const int32_t reward = request.reward;
+  const auto cls = static_cast<int32_t>(request.playerClass);
+  const auto mode = static_cast<int32_t>(request.mode);
+  const int32_t team = request.team;
+  const auto teamType = static_cast<int32_t>(request.teamType);
+  const int32_t practice = request.practice;
 
-  auto answer = [&](int32_t result) { Send(c.id, Result(PROTOCOL::LOBBY_MATCH_START_RES, result)); };
+  auto answer = [&](int32_t result) { Send(c.id, Messages::LobbyMatchStartRes{.result = result}.Build()); };
   // 0: not logged in or bad values; 2: already waiting; 3: in a match;
   // 4: no started room to answer; 5: in a room that has not started.
   if (!c.account || !IsEnumValue<GameMode>(mode) || !IsEnumValue<PlayerClassType>(cls) ||
@@ -550,9 +524,7 @@ void Lobby::RemoveFromQueue(Client& c) {
 void Lobby::SendWaitCounts(GameMode mode) {
   const auto& q = queues_[mode];
   for (ClientId id : q) {
-    auto out = Make(PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
-    out.push(static_cast<int32_t>(q.size()));
-    Send(id, std::move(out));
+    Send(id, Messages::LobbyMatchWaitNotify{.count = static_cast<int32_t>(q.size())}.Build());
   }
 }
 
@@ -560,12 +532,12 @@ void Lobby::OnMatchCancel(Client& c) {
   if (c.place == Place::Queue) {
     RemoveFromQueue(c);
     SendWaitCounts(c.mode);
-    return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
+    return Send(c.id, Messages::LobbyMatchCancelRes{.result = 1}.Build());
   }
   if (c.place == Place::Room) {
     if (Room* room = FindRoom(c.roomId); room && room->started) {
       LeaveRoom(c, false);
-      return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
+      return Send(c.id, Messages::LobbyMatchCancelRes{.result = 1}.Build());
     }
   }
   // From a running match: the player leaves it as a lost connection would,
@@ -574,9 +546,9 @@ void Lobby::OnMatchCancel(Client& c) {
     engine_.OnDisconnected(c.account->id);
     c.place = Place::Lobby;
     c.matchId = 0;
-    return Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 1));
+    return Send(c.id, Messages::LobbyMatchCancelRes{.result = 1}.Build());
   }
-  Send(c.id, Result(PROTOCOL::LOBBY_MATCH_CANCEL_RES, 0));
+  Send(c.id, Messages::LobbyMatchCancelRes{.result = 0}.Build());
 }
 
 void Lobby::FormMatches(Clock::time_point now) {
@@ -626,16 +598,12 @@ bool Lobby::LaunchMatch(GameMode mode, bool practice, bool fromRoom,
   if (!setup) return false;
   ++nextMatchId_;
 
-  auto notify = Make(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
-  notify.push(setup->startUsers);
-  notify.push(setup->roomOffset.X);
-  notify.push(setup->roomOffset.Y);
-  notify.push(setup->mapGroup);
-  notify.push(static_cast<int32_t>(setup->closedZones.size()));
-  for (const auto& z : setup->closedZones) {
-    notify.push(z.X);
-    notify.push(z.Y);
-  }
+  Messages::LobbyMatchSuccessNotify success{.startUsers = setup->startUsers,
+                                            .offsetX = setup->roomOffset.X,
+                                            .offsetY = setup->roomOffset.Y,
+                                            .mapGroup = setup->mapGroup};
+  for (const auto& z : setup->closedZones) success.deactiveZones.push_back({z.X, z.Y});
+  const CPacket notify = success.Build();
   for (ClientId id : members) {
     auto* c = Find(id);
     if (!c || !c->account) continue;
@@ -644,7 +612,7 @@ bool Lobby::LaunchMatch(GameMode mode, bool practice, bool fromRoom,
     c->mode = mode;
     c->matchId = plan.matchId;
     // The tutorial's answer comes first: it marks the match as the tutorial.
-    if (tutorial) Send(id, Make(PROTOCOL::TUTORIAL_START_RES));
+    if (tutorial) Send(id, Messages::TutorialStartRes{}.Build());
     Send(id, notify);
   }
   spdlog::info("{} {} formed: mode {}, {} players, map group {}", tutorial ? "tutorial" : "match",
@@ -676,7 +644,7 @@ void Lobby::Tick(Clock::time_point now) {
 void Lobby::OnTutorialStart(Client& c) {
   // The answer has no payload; a refusal is the answer with no match after
   // it. Waiting in a queue or a room, or playing, is no time for a tutorial.
-  const auto refuse = [&] { Send(c.id, Make(PROTOCOL::TUTORIAL_START_RES)); };
+  const auto refuse = [&] { Send(c.id, Messages::TutorialStartRes{}.Build()); };
   if (!c.account || c.place != Place::Lobby) return refuse();
   if (!LaunchMatch(GameMode::SURVIVAL, true, false, {c.id}, true)) {
     spdlog::warn("tutorial for account {} refused by the engine", c.account->id);
@@ -693,32 +661,30 @@ Lobby::Room* Lobby::FindRoom(int32_t id) {
 
 void Lobby::SendRoomUpdate(const Room& room) {
   const auto* owner = clients_.count(room.owner) ? &clients_.at(room.owner) : nullptr;
-  auto out = Make(PROTOCOL::LOBBY_ROOM_UPDATE_NOTIFY);
-  out.push(room.id);
-  out.push(owner && owner->account ? owner->account->id : 0);
-  out.push_int16(Wire(room.mode));
-  out.push(room.maxUsers);
-  out.push(static_cast<int32_t>(room.members.size()));
+  Messages::LobbyRoomUpdateNotify update{.roomId = room.id,
+                                         .ownerId = owner && owner->account ? owner->account->id : 0,
+                                         .mode = room.mode,
+                                         .max = room.maxUsers};
   for (ClientId id : room.members) {
     const auto& m = clients_.at(id);
-    out.push(m.account ? m.account->id : 0);
-    out.push(m.account ? m.account->name : std::string());
-    out.push_int16(Wire(m.playerClass));
-    out.push_int16(Wire(m.team));
+    update.members.push_back(
+        {m.account ? m.account->id : 0, m.account ? m.account->name : std::string(), m.playerClass, m.team});
   }
+  const CPacket out = update.Build();
   for (ClientId id : room.members) Send(id, out);
 }
 
 void Lobby::OnRoomCreate(Client& c, CPacket& p) {
-  const int16_t mode = p.pop_int16();
-  const std::string password = p.pop_string();
-  const int32_t max = p.pop_int32();
+  const auto request = Read<Messages::LobbyRoomCreateReq>(p);
+  const auto mode = static_cast<int32_t>(request.mode);
+  const std::string& password = request.password;
+  const int32_t max = request.max;
 
   // The client opens the room page on any answer, so a refusal is followed by
   // the destroy notice that takes it back to the menu.
   auto refuse = [&](int32_t result) {
-    Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CREATE_RES, result));
-    Send(c.id, Make(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY));
+    Send(c.id, Messages::LobbyRoomCreateRes{.result = result}.Build());
+    Send(c.id, Messages::LobbyRoomDestroyNotify{}.Build());
   };
   if (!c.account || c.place == Place::Queue || c.place == Place::Match) return refuse(kRoomRefused);
   if (!IsEnumValue<GameMode>(mode) || max < 2 || max > RoomLimit(static_cast<GameMode>(mode)) ||
@@ -741,17 +707,15 @@ void Lobby::OnRoomCreate(Client& c, CPacket& p) {
   spdlog::info("room {} created by account {} (mode {}, size {}, {})", stored.id, c.account->id,
                GameStruct::EnumName(stored.mode), stored.maxUsers,
                stored.password.empty() ? "open" : "with password");
-  auto res = Make(PROTOCOL::LOBBY_ROOM_CREATE_RES);
-  res.push(kRoomOk);
-  res.push(stored.id);
-  Send(c.id, std::move(res));
+  Send(c.id, Messages::LobbyRoomCreateRes{.result = kRoomOk, .roomId = stored.id}.Build());
   SendRoomUpdate(stored);
 }
 
 void Lobby::OnRoomJoin(Client& c, CPacket& p) {
-  const int32_t roomId = p.pop_int32();
-  const std::string password = p.pop_string();
-  auto answer = [&](int32_t result) { Send(c.id, Result(PROTOCOL::LOBBY_ROOM_JOIN_RES, result)); };
+  const auto request = Read<Messages::LobbyRoomJoinReq>(p);
+  const int32_t roomId = request.roomId;
+  const std::string& password = request.password;
+  auto answer = [&](int32_t result) { Send(c.id, Messages::LobbyRoomJoinRes{.result = result}.Build()); };
   if (!c.account || c.place == Place::Queue || c.place == Place::Match) return answer(kRoomRefused);
 
   Room* room = FindRoom(roomId);
@@ -774,15 +738,12 @@ void Lobby::OnRoomJoin(Client& c, CPacket& p) {
     c.mode = room->mode;
     room->members.push_back(c.id);
   }
-  auto res = Make(PROTOCOL::LOBBY_ROOM_JOIN_RES);
-  res.push(kRoomOk);
-  res.push_int16(Wire(c.team));
-  Send(c.id, std::move(res));
+  Send(c.id, Messages::LobbyRoomJoinRes{.result = kRoomOk, .team = c.team}.Build());
   SendRoomUpdate(*room);
 }
 
 void Lobby::OnRoomLeave(Client& c) {
-  if (c.place != Place::Room) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_LEAVE_RES, 1));
+  if (c.place != Place::Room) return Send(c.id, Messages::LobbyRoomLeaveRes{.result = 1}.Build());
   LeaveRoom(c, true);
 }
 
@@ -790,7 +751,7 @@ void Lobby::LeaveRoom(Client& c, bool notifyLeaver) {
   Room* room = FindRoom(c.roomId);
   c.place = Place::Lobby;
   c.roomId = 0;
-  if (notifyLeaver) Send(c.id, Result(PROTOCOL::LOBBY_ROOM_LEAVE_RES, kRoomOk));
+  if (notifyLeaver) Send(c.id, Messages::LobbyRoomLeaveRes{.result = kRoomOk}.Build());
   if (!room) return;
   room->members.erase(std::remove(room->members.begin(), room->members.end(), c.id),
                       room->members.end());
@@ -809,7 +770,7 @@ void Lobby::LeaveRoom(Client& c, bool notifyLeaver) {
       auto& m = clients_.at(id);
       m.place = Place::Lobby;
       m.roomId = 0;
-      Send(id, Make(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY));
+      Send(id, Messages::LobbyRoomDestroyNotify{}.Build());
     }
     spdlog::info("room {} closed: the owner left", room->id);
     rooms_.erase(room->id);
@@ -819,32 +780,31 @@ void Lobby::LeaveRoom(Client& c, bool notifyLeaver) {
 }
 
 void Lobby::OnRoomClass(Client& c, CPacket& p) {
-  const int16_t cls = p.pop_int16();
-  if (!IsEnumValue<PlayerClassType>(cls)) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CLASS_RES, 1));
+  const auto cls = static_cast<int32_t>(Read<Messages::LobbyRoomClassReq>(p).playerClass);
+  auto answer = [&](int32_t result) { Send(c.id, Messages::LobbyRoomClassRes{.result = result}.Build()); };
+  if (!IsEnumValue<PlayerClassType>(cls)) return answer(1);
   Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
-  if (!room || room->started) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CLASS_RES, 2));
+  if (!room || room->started) return answer(2);
   c.playerClass = static_cast<PlayerClassType>(cls);
-  Send(c.id, Result(PROTOCOL::LOBBY_ROOM_CLASS_RES, kRoomOk));
+  answer(kRoomOk);
   SendRoomUpdate(*room);
 }
 
 void Lobby::OnRoomTeam(Client& c, CPacket& p) {
-  const int16_t team = p.pop_int16();
+  const auto team = static_cast<int32_t>(Read<Messages::LobbyRoomTeamReq>(p).team);
   // 1: no such team; 2: not in a room; 3: that team is full.
-  if (!IsEnumValue<TeamType>(team)) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_TEAM_RES, 1));
+  auto refuse = [&](int32_t result) { Send(c.id, Messages::LobbyRoomTeamRes{.result = result}.Build()); };
+  if (!IsEnumValue<TeamType>(team)) return refuse(1);
   Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
-  if (!room || room->started) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_TEAM_RES, 2));
+  if (!room || room->started) return refuse(2);
   const auto wanted = static_cast<TeamType>(team);
   if (wanted != c.team && room->mode == GameMode::TEAM) {
     int onTeam = 0;
     for (ClientId id : room->members) onTeam += clients_.at(id).team == wanted ? 1 : 0;
-    if (onTeam >= (room->maxUsers + 1) / 2) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_TEAM_RES, 3));
+    if (onTeam >= (room->maxUsers + 1) / 2) return refuse(3);
   }
   c.team = wanted;
-  auto res = Make(PROTOCOL::LOBBY_ROOM_TEAM_RES);
-  res.push(kRoomOk);
-  res.push_int16(team);
-  Send(c.id, std::move(res));
+  Send(c.id, Messages::LobbyRoomTeamRes{.result = kRoomOk, .team = wanted}.Build());
   SendRoomUpdate(*room);
 }
 
@@ -852,14 +812,14 @@ void Lobby::OnRoomStart(Client& c, Clock::time_point now) {
   // 0: starting; 1: the owner is alone; 2: not the owner; 3: not in a room
   // (or it has started already).
   Room* room = c.place == Place::Room ? FindRoom(c.roomId) : nullptr;
-  if (!room || room->started) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, 3));
-  if (room->owner != c.id) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, 2));
-  if (room->members.size() < 2) return Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, 1));
+  if (!room || room->started) return Send(c.id, Messages::LobbyRoomStartRes{.result = 3}.Build());
+  if (room->owner != c.id) return Send(c.id, Messages::LobbyRoomStartRes{.result = 2}.Build());
+  if (room->members.size() < 2) return Send(c.id, Messages::LobbyRoomStartRes{.result = 1}.Build());
   room->started = true;
   room->startedAt = now;
   room->ready.clear();
-  Send(c.id, Result(PROTOCOL::LOBBY_ROOM_START_RES, kRoomOk));
-  for (ClientId id : room->members) Send(id, Make(PROTOCOL::LOBBY_ROOM_START_NOTIFY));
+  Send(c.id, Messages::LobbyRoomStartRes{.result = kRoomOk}.Build());
+  for (ClientId id : room->members) Send(id, Messages::LobbyRoomStartNotify{}.Build());
   spdlog::info("room {} starting with {} members", room->id, room->members.size());
 }
 
@@ -967,10 +927,7 @@ void Lobby::ApplySanctions(const std::vector<Sanction>& sanctions, int64_t now) 
 }
 
 void Lobby::AnnounceWinner(int16_t kind, std::string name) {
-  auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
-  out.push_int16(kind);
-  out.push(name);
-  SendWinNotice(out);
+  SendWinNotice(Messages::LobbyWinNotify{.kind = kind, .name = name}.Build());
   if (bus_) bus_->PublishWinner(kind, name);
 }
 
@@ -982,10 +939,7 @@ void Lobby::SendWinNotice(const CPacket& out) {
 }
 
 void Lobby::OnFleetWinner(int16_t kind, const std::string& name) {
-  auto out = Make(PROTOCOL::LOBBY_WIN_NOTIFY);
-  out.push_int16(kind);
-  out.push(name);
-  SendWinNotice(out);
+  SendWinNotice(Messages::LobbyWinNotify{.kind = kind, .name = name}.Build());
 }
 
 void Lobby::OnFleetLogin(int32_t accountId, int64_t atMs) {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "messages/Messages.h"
 #include "model/Enums.h"
 #include "server/MatchEngine.h"
 #include "server/Metrics.h"
@@ -181,7 +182,7 @@ class Lobby final : public IMatchHost {
   // To this node's members of the channel.
   void DeliverChat(int32_t channel, const ChatLine& line);
   void SendWinNotice(const Kestrel::CPacket& notice);
-  void AppendChatEntry(Kestrel::CPacket& p, const ChatLine& line, const Client& to) const;
+  Messages::ChatEntry ChatEntryFor(const ChatLine& line, const Client& to) const;
 
   void Enqueue(Client& c, Clock::time_point now);
   void RemoveFromQueue(Client& c);

@@ -5,10 +5,8 @@ namespace RedzoneServer {
 std::shared_ptr<const Data::DataGame> LoadGameData(const std::filesystem::path& dir) {
   std::optional<std::filesystem::path> setting;
   if (!dir.empty()) setting = dir;
-  // The server's holder never becomes the process-wide one: a client that
-  // embeds the server keeps its own.
   return std::make_shared<const Data::DataGame>(Data::FindDataDir(setting, Data::ExecutableDir()),
-                                                /*isTestMode=*/false, /*registerInstance=*/false);
+                                                /*isTestMode=*/false);
 }
 
 LobbyTables MakeLobbyTables(std::shared_ptr<const Data::DataGame> data) {

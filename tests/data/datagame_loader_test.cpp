@@ -348,16 +348,10 @@ TEST_F(MiniData, LevelArithmetic) {
   EXPECT_FLOAT_EQ(data->GetExpProgress(-5), 0.0f) << "below the first threshold";
 }
 
-TEST_F(MiniData, VersionSettingsAndInstance) {
+TEST_F(MiniData, VersionAndSettings) {
   EXPECT_STREQ(DataGame::VERSION, "0.81");
   Write();
-  {
-    DataGame data(dir_, true);
-    EXPECT_TRUE(data.IsTestMode);
-    EXPECT_EQ(&DataGame::Instance(), &data);
-  }
-  EXPECT_FALSE(DataGame::HasInstance());
-  EXPECT_THROW(DataGame::Instance(), std::logic_error);
+  EXPECT_TRUE(DataGame(dir_, true).IsTestMode);
   EXPECT_FALSE(DataGame(dir_).IsTestMode);
 }
 

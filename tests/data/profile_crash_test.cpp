@@ -10,11 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/DataPlay.h"
+#include "data/Profile.h"
 #include "engine/Stage.h"
 #include "support/TempDir.h"
 
-using Data::DataPlay;
 using Data::KeyValueStore;
 using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
@@ -23,46 +22,40 @@ namespace {
 
 Data::DateTime Clock();
 
-Data::DataGame& Game() {
-  static Data::DataGame game(std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data");
-  return game;
-}
-
-// A profile holder on a node of its own.
-DataPlay& OpenProfile(engine::Stage& stage, KeyValueStore& store) {
-  return *stage.root().AddChild("DataPlay")->AddComponent<DataPlay>(store, Game(), [] { return Clock(); });
+// A profile on a node of its own.
+Data::Profile& OpenProfile(engine::Stage& stage, KeyValueStore& store) {
+  return *stage.root().AddChild("Profile")->AddComponent<Data::Profile>(store, [] { return Clock(); });
 }
 
 Data::DateTime Clock() { return Data::MakeDateTime(2021, 3, 2, 15, 4, 5); }
 
 // Save number n as every one of the five keys sees it.
-void Stamp(DataPlay& play, int32_t n) {
-  play.record.Exp = n;
-  play.record.ModeKill[GameMode::SURVIVAL] = n;
-  play.record.ModeSurvivalTimes[GameMode::TEAM] = {static_cast<float>(n)};
-  play.record.ModeLiveProb[GameMode::ZOMBIE] = {{Clock() + std::chrono::seconds(n), 1.0f}};
-  play.optBlack = n % 2 == 1;
-  play.optVibration = n % 2 == 0;
-  play.optNotify = n % 3 != 0;
-  play.chatReportList = {"user" + std::to_string(n), "x"};
+void Stamp(Data::Profile& profile, int32_t n) {
+  profile.record.Exp = n;
+  profile.record.ModeKill[GameMode::SURVIVAL] = n;
+  profile.record.ModeSurvivalTimes[GameMode::TEAM] = {static_cast<float>(n)};
+  profile.record.ModeLiveProb[GameMode::ZOMBIE] = {{Clock() + std::chrono::seconds(n), 1.0f}};
+  profile.optBlack = n % 2 == 1;
+  profile.optVibration = n % 2 == 0;
+  profile.optNotify = n % 3 != 0;
+  profile.chatReportList = {"user" + std::to_string(n), "x"};
 }
 
 [[noreturn]] void SaveForever(const std::filesystem::path& file, int ready) {
   KeyValueStore store(file);
   engine::Stage stage;
-  DataPlay& play = OpenProfile(stage, store);
+  Data::Profile& profile = OpenProfile(stage, store);
   const char byte = 'r';
   if (write(ready, &byte, 1) != 1) _exit(2);
-  for (int32_t n = play.record.Exp + 1;; ++n) {
-    Stamp(play, n);
-    if (!play.Save()) _exit(3);
+  for (int32_t n = profile.record.Exp + 1;; ++n) {
+    Stamp(profile, n);
+    if (!profile.Save()) _exit(3);
   }
 }
 
 }  // namespace
 
 TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
-  Game();  // read the tables once, before the children fork off
   TempDir dir;
   const auto file = dir / "save.db";
   const unsigned seed = std::random_device{}();
@@ -92,8 +85,8 @@ TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
 
     KeyValueStore store(file);
     engine::Stage stage;
-    DataPlay& play = OpenProfile(stage, store);
-    const int32_t n = play.record.Exp;
+    Data::Profile& profile = OpenProfile(stage, store);
+    const int32_t n = profile.record.Exp;
     SCOPED_TRACE("round " + std::to_string(round) + ", save " + std::to_string(n));
     EXPECT_GE(n, last);
     last = n;
@@ -101,13 +94,13 @@ TEST(ProfileCrash, KilledWhileSavingLeavesACompleteProfile) {
       EXPECT_FALSE(store.HasKey("record"));
       continue;
     }
-    DataPlay& expected = OpenProfile(stage, store);
+    Data::Profile& expected = OpenProfile(stage, store);
     Stamp(expected, n);
-    EXPECT_EQ(play.record, expected.record);
-    EXPECT_EQ(play.optBlack, expected.optBlack);
-    EXPECT_EQ(play.optVibration, expected.optVibration);
-    EXPECT_EQ(play.optNotify, expected.optNotify);
-    EXPECT_EQ(play.chatReportList, expected.chatReportList);
+    EXPECT_EQ(profile.record, expected.record);
+    EXPECT_EQ(profile.optBlack, expected.optBlack);
+    EXPECT_EQ(profile.optVibration, expected.optVibration);
+    EXPECT_EQ(profile.optNotify, expected.optNotify);
+    EXPECT_EQ(profile.chatReportList, expected.chatReportList);
   }
   EXPECT_GT(last, 0) << "no save ever completed";
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

@@ -192,7 +192,6 @@ TEST(DataTextTables, BrokenTablesStopLoadingNamingFileAndEntry) {
         EXPECT_NE(std::string(e.what()).find(m), std::string::npos) << c.name << ": " << e.what();
       }
     }
-    EXPECT_FALSE(DataText::HasInstance()) << c.name;
   }
 }
 
@@ -240,7 +239,6 @@ TEST(DataTextLanguage, SavedLanguageWinsAndTheSystemOneIsSavedAtOnce) {
     EXPECT_EQ(text.GetText("HELLO"), "안녕");
     EXPECT_EQ(fresh.saved, Language::KOREAN);
     EXPECT_EQ(fresh.saves, 1);
-    EXPECT_EQ(&DataText::Instance(), &text);
 
     // The lobby option saves at once; the loaded texts stay until the next start.
     text.SetLanguage(Language::JAPANESE);
@@ -248,8 +246,6 @@ TEST(DataTextLanguage, SavedLanguageWinsAndTheSystemOneIsSavedAtOnce) {
     EXPECT_EQ(text.lang, Language::JAPANESE);
     EXPECT_EQ(text.GetText("HELLO"), "안녕");
   }
-  EXPECT_FALSE(DataText::HasInstance());
-  EXPECT_THROW(DataText::Instance(), std::logic_error);
 
   MemoryLanguageStore saved;
   saved.saved = Language::CHINESE_TRADITIONAL;

@@ -22,6 +22,7 @@
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
 #include "ui/scene/MainScene.h"
@@ -71,6 +72,7 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     UI::MainSceneConfig config;
     config.store = store.get();
     config.game = &SharedGame();
+    config.text = text.get();
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(1000);
     config.matchRecordDir = dir.path() / "matches";
@@ -88,7 +90,8 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     }
     return true;
   }
-  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
+  Data::Profile& profile() { return Redzone::Session::Current().Profile(); }
+  Data::MatchState& match() { return Redzone::Session::Current().Match(); }
   bool Active(const char* path) {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
@@ -107,15 +110,18 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   using namespace std::chrono_literals;
 
   // The title page, then a name for a first start.
-  play().record.Tutorial = true;
-  ASSERT_TRUE(StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; }, 5s));
+  profile().record.Tutorial = true;
+  ASSERT_TRUE(StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  }, 5s));
   stage.PressChar(U'x');
   ASSERT_TRUE(Active("Main/Lobby/Pages/NewGame"));
   stage.Type("Walker");
   stage.Press(Key::Enter);
-  ASSERT_TRUE(StepUntil([&] { return play().player->State == PlayerState::LOBBY && play().player->ID > 0; }, 5s));
+  ASSERT_TRUE(StepUntil([&] { return match().player->State == PlayerState::LOBBY && match().player->ID > 0; }, 5s));
 
-  const Data::Record before = play().record;
+  const Data::Record before = profile().record;
 
   // The menu's practice entry, the city, then the class popup's start.
   ASSERT_TRUE(Active("Main/Lobby/Pages/Menu"));
@@ -125,11 +131,11 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   stage.Step();
   ASSERT_TRUE(Active("Main/Lobby/Pages/PopupClass"));
   stage.PressChar(U's');
-  ASSERT_TRUE(StepUntil([&] { return play().player->State == PlayerState::ZONE; }, 10s)) << "no match";
-  EXPECT_TRUE(play().isPractice);
-  EXPECT_EQ(play().player->Mode, mode);
-  EXPECT_EQ(play().tempStartUser, 4) << "bots fill the match";
-  auto* game = play().GetCanvas<UI::CanvasGame>();
+  ASSERT_TRUE(StepUntil([&] { return match().player->State == PlayerState::ZONE; }, 10s)) << "no match";
+  EXPECT_TRUE(match().isPractice);
+  EXPECT_EQ(match().player->Mode, mode);
+  EXPECT_EQ(match().tempStartUser, 4) << "bots fill the match";
+  auto* game = Redzone::Session::Current().gameScreen.get();
   ASSERT_TRUE(game && game->node().activeInHierarchy());
 
   // Walk: every so often a direction key, whatever the pad allows; fights,
@@ -143,17 +149,17 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   std::set<int32_t> zones;
   const bool over = StepUntil(
       [&] {
-        ended = ended || play().isEnd;
-        died = died || play().isDeath;
-        zones.insert(play().player->ZoneID);
+        ended = ended || match().isEnd;
+        died = died || match().isDeath;
+        zones.insert(match().player->ZoneID);
         resultShown = resultShown || (game->resultPanel && game->resultPanel->activeInHierarchy());
         if (++frames % 48 == 0) {
           // Walking while the match runs; then, like an impatient player,
           // asking the log to type the rest quickly.
-          if (!play().isEnd && play().player->State == PlayerState::ZONE) stage.Press(keys[rng() % 4]);
-          if (play().isEnd && game->node().activeInHierarchy()) stage.PressChar(UI::GameKeys::FAST);
+          if (!match().isEnd && match().player->State == PlayerState::ZONE) stage.Press(keys[rng() % 4]);
+          if (match().isEnd && game->node().activeInHierarchy()) stage.PressChar(UI::GameKeys::FAST);
         }
-        return ended && play().player->State == PlayerState::LOBBY;
+        return ended && match().player->State == PlayerState::LOBBY;
       },
       100s);
   ASSERT_TRUE(ended) << "the match did not end for the player";
@@ -166,7 +172,7 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
   EXPECT_FALSE(game->node().activeInHierarchy());
 
   // The record holds the match, in memory and in the save store.
-  const auto& record = play().record;
+  const auto& record = profile().record;
   EXPECT_EQ(record.ModePlay.at(mode), before.ModePlay.at(mode) + 1);
   ASSERT_EQ(record.ModeSurvivalTimes.at(mode).size(), before.ModeSurvivalTimes.at(mode).size() + 1);
   EXPECT_GT(record.ModeSurvivalTimes.at(mode).back(), 0.f);
@@ -189,23 +195,26 @@ class LeaveMatch : public WholeMatch {};
 TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
   using namespace std::chrono_literals;
   const GameMode mode = GetParam();
-  play().record.Tutorial = true;
-  ASSERT_TRUE(StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; }, 5s));
+  profile().record.Tutorial = true;
+  ASSERT_TRUE(StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  }, 5s));
   stage.PressChar(U'x');
   stage.Type("Leaver");
   stage.Press(Key::Enter);
-  ASSERT_TRUE(StepUntil([&] { return play().player->State == PlayerState::LOBBY && play().player->ID > 0; }, 5s));
-  Data::DataPlay* profile = &play();
-  const int played = play().record.ModePlay.at(mode);
+  ASSERT_TRUE(StepUntil([&] { return match().player->State == PlayerState::LOBBY && match().player->ID > 0; }, 5s));
+  Data::Profile* before = &profile();
+  const int played = profile().record.ModePlay.at(mode);
   auto startPractice = [&] {
     stage.PressChar(U'p');
     stage.PressChar(static_cast<char32_t>(U'1' + static_cast<int>(mode)));
     stage.Step();
     stage.PressChar(U's');
-    return StepUntil([&] { return play().player->State == PlayerState::ZONE; }, 10s);
+    return StepUntil([&] { return match().player->State == PlayerState::ZONE; }, 10s);
   };
   ASSERT_TRUE(startPractice()) << "no match";
-  auto* game = play().GetCanvas<UI::CanvasGame>();
+  auto* game = Redzone::Session::Current().gameScreen.get();
   ASSERT_TRUE(game && game->node().activeInHierarchy());
   stage.Step(8);
 
@@ -213,11 +222,11 @@ TEST_P(LeaveMatch, EscapeAndYesLeaveForTheLobbyAndTheMatchCounts) {
   engine::Node* global = stage.root().Find(UI::GlobalLayer::NODE_NAME);
   ASSERT_TRUE(global && global->Find(text->GetText("UI_POPUP_LEAVE_MATCH"))) << "the question";
   stage.Press(Key::Enter);
-  ASSERT_TRUE(StepUntil([&] { return Active(UI::ScenePath::LOBBY) && play().player->State == PlayerState::LOBBY; }, 5s));
+  ASSERT_TRUE(StepUntil([&] { return Active(UI::ScenePath::LOBBY) && match().player->State == PlayerState::LOBBY; }, 5s));
   EXPECT_FALSE(game->node().activeInHierarchy());
-  EXPECT_EQ(&play(), profile) << "no reload of the scene";
-  EXPECT_TRUE(NetworkManager::Instance().IsConnected());
-  EXPECT_EQ(play().record.ModePlay.at(mode), played + 1);
+  EXPECT_EQ(&profile(), before) << "no reload of the scene";
+  EXPECT_TRUE(Redzone::Session::Current().Network().IsConnected());
+  EXPECT_EQ(profile().record.ModePlay.at(mode), played + 1);
   EXPECT_EQ(store->GetRecord("record")->ModePlay.at(mode), played + 1);
   // The match's own file says it was left.
   ASSERT_FALSE(game->lastMatchRecord.empty());

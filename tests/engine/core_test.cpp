@@ -358,4 +358,26 @@ TEST_F(CoreTest, LoadSceneRebuildsAtEndOfFrame) {
   EXPECT_EQ(h.root().childCount(), 1);
 }
 
+// A scene's service is found by its type until it dies with the scene, and a
+// rebuilt scene's service replaces it.
+TEST_F(CoreTest, ServiceSlotFollowsTheSceneThatProvidedIt) {
+  EXPECT_EQ(h.stage().Service<Probe>(), nullptr);
+  h.stage().RegisterScene("Main", [](Stage& s) {
+    s.Provide(s.CreateNode("Holders")->AddComponent<Probe>("service"));
+  });
+  ASSERT_TRUE(SceneManager::LoadScene("Main"));
+  h.Step();
+  Probe* first = h.stage().Service<Probe>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(h.stage().Service<Behaviour>(), nullptr) << "looked up by the provided type only";
+  SceneManager::LoadScene("Main");
+  h.Step();
+  Probe* second = h.stage().Service<Probe>();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second, h.root().Find("Holders")->GetComponent<Probe>());
+  Destroy(h.root().Find("Holders"));
+  h.Step();
+  EXPECT_EQ(h.stage().Service<Probe>(), nullptr);
+}
+
 }  // namespace

@@ -215,6 +215,7 @@ class AccountFixture : public testing::Test {
   struct Client {
     explicit Client(const fs::path& slotDir, std::chrono::milliseconds timeOfDay = 14h + 30min + 5s) {
       sound = world.root().AddChild("Sound")->AddComponent<UI::SoundCtrl>();
+      world.session().sound = sound;
       layer = UI::GlobalLayer::Create(world.stage(), std::make_shared<UI::OverlayState>());
       Platform::AccountHooks hooks;
       hooks.popup = [](const std::string& c, std::function<void()> ok, std::function<void()> cancel,
@@ -225,6 +226,7 @@ class AccountFixture : public testing::Test {
       hooks.quit = [this] { ++quits; };
       account = world.root().AddChild("Account")->AddComponent<AccountService>(
           Platform::AccountSettings{"p1", "Player One", slotDir}, std::move(hooks), [timeOfDay] { return timeOfDay; });
+      world.session().account = account;
     }
     // Steps frames until every platform reply has come, then one more for the popups.
     void Settle() {
@@ -260,14 +262,14 @@ class AccountFixture : public testing::Test {
 TEST_F(AccountFixture, SaveWhileSignedOutOnlySignsIn) {
   Client c(slots_.path() / "cloud");
   EXPECT_FALSE(c.account->CheckLogin());  // sign-in answers on a later frame
-  c.account->SaveRecord(c.world.play());
+  c.account->SaveRecord(c.world.profile(), c.world.match());
   c.Settle();
   EXPECT_TRUE(c.account->CheckLogin());
   EXPECT_TRUE(c.Popups().empty());
   EXPECT_EQ(c.loading, (std::vector<bool>{true, false}));
   EXPECT_FALSE(fs::exists(slots_.path() / "cloud" / "p1_RECORD"));
 
-  c.account->SaveRecord(c.world.play());  // pressed again, now signed in
+  c.account->SaveRecord(c.world.profile(), c.world.match());  // pressed again, now signed in
   c.Settle();
   EXPECT_EQ(c.Popups(), std::vector<std::string>{T("CODE_POPUP_SUCCESS_CLOUDSAVE")});
   SavedGames check(slots_.path() / "cloud");
@@ -282,30 +284,32 @@ TEST_F(AccountFixture, RecordSavedOnOneProfileIsRestoredOnAnother) {
   {
     Client a(slots_.path());
     a.Settle();
-    auto& play = a.world.play();
-    play.record.ModeKill[GameMode::TEAM] = 17;
-    play.record.ModeWin[GameMode::ZOMBIE] = 4;
-    play.record.Exp = 1234;
-    play.player->Guid = savedGuid = "guid-from-machine-a";
-    play.player->Name = "Survivor";
-    ASSERT_TRUE(play.Save());
-    a.account->SaveRecord(play);
+    auto& profile = a.world.profile();
+    auto& match = a.world.match();
+    profile.record.ModeKill[GameMode::TEAM] = 17;
+    profile.record.ModeWin[GameMode::ZOMBIE] = 4;
+    profile.record.Exp = 1234;
+    match.player->Guid = savedGuid = "guid-from-machine-a";
+    match.player->Name = "Survivor";
+    ASSERT_TRUE(profile.Save());
+    a.account->SaveRecord(a.world.profile(), a.world.match());
     a.Settle();
     EXPECT_EQ(a.Popups(), std::vector<std::string>{T("CODE_POPUP_SUCCESS_CLOUDSAVE")});
   }
   Client b(slots_.path());
   b.Settle();
-  auto& play = b.world.play();
-  EXPECT_EQ(play.record.ModeKill[GameMode::TEAM], 0);
-  b.account->LoadRecord(play);
+  auto& profile = b.world.profile();
+  auto& match = b.world.match();
+  EXPECT_EQ(profile.record.ModeKill[GameMode::TEAM], 0);
+  b.account->LoadRecord(b.world.profile(), b.world.match());
   b.Settle();
   EXPECT_EQ(b.Popups(), std::vector<std::string>{T("CODE_POPUP_SUCCESS_CLOUDLOAD")});
-  EXPECT_EQ(play.record.ModeKill[GameMode::TEAM], 17);
-  EXPECT_EQ(play.record.ModeWin[GameMode::ZOMBIE], 4);
-  EXPECT_EQ(play.record.Exp, 1234);
-  EXPECT_EQ(play.player->Name, "Survivor");
-  EXPECT_EQ(play.Store().GetString(Data::SaveKey::GUID), savedGuid);
-  EXPECT_EQ(play.Store().GetString(Data::SaveKey::NAME), "Survivor");
+  EXPECT_EQ(profile.record.ModeKill[GameMode::TEAM], 17);
+  EXPECT_EQ(profile.record.ModeWin[GameMode::ZOMBIE], 4);
+  EXPECT_EQ(profile.record.Exp, 1234);
+  EXPECT_EQ(match.player->Name, "Survivor");
+  EXPECT_EQ(profile.Store().GetString(Data::SaveKey::GUID), savedGuid);
+  EXPECT_EQ(profile.Store().GetString(Data::SaveKey::NAME), "Survivor");
   EXPECT_EQ(b.quits, 0);
   b.Press(T("CODE_POPUP_SUCCESS_CLOUDLOAD"), UI::Popup::OK);
   EXPECT_EQ(b.quits, 1);
@@ -352,13 +356,13 @@ TEST_F(AccountFixture, RefusedTextFailsTheLoadAndKeepsTheRecord) {
   PutCopy(slots_.path() / "p1_RECORD", "p1_RECORD", 1h, "KILL SURVIVAL many\n");
   Client c(slots_.path());
   c.Settle();
-  auto& play = c.world.play();
-  play.record.ModeKill[GameMode::SURVIVAL] = 5;
-  ASSERT_TRUE(play.Save());
-  c.account->LoadRecord(play);
+  auto& profile = c.world.profile();
+  profile.record.ModeKill[GameMode::SURVIVAL] = 5;
+  ASSERT_TRUE(profile.Save());
+  c.account->LoadRecord(c.world.profile(), c.world.match());
   c.Settle();
   EXPECT_EQ(c.Popups(), std::vector<std::string>{T("CODE_POPUP_FAIL_CLOUDLOAD")});
-  EXPECT_EQ(play.record.ModeKill[GameMode::SURVIVAL], 5);
+  EXPECT_EQ(profile.record.ModeKill[GameMode::SURVIVAL], 5);
   EXPECT_EQ(c.loading.back(), false);
 }
 
@@ -369,7 +373,7 @@ TEST_F(AccountFixture, FailuresEndInAPopupWithTheIndicatorHidden) {
     c.Settle();
     EXPECT_FALSE(c.account->CheckLogin());
     EXPECT_TRUE(c.Popups().empty());  // the start-up sign-in fails quietly
-    c.account->LoadRecord(c.world.play());
+    c.account->LoadRecord(c.world.profile(), c.world.match());
     c.Settle();
     EXPECT_EQ(c.Popups(), std::vector<std::string>{T("CODE_POPUP_FAIL_LOGIN")});
     EXPECT_EQ(c.loading, (std::vector<bool>{true, false}));

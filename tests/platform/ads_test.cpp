@@ -13,7 +13,6 @@ TEST(AdService, StartsWithTheModesIdentifiersAndNeverShowsAnything) {
     engine::HeadlessStage h;
     auto* node = h.root().AddChild("Ads");
     auto* ads = node->AddComponent<AdService>(ids, testMode);
-    EXPECT_EQ(&AdService::Instance(), ads);
     EXPECT_EQ(ads->appId(), testMode ? "test-app" : "app");
     ASSERT_NE(ads->interstitial(), nullptr);
     EXPECT_EQ(ads->interstitial()->unitId(), testMode ? "test-unit" : "unit");
@@ -23,8 +22,5 @@ TEST(AdService, StartsWithTheModesIdentifiersAndNeverShowsAnything) {
     ads->ShowInterstitial();  // nothing loaded: nothing shown, nothing closed
     h.Step();
     EXPECT_EQ(closed, 0);
-    engine::Destroy(node);
-    h.Step();
-    EXPECT_FALSE(AdService::HasInstance());
   }
 }

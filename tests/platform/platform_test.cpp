@@ -29,6 +29,7 @@ TEST(Analytics, EventsAppendOneJsonLineEachWithTheirParameters) {
   {
     engine::HeadlessStage h;
     auto* service = h.root().AddChild("Analytics")->AddComponent<AnalyticsService>(file, [] { return std::string("T"); });
+    Redzone::Session::Create(*h.root().AddChild("Session")).analytics = service;
     ASSERT_TRUE(service->CheckDependencies());
     AnalyticsService::Log(AnalyticsEvent::GAME_START,
                           AnalyticsService::GameStartParams(GameStruct::GameMode::ZOMBIE, GameStruct::Language::KOREAN));
@@ -62,7 +63,7 @@ TEST(Vibration, OnlyWhileTheOptionIsOn) {
   world.stage().SetVibrateHandler([&] { ++buzz; });
   Platform::Vibration::Vibrate(100);
   EXPECT_EQ(buzz, 1);
-  world.play().optVibration = false;
+  world.profile().optVibration = false;
   Platform::Vibration::Vibrate(1000);
   EXPECT_EQ(buzz, 1);
 }

@@ -60,23 +60,23 @@ struct Msg {
 class MatchClient {
  public:
   MatchClient() : lookup({{"server ip", "127.0.0.1"}, {"server port", std::to_string(server.port())}}) {
-    Data::DataPlay::Screens screens;
-    screens.game = &world.canvas().node();
-    screens.gameLog = &world.log();
-    world.play().Init(screens);
+    world.Register();
     world.Show();
     // The handlers' queue is what they wrote: the log does not type here.
     world.log().node().SetActive(false);
 
     notice = world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+    world.session().notices = notice;
     notice->elapse = -1e9f;  // every notice stays queued for the test to read
     analytics = world.h().root().AddChild("Analytics")->AddComponent<Platform::AnalyticsService>(
         dir.path() / "analytics.jsonl");
+    world.session().analytics = analytics;
     world.h().stage().SetVibrateHandler([this] { ++vibrations; });
 
     Protocol::NetworkSettings settings;
     settings.NODEJS_PORT = lookup.port();
     manager = world.h().root().AddChild("Network")->AddComponent<Protocol::NetworkManager>(settings);
+    world.session().network = manager;
     manager->screens = &screens_;
     EXPECT_TRUE(StepUntil([&] { return !manager->LookupRunning(); }));
     auto accepted = server.accept();
@@ -136,7 +136,8 @@ class MatchClient {
     notice->textQueue.clear();
   }
 
-  Data::DataPlay& play() { return world.play(); }
+  Data::Profile& profile() { return world.profile(); }
+  Data::MatchState& match() { return world.match(); }
   GameStruct::Player& player() { return world.player(); }
   std::string Text(const char* key) const { return world.Text(key); }
   std::string TextValue(const char* key, const std::vector<std::string>& v) const { return world.TextValue(key, v); }

@@ -16,7 +16,9 @@
 
 #include "../transport/RawSocket.h"
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
+#include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
@@ -100,7 +102,11 @@ class ClientHolders {
         text(GameStruct::Language::ENGLISH, ShippedData()),
         stage(80, 24, 1.f / 64.f) {
     holders = stage.stage().CreateNode("Holders");
-    play = holders->AddComponent<Data::DataPlay>(store, SharedGame());
+    session = &AttachSession(*holders, &SharedGame(), &text, &store);
+    profile = holders->AddComponent<Data::Profile>(store);
+    match = holders->AddComponent<Data::MatchState>(SharedGame());
+    session->profile = profile;
+    session->match = match;
   }
 
   // Steps frames (letting real time pass between them) until pred holds.
@@ -123,7 +129,9 @@ class ClientHolders {
   Data::DataText text;
   engine::HeadlessStage stage;
   engine::Node* holders = nullptr;
-  Data::DataPlay* play = nullptr;
+  Redzone::Session* session = nullptr;
+  Data::Profile* profile = nullptr;
+  Data::MatchState* match = nullptr;
 };
 
 }  // namespace protocol_test

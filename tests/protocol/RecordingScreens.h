@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "protocol/ClientScreens.h"
+#include "session/Session.h"
 
 namespace protocol_test {
 
@@ -21,7 +23,7 @@ struct RecordingScreens : Protocol::IClientScreens {
   }
   void ShowPageMenu() override {
     ++menus;
-    Data::DataPlay::Instance().player->State = GameStruct::PlayerState::LOBBY;
+    Redzone::Session::Current().Match().player->State = GameStruct::PlayerState::LOBBY;
   }
   void Rename() override { ++renames; }
   void OpenStorePage() override { calls.push_back("store"); }

@@ -10,6 +10,7 @@
 #include "ProtocolSupport.h"
 #include "RecordingScreens.h"
 #include "protocol/NetworkManager.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ struct NetworkFixture : ::testing::Test {
     settings.lookupTimeout = 2000ms;
     auto* node = client.stage.stage().CreateNode("Network");
     auto* manager = node->AddComponent<NetworkManager>(settings);
+    client.session->network = manager;
     manager->screens = &screens;
     loading = client.stage.stage().CreateNode("Loading");
     loading->SetActive(false);
@@ -154,7 +156,7 @@ TEST_F(NetworkFixture, DispatchRunsStateHandlerGameTutorialThenTheGameScreen) {
   EXPECT_EQ(screens.calls, std::vector<std::string>{"ui"});
 
   log.clear();
-  client.play->player->State = PlayerState::BATTLE;
+  client.match->player->State = PlayerState::BATTLE;
   peer.send_all(frame(61));
   ASSERT_TRUE(client.StepUntil([&] { return log.size() >= 3; }));
   EXPECT_EQ(log.front(), "BATTLE:61@6");
@@ -165,9 +167,12 @@ TEST_F(NetworkFixture, LostConnectionShowsThePopupAndReloadsTheScene) {
   client.stage.stage().RegisterScene("Main", [&](engine::Stage& stage) {
     ++builds;
     auto* holders = stage.CreateNode("Holders");
-    holders->AddComponent<Data::DataPlay>(client.store, SharedGame());
+    auto& session = AttachSession(*holders, &SharedGame(), &client.text, &client.store);
+    session.profile = holders->AddComponent<Data::Profile>(client.store);
+    session.match = holders->AddComponent<Data::MatchState>(SharedGame());
     auto* manager = stage.CreateNode("Network")->AddComponent<NetworkManager>(Protocol::NetworkSettings{
         "127.0.0.1", lookup.port(), false, 2000ms, "Main"});
+    session.network = manager;
     manager->screens = &screens;
   });
   NetworkManager* manager = nullptr;
@@ -179,9 +184,9 @@ TEST_F(NetworkFixture, LostConnectionShowsThePopupAndReloadsTheScene) {
   EXPECT_TRUE(screens.popups[0].ok) << "OK reloads the scene";
 
   // The fresh scene starts a fresh lookup and connection.
-  ASSERT_TRUE(client.StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  ASSERT_TRUE(client.StepUntil([] { return !Redzone::Session::Current().Network().LookupRunning(); }));
   EXPECT_TRUE(game.accept()) << "a new connection after the reload";
-  EXPECT_TRUE(client.StepUntil([] { return NetworkManager::Instance().connect; }));
+  EXPECT_TRUE(client.StepUntil([] { return Redzone::Session::Current().Network().connect; }));
 }
 
 TEST_F(NetworkFixture, AFailedLookupLeavesTheManagerUnconnectedAndQuiet) {
@@ -190,6 +195,7 @@ TEST_F(NetworkFixture, AFailedLookupLeavesTheManagerUnconnectedAndQuiet) {
   settings.NODEJS_PORT = silent.port();
   settings.lookupTimeout = 150ms;
   auto* manager = client.stage.stage().CreateNode("Network")->AddComponent<NetworkManager>(settings);
+  client.session->network = manager;
   manager->screens = &screens;
   manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "waits"));
   ASSERT_TRUE(client.StepUntil([&] { return !manager->LookupRunning(); }));
@@ -209,6 +215,7 @@ TEST_F(NetworkFixture, ALookupAnswerReachesTheLogEscaped) {
   settings.NODEJS_PORT = hostile.port();
   settings.lookupTimeout = 2000ms;
   auto* manager = client.stage.stage().CreateNode("Network")->AddComponent<NetworkManager>(settings);
+  client.session->network = manager;
   manager->screens = &screens;
   const bool done = client.StepUntil([&] { return !manager->LookupRunning(); });
   spdlog::set_default_logger(previous);

@@ -46,7 +46,7 @@ TEST_F(BattleTest, ACriticalOnTheLocalPlayerIsTruncatedColouredAndApplied) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     c.Forget();
-    c.play().optBlack = dark;
+    c.profile().optBlack = dark;
     c.player().Health = 82;
     c.Deliver(Info(1, 12.7f, "UI_NPC_STRAY_DOG_NAME", 0, "Alpha", 69.6f, kMe));
 
@@ -187,16 +187,16 @@ TEST_F(BattleTest, AWinCountsKillsOnlyForPlayersOutsideTheTutorial) {
     c.Forget();
     c.player().State = PlayerState::BATTLE;
     c.player().ZoneID = 1010;
-    c.play().isTutorial = k.tutorial;
-    c.play().tempMaxKill = 0;
-    c.play().record.ModeKill[GameMode::SURVIVAL] = 4;
+    c.match().isTutorial = k.tutorial;
+    c.match().tempMaxKill = 0;
+    c.profile().record.ModeKill[GameMode::SURVIVAL] = 4;
     c.world.log().fastWrite = false;
     c.Deliver(Result(BattleResult::WIN, k.id ? "Bravo" : "UI_NPC_STRAY_DOG_NAME", k.id));
 
     EXPECT_EQ(c.player().State, PlayerState::ZONE);
-    EXPECT_EQ(c.play().tempMaxKill, k.kills);
-    EXPECT_EQ(c.play().record.ModeKill[GameMode::SURVIVAL], 4 + k.kills);
-    const auto stored = c.world.play().Store().GetRecord("record");
+    EXPECT_EQ(c.match().tempMaxKill, k.kills);
+    EXPECT_EQ(c.profile().record.ModeKill[GameMode::SURVIVAL], 4 + k.kills);
+    const auto stored = c.world.profile().Store().GetRecord("record");
     ASSERT_TRUE(stored) << "saved";
     EXPECT_EQ(stored->ModeKill.at(GameMode::SURVIVAL), 4 + k.kills);
     EXPECT_TRUE(c.world.log().fastWrite);
@@ -210,7 +210,7 @@ TEST_F(BattleTest, AWinCountsKillsOnlyForPlayersOutsideTheTutorial) {
     EXPECT_EQ(req->id, PROTOCOL::ZONE_DATA_REQ);
     EXPECT_EQ(req->payload, (transport_test::Bytes{0xF2, 0x03, 0, 0})) << "the player's zone, 1010";
   }
-  c.play().isTutorial = false;
+  c.match().isTutorial = false;
 }
 
 TEST_F(BattleTest, ALossKeepsTheBattleAndOtherEndsLeaveIt) {
@@ -309,7 +309,7 @@ TEST_F(BattleTest, AnEscapeThatDropsAllKeepsTheVehicleAndEveryEscapeCostsOne) {
 }
 
 TEST_F(BattleTest, NothingOfAFightIsReadOnceThePlayerIsDead) {
-  c.play().isDeath = true;
+  c.match().isDeath = true;
   c.player().Health = 50;
   c.Deliver(Info(0, 10.f, "Bravo", 12, "Alpha", 40.f, kMe));
   c.Deliver(Result(GameStruct::BattleResult::WIN, "Bravo", 12));

@@ -108,7 +108,7 @@ TEST_F(GameTest, TheMechanicsSkillStartsTheCoolDownAndARepairThatCanFailOrSuccee
 
   c.Deliver(SkillUse(0, I32(PlayerClassType::MECHANIC), "Alpha", kMe));
   EXPECT_TRUE(c.player().IsCoolTime);
-  EXPECT_EQ(c.play().coolTimeRemaining, static_cast<int>(mechanic.CoolTime));
+  EXPECT_EQ(c.match().coolTimeRemaining, static_cast<int>(mechanic.CoolTime));
   EXPECT_TRUE(Progressing());
   EXPECT_EQ(Mode(), "PROGRESS");
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_USE", {"Alpha", c.Text(mechanic.SkillAlias.c_str())}));
@@ -193,7 +193,7 @@ TEST_F(GameTest, TheWelderRepairsUpToTheKindsDurability) {
 }
 
 TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPlayer) {
-  c.play().isTutorial = true;
+  c.match().isTutorial = true;
   c.Deliver(Effect(ConsumableType::FIRE_BOMB).i32(12).str("Bravo").i32(6));
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Bravo", "6"}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
@@ -204,7 +204,7 @@ TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPl
   c.Deliver(Effect(ConsumableType::GRENADE).i32(kMe).str("Alpha").i32(30));
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Alpha", "30"}));
   EXPECT_FLOAT_EQ(c.player().Health, 52);
-  c.play().isTutorial = false;
+  c.match().isTutorial = false;
 }
 
 TEST_F(GameTest, TimedEffectsEndAndTheLocalSmokeReturnsTheBattle) {
@@ -273,14 +273,14 @@ TEST_F(GameTest, RemainingPlayersNoticesAndTheTeamForm) {
       c.TextValue("CODE_REMAIN_NOTIFY", {"20"}), c.TextValue("CODE_REMAIN_NOTIFY", {"10"}),
       c.TextValue("CODE_REMAIN_NOTIFY", {"5"}), c.TextValue("CODE_REMAIN_NOTIFY", {"3"})};
   EXPECT_EQ(c.Notices(), want);
-  EXPECT_EQ(c.play().tempOrder, 3);
+  EXPECT_EQ(c.match().tempOrder, 3);
 
   c.Forget();
   c.player().Mode = GameMode::TEAM;
   c.Deliver(Msg(PROTOCOL::GAME_REMAINING_PLAYER).i32(2).i32(3));
-  EXPECT_EQ(c.play().tempRedRemain, 2);
-  EXPECT_EQ(c.play().tempBlueRemain, 3);
-  EXPECT_EQ(c.play().tempOrder, 5);
+  EXPECT_EQ(c.match().tempRedRemain, 2);
+  EXPECT_EQ(c.match().tempBlueRemain, 3);
+  EXPECT_EQ(c.match().tempOrder, 5);
   EXPECT_TRUE(c.Notices().empty()) << "no notice in TEAM";
 
   c.Deliver(Msg(PROTOCOL::GAME_TEAM_SELECT_NOTIFY).i16(I16(GameStruct::TeamType::BLUE)));
@@ -309,19 +309,19 @@ TEST_F(GameTest, LostEquipmentAndDestroyedVehicles) {
 }
 
 TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
-  auto& record = c.play().record;
+  auto& record = c.profile().record;
   record.ModeMaxKill[GameMode::SURVIVAL] = 1;
   record.ModeLiveProb[GameMode::SURVIVAL].clear();
   const int plays = record.ModePlay[GameMode::SURVIVAL];
-  c.play().tempOrder = 7;
-  c.play().tempStartUser = 20;
-  c.play().tempMaxKill = 2;
-  c.play().playTime = 75.6f;
+  c.match().tempOrder = 7;
+  c.match().tempStartUser = 20;
+  c.match().tempMaxKill = 2;
+  c.match().playTime = 75.6f;
 
   Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
   c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::USER)).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
-  EXPECT_TRUE(c.play().isDeath);
-  EXPECT_TRUE(c.play().isEnd);
+  EXPECT_TRUE(c.match().isDeath);
+  EXPECT_TRUE(c.match().isEnd);
   EXPECT_EQ(Mode(), "LOBBY");
   EXPECT_TRUE(canvas().deathEffect->activeSelf());
   EXPECT_EQ(c.vibrations, 1);
@@ -332,7 +332,7 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
   EXPECT_EQ(record.ModePlay[GameMode::SURVIVAL], plays + 1);
   const float survived = record.ModeSurvivalTimes[GameMode::SURVIVAL].back();
   EXPECT_NEAR(survived, 75.6f, 0.5f) << "the play time (still counted while the frames ran)";
-  const auto stored = c.play().Store().GetRecord("record");
+  const auto stored = c.profile().Store().GetRecord("record");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->ModePlay.at(GameMode::SURVIVAL), plays + 1);
   EXPECT_NE(c.Analytics().find("\"game_death\""), std::string::npos);
@@ -355,8 +355,8 @@ TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
   c.world.Add(ItemType::WEAPON, 80, 52);
   c.player().Inventory->WeaponIdx = 80;
   c.world.Add(ItemType::CONSUMABLE, 81, 0, 3, 0, ConsumableType::BANDAGE);
-  c.play().tempMaxKill = 2;
-  c.play().playTime = 75.6f;
+  c.match().tempMaxKill = 2;
+  c.match().playTime = 75.6f;
 
   c.Deliver({Msg(PROTOCOL::RAIN_DROP_NOTIFY).bytes(), Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(12.f).bytes()});
   Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
@@ -398,33 +398,33 @@ TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
 }
 
 TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
-  auto& record = c.play().record;
+  auto& record = c.profile().record;
   record.ModeMaxKill[GameMode::ZOMBIE] = 5;
   record.ModeLiveProb[GameMode::ZOMBIE].clear();
   c.player().Mode = GameMode::ZOMBIE;
-  c.play().tempMaxKill = 2;
+  c.match().tempMaxKill = 2;
   const int32_t exp = record.Exp;
   const int wins = record.ModeWin[GameMode::ZOMBIE];
 
   c.Deliver(Msg(PROTOCOL::GAME_WIN_NOTIFY).i32(140));
-  EXPECT_TRUE(c.play().isEnd);
-  EXPECT_FALSE(c.play().isDeath);
+  EXPECT_TRUE(c.match().isEnd);
+  EXPECT_FALSE(c.match().isDeath);
   EXPECT_EQ(Mode(), "LOBBY");
   EXPECT_EQ(record.Exp, exp + 140);
   EXPECT_EQ(record.ModeWin[GameMode::ZOMBIE], wins + 1);
   EXPECT_EQ(record.ModeMaxKill[GameMode::ZOMBIE], 5) << "the better best stays";
   ASSERT_EQ(record.ModeLiveProb[GameMode::ZOMBIE].size(), 1u);
   EXPECT_FLOAT_EQ(record.ModeLiveProb[GameMode::ZOMBIE].begin()->second, 100.f);
-  EXPECT_EQ(c.play().Store().GetRecord("record")->ModeWin.at(GameMode::ZOMBIE), wins + 1);
+  EXPECT_EQ(c.profile().Store().GetRecord("record")->ModeWin.at(GameMode::ZOMBIE), wins + 1);
   EXPECT_NE(c.Analytics().find("\"game_win\""), std::string::npos);
 
   const Data::Record before = record;
-  c.play().isTutorial = true;
+  c.match().isTutorial = true;
   c.Deliver(Msg(PROTOCOL::GAME_WIN_NOTIFY).i32(140));
   Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
   c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::RADIAL)));
   EXPECT_EQ(record, before) << "nothing of the tutorial is recorded";
-  c.play().isTutorial = false;
+  c.match().isTutorial = false;
 }
 
 TEST_F(GameTest, OtherPlayersDeathsAreNoticedByCause) {
@@ -440,7 +440,7 @@ TEST_F(GameTest, OtherPlayersDeathsAreNoticedByCause) {
       c.TextValue("CODE_DEATH_BYAERIAL", {"Echo"}),
   };
   EXPECT_EQ(c.Notices(), want);
-  EXPECT_FALSE(c.play().isDeath);
+  EXPECT_FALSE(c.match().isDeath);
   EXPECT_EQ(c.vibrations, 0);
 }
 
@@ -455,7 +455,7 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
                                         c.TextValue("CODE_REDZONE_EXPAND", {"2"})};
   EXPECT_EQ(c.Notices(), want);
   EXPECT_EQ(c.vibrations, 1);
-  EXPECT_TRUE(c.play().zoneData->RedZone);
+  EXPECT_TRUE(c.match().zoneData->RedZone);
   EXPECT_TRUE(canvas().radioEffect->activeSelf());
 
   c.Forget();
@@ -471,7 +471,7 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
   c.Deliver({reduce(0, 1)});
-  EXPECT_FALSE(c.play().zoneData->RedZone);
+  EXPECT_FALSE(c.match().zoneData->RedZone);
   c.Deliver({reduce(1, 1)});
   EXPECT_EQ(c.vibrations, 2) << "entering again warns again";
 }
@@ -532,12 +532,9 @@ TEST_F(GameTest, BombingRainAndTheZombieAlerts) {
 TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
   auto* lobbyLog = UI::CreateLogView(&c.world.lobby(), "LobbyLog");
   lobbyLog->node().SetActive(false);  // keeps what it was given queued
-  Data::DataPlay::Screens screens;
-  screens.game = &canvas().node();
-  screens.gameLog = &c.world.log();
-  screens.lobbyLog = lobbyLog;
-  c.play().Init(screens);
-  c.play().chatReportList = {"Troll"};
+  c.world.Register();
+  c.world.session().lobbyLog = lobbyLog;
+  c.profile().chatReportList = {"Troll"};
   c.player().Guid = "me";
 
   Msg chat(PROTOCOL::LOBBY_CHAT_RES);

@@ -41,6 +41,7 @@ struct IntroFixture : ::testing::Test {
     Protocol::NetworkSettings settings;
     settings.NODEJS_PORT = lookup.port();
     manager = client.stage.stage().CreateNode("Network")->AddComponent<NetworkManager>(settings);
+    client.session->network = manager;
     manager->screens = &screens;
     EXPECT_TRUE(client.StepUntil([&] { return !manager->LookupRunning(); }));
     auto accepted = game.accept();
@@ -86,18 +87,18 @@ TEST_F(IntroFixture, AcceptedNameOpensTheMenuAndLaterAnswersAreIgnored) {
   Reply({"Alice", 12});
   EXPECT_EQ(screens.menus, 1);
   EXPECT_TRUE(screens.popups.empty());
-  const auto& player = *client.play->player;
+  const auto& player = *client.match->player;
   EXPECT_EQ(player.Name, "Alice");
   EXPECT_EQ(player.ID, 12);
   EXPECT_EQ(player.Guid, "guid-1");
-  EXPECT_EQ(client.play->chatChannel, 3);
-  EXPECT_EQ(client.play->record.Exp, 250);
+  EXPECT_EQ(client.match->chatChannel, 3);
+  EXPECT_EQ(client.profile->record.Exp, 250);
   EXPECT_EQ(client.store.GetString("guid"), "guid-1");
   EXPECT_EQ(player.State, PlayerState::LOBBY);
 
   peer.send_all(ConnectRes({"Mallory", 99}));
   client.StepFor(60ms);
-  EXPECT_EQ(client.play->player->Name, "Alice") << "CONNECT_RES is read only in INTRO";
+  EXPECT_EQ(client.match->player->Name, "Alice") << "CONNECT_RES is read only in INTRO";
   EXPECT_EQ(screens.menus, 1);
 }
 
@@ -109,8 +110,8 @@ TEST_F(IntroFixture, RefusedNameShowsTheNewGamePageButKeepsGuidAndExp) {
   EXPECT_EQ(screens.popups[0].text, client.text.GetText("CODE_NAME_REWRITE"));
   EXPECT_FALSE(screens.popups[0].ok);
   EXPECT_EQ(client.store.GetString("guid"), "guid-2");
-  EXPECT_EQ(client.play->record.Exp, 40);
-  EXPECT_EQ(client.play->player->State, PlayerState::INTRO);
+  EXPECT_EQ(client.profile->record.Exp, 40);
+  EXPECT_EQ(client.match->player->State, PlayerState::INTRO);
 
   // Still in INTRO: the next answer is read.
   Reply({"Alicia", 3});
@@ -125,7 +126,7 @@ TEST_F(IntroFixture, VersionMismatchBlocksWithTheUpdatePopup) {
     EXPECT_EQ(screens.popups[0].text, client.text.GetText("CODE_POPUP_UPDATE"));
     EXPECT_FALSE(screens.popups[0].cancel);
     EXPECT_EQ(screens.menus, 0);
-    EXPECT_EQ(client.play->player->State, PlayerState::INTRO);
+    EXPECT_EQ(client.match->player->State, PlayerState::INTRO);
   }
   screens.popups[0].ok();
   EXPECT_EQ(screens.calls, (std::vector<std::string>{"ui", "ui", "ui", "store", "quit"}));

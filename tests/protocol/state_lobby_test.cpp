@@ -4,6 +4,7 @@
 
 #include "MatchSupport.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/scene/Templates.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct LobbyScreens : RecordingScreens {
   void ShowWaitPopupCount(int32_t count) override { calls.push_back("count " + std::to_string(count)); }
   void ToGame() override {
     calls.push_back("game");
-    Data::DataPlay::Instance().player->State = PlayerState::ZONE;
+    Redzone::Session::Current().Match().player->State = PlayerState::ZONE;
   }
   void ShowRankingList(const std::vector<GameStruct::GameRanking>& list, GameMode mode) override {
     ranking = list;
@@ -56,11 +57,8 @@ struct LobbyTest : ::testing::Test {
     // The lobby's log next to the game log, as the scene has them.
     lobbyLog = UI::CreateLogView(client.world.h().root().AddChild("LobbyArea"), "Log");
     lobbyLog->node().SetActive(false);
-    Data::DataPlay::Screens screens;
-    screens.game = &client.world.canvas().node();
-    screens.gameLog = &client.world.log();
-    screens.lobbyLog = lobbyLog;
-    client.play().Init(screens);
+    client.world.Register();
+    client.world.session().lobbyLog = lobbyLog;
     client.world.Show();
     client.world.log().node().SetActive(false);
     client.manager->screens = &screens_;
@@ -97,7 +95,7 @@ TEST_F(LobbyTest, RequestsCarryTheirFieldsAsSent) {
   player.Class = PlayerClassType::SNIPER;
   player.Mode = GameMode::ZOMBIE;
   player.TeamType = TeamType::BLUE;
-  client.play().isPractice = true;
+  client.match().isPractice = true;
   struct Case {
     std::function<void()> send;
     PROTOCOL id;
@@ -144,10 +142,10 @@ TEST_F(LobbyTest, RankingAnswers) {
 }
 
 TEST_F(LobbyTest, RoomAnswers) {
-  auto& play = client.play();
+  auto& match = client.match();
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_JOIN_RES).i32(0).i16(2));
   EXPECT_EQ(client.player().TeamType, TeamType::BLUE) << "any team but 0 is BLUE";
-  EXPECT_TRUE(play.inRoom);
+  EXPECT_TRUE(match.inRoom);
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_TEAM_RES).i32(0).i16(2));
   EXPECT_EQ(static_cast<int>(client.player().TeamType), 2) << "stored as sent";
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_TEAM_RES).i32(3));
@@ -173,33 +171,33 @@ TEST_F(LobbyTest, RoomAnswers) {
                                                 client.Text("CODE_POPUP_ROOM_FAIL_COUNT"),
                                                 client.Text("CODE_POPUP_ROOM_START_SINGLE"),
                                                 client.Text("CODE_POPUP_ROOM_OWNER")}));
-  EXPECT_TRUE(play.inRoom);
+  EXPECT_TRUE(match.inRoom);
 
   // The start notice answers at once with the room's match start.
   client.player().Class = PlayerClassType::CAR_RACER;
-  play.isPractice = false;
+  match.isPractice = false;
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_START_NOTIFY));
-  EXPECT_FALSE(play.inRoom);
+  EXPECT_FALSE(match.inRoom);
   auto sent = client.NextRequest();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->id, PROTOCOL::LOBBY_MATCH_START_REQ);
   EXPECT_EQ(sent->payload, (Bytes{1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0}));
 
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_CREATE_RES).i32(0).i32(4));
-  EXPECT_TRUE(play.inRoom);
+  EXPECT_TRUE(match.inRoom);
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_START_RES).i32(0));
-  EXPECT_FALSE(play.inRoom);
-  play.inRoom = true;
+  EXPECT_FALSE(match.inRoom);
+  match.inRoom = true;
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_LEAVE_RES).i32(0));
-  EXPECT_FALSE(play.inRoom);
-  play.inRoom = true;
+  EXPECT_FALSE(match.inRoom);
+  match.inRoom = true;
   Deliver(Msg(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY));
-  EXPECT_FALSE(play.inRoom);
+  EXPECT_FALSE(match.inRoom);
   EXPECT_EQ(screens_.menus, 1);
 }
 
 TEST_F(LobbyTest, ChatLinesSkippedKindsOwnLinesAndReportedNames) {
-  client.play().chatReportList = {"Troll"};
+  client.profile().chatReportList = {"Troll"};
   Deliver({Msg(PROTOCOL::LOBBY_CHAT_RES).i32(0).bytes(), Msg(PROTOCOL::LOBBY_CHAT_RES).i32(-3).bytes()});
   EXPECT_TRUE(LobbyTexts().empty());
   Deliver(Msg(PROTOCOL::LOBBY_CHAT_RES)
@@ -219,26 +217,27 @@ TEST_F(LobbyTest, ChatLinesSkippedKindsOwnLinesAndReportedNames) {
 }
 
 TEST_F(LobbyTest, WinNoticeOnlyWithTheOption) {
-  client.play().optNotify = false;
+  client.profile().optNotify = false;
   // Ignored unread: the next message is still read from its start.
   Deliver({Msg(PROTOCOL::LOBBY_WIN_NOTIFY).i16(0).str("Bob").bytes(),
            Msg(PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY).i32(0).bytes()});
   EXPECT_EQ(screens_.Lobby(), std::vector<std::string>{"count 0"});
-  client.play().optNotify = true;
+  client.profile().optNotify = true;
   Deliver({Msg(PROTOCOL::LOBBY_WIN_NOTIFY).i16(1).str("Red").bytes(), Msg(PROTOCOL::LOBBY_WIN_NOTIFY).i16(7).str("X").bytes()});
   EXPECT_EQ(screens_.Lobby(),
             (std::vector<std::string>{"count 0", "win " + client.TextValue("CODE_LOBBY_TEAM_WINNER", {"Red"})}));
 }
 
 TEST_F(LobbyTest, MatchStartAndSuccessWithTheirBookkeeping) {
-  auto& play = client.play();
-  play.isTutorial = true;
+  auto& profile = client.profile();
+  auto& match = client.match();
+  match.isTutorial = true;
   Deliver(Msg(PROTOCOL::LOBBY_MATCH_START_RES).i32(0));
   EXPECT_TRUE(screens_.Lobby().empty());
-  EXPECT_TRUE(play.isTutorial);
+  EXPECT_TRUE(match.isTutorial);
   Deliver(Msg(PROTOCOL::LOBBY_MATCH_START_RES).i32(1));
   EXPECT_EQ(screens_.Lobby(), std::vector<std::string>{"wait"});
-  EXPECT_FALSE(play.isTutorial);
+  EXPECT_FALSE(match.isTutorial);
 
   auto& player = client.player();
   player.Mode = GameMode::ZOMBIE;
@@ -246,25 +245,25 @@ TEST_F(LobbyTest, MatchStartAndSuccessWithTheirBookkeeping) {
   player.Health = 12;
   player.EscapeCount = 0;
   player.IsHide = true;
-  play.isDeath = true;
-  play.deactiveZone = {{9, 9}};
+  match.isDeath = true;
+  match.deactiveZone = {{9, 9}};
   Deliver(Msg(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY).i32(12).i32(3).i32(-2).i32(3000).i32(2).i32(1).i32(0).i32(4).i32(5));
   EXPECT_EQ(screens_.Lobby().back(), "game");
   EXPECT_EQ(player.State, PlayerState::ZONE);
-  EXPECT_EQ(play.tempStartUser, 12);
-  EXPECT_EQ(play.roomOffset.X, 3);
-  EXPECT_EQ(play.roomOffset.Y, -2);
-  EXPECT_EQ(play.currentZone.Group, 3000);
-  ASSERT_EQ(play.deactiveZone.size(), 2u) << "replaced, not added to";
-  EXPECT_EQ(play.deactiveZone[1].X, 4);
-  EXPECT_EQ(play.deactiveZone[1].Y, 5);
+  EXPECT_EQ(match.tempStartUser, 12);
+  EXPECT_EQ(match.roomOffset.X, 3);
+  EXPECT_EQ(match.roomOffset.Y, -2);
+  EXPECT_EQ(match.currentZone.Group, 3000);
+  ASSERT_EQ(match.deactiveZone.size(), 2u) << "replaced, not added to";
+  EXPECT_EQ(match.deactiveZone[1].X, 4);
+  EXPECT_EQ(match.deactiveZone[1].Y, 5);
   EXPECT_EQ(player.Health, 100);
   EXPECT_EQ(player.MaxHealth, 100);
   EXPECT_EQ(player.EscapeCount, 3);
   EXPECT_FALSE(player.IsHide);
-  EXPECT_FALSE(play.isDeath);
-  EXPECT_EQ(play.record.ModeClassCount[GameMode::ZOMBIE][PlayerClassType::MECHANIC], 1);
-  EXPECT_EQ(client.play().Store().GetRecord("record")->ModeClassCount[GameMode::ZOMBIE][PlayerClassType::MECHANIC], 1);
+  EXPECT_FALSE(match.isDeath);
+  EXPECT_EQ(profile.record.ModeClassCount[GameMode::ZOMBIE][PlayerClassType::MECHANIC], 1);
+  EXPECT_EQ(client.profile().Store().GetRecord("record")->ModeClassCount[GameMode::ZOMBIE][PlayerClassType::MECHANIC], 1);
   EXPECT_NE(client.Analytics().find("game_start"), std::string::npos);
   EXPECT_NE(client.Analytics().find("ZOMBIE"), std::string::npos);
   // The virus warning in the game log, then a blank line.
@@ -280,13 +279,14 @@ TEST_F(LobbyTest, MatchStartAndSuccessWithTheirBookkeeping) {
 }
 
 TEST_F(LobbyTest, TutorialMatchIsNeitherCountedNorLogged) {
-  auto& play = client.play();
-  play.isTutorial = true;
+  auto& profile = client.profile();
+  auto& match = client.match();
+  match.isTutorial = true;
   client.player().Mode = GameMode::SURVIVAL;
-  const auto before = play.record.ModeClassCount;
+  const auto before = profile.record.ModeClassCount;
   Deliver(Msg(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY).i32(2).i32(0).i32(0).i32(0).i32(0));
   EXPECT_EQ(client.player().State, PlayerState::ZONE);
-  EXPECT_EQ(play.record.ModeClassCount, before);
+  EXPECT_EQ(profile.record.ModeClassCount, before);
   EXPECT_EQ(client.Analytics().find("game_start"), std::string::npos);
   EXPECT_TRUE(client.Entries().empty()) << "no virus warning outside ZOMBIE";
 }

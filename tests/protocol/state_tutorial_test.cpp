@@ -10,6 +10,7 @@
 #include "protocol/StateTutorial.h"
 #include "protocol/StateZone.h"
 #include "ui/tutorial/Tutorial.h"
+#include "ui/tutorial/TutorialPort.h"
 
 namespace {
 
@@ -34,11 +35,9 @@ std::shared_ptr<Item> MakeItem(ItemType type, int32_t index, int32_t id, float w
 struct TutorialTest : ::testing::Test {
   TutorialTest() {
     // The scene's wiring, with the tutorial panel.
-    Data::DataPlay::Screens screens;
-    screens.game = &c.world.canvas().node();
-    screens.gameLog = &c.world.log();
-    screens.tutorial = c.world.canvas().tutorialPanel.get();
-    c.play().Init(screens);
+    c.world.Register();
+    c.world.session().tutorialPanel = c.world.canvas().tutorialPanel.get();
+    c.world.session().tutorial.Set(c.world.canvas().tutorialPanel->AddComponent<UI::TutorialPort>());
   }
 
   // The start answer, then the screen shown by the match start that follows.
@@ -46,7 +45,7 @@ struct TutorialTest : ::testing::Test {
     c.Deliver(Msg(PROTOCOL::TUTORIAL_START_RES));
     c.world.Show();
     c.player().ZoneID = 101;
-    if (!c.play().zoneData) c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
+    if (!c.match().zoneData) c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
   }
   void Step(int32_t index) {
     c.Deliver(Msg(PROTOCOL::TUTORIAL_PROGRESS_RES).i32(index));
@@ -85,14 +84,14 @@ struct TutorialTest : ::testing::Test {
 TEST_F(TutorialTest, StartPlaysASniperThenSetsTheTutorialMatchAndShowsOnlyTheLanguageGroup) {
   c.player().Class = GameStruct::PlayerClassType::MECHANIC;
   c.player().Mode = GameStruct::GameMode::ZOMBIE;
-  c.play().currentZone.Group = 1000;
+  c.match().currentZone.Group = 1000;
   StateTutorial::SendStartTutorial();
   EXPECT_EQ(c.player().Class, GameStruct::PlayerClassType::SNIPER);
   EXPECT_EQ(Sent(), std::vector<std::string>{"TUTORIAL_START_REQ()"});
 
   Start();
-  EXPECT_TRUE(c.play().isTutorial);
-  EXPECT_EQ(c.play().currentZone.Group, 0);
+  EXPECT_TRUE(c.match().isTutorial);
+  EXPECT_EQ(c.match().currentZone.Group, 0);
   EXPECT_EQ(c.player().Mode, GameStruct::GameMode::SURVIVAL);
   engine::Node& panel = *c.world.canvas().tutorialPanel;
   ASSERT_TRUE(panel.activeInHierarchy());
@@ -162,8 +161,8 @@ TEST_F(TutorialTest, StepsWithoutATextKeepThePreviousOne) {
 
 TEST_F(TutorialTest, StepSevenAndTheUiStepsReportWithoutAnAction) {
   Start();
-  c.play().zoneData->ItemList->push_back(MakeItem(ItemType::WEAPON, 5, 1));
-  c.play().zoneData->NPCList->push_back(std::make_shared<GameStruct::Player>("", 0));
+  c.match().zoneData->ItemList->push_back(MakeItem(ItemType::WEAPON, 5, 1));
+  c.match().zoneData->NPCList->push_back(std::make_shared<GameStruct::Player>("", 0));
   for (int32_t step : {7, 11, 15, 16, 20, 25, 1000, 1003, 1006}) {
     SCOPED_TRACE(step);
     Step(step);
@@ -236,12 +235,12 @@ TEST_F(TutorialTest, EachStepsActionGoesOutBeforeItsReport) {
     SCOPED_TRACE(k.step);
     c.world.NewPlayer();
     c.player().ZoneID = 101;
-    c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
-    *c.play().zoneData->ItemList = k.zone;
+    c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
+    *c.match().zoneData->ItemList = k.zone;
     if (k.creature) {
       auto creature = std::make_shared<GameStruct::Player>("", 0);
       creature->SubID = k.creature;
-      c.play().zoneData->NPCList->push_back(creature);
+      c.match().zoneData->NPCList->push_back(creature);
     }
     for (const auto& item : k.bag) c.player().Inventory->AddItem(item, false);
     // The first weapon is the one in hand.
@@ -289,8 +288,8 @@ TEST_F(TutorialTest, ThePlayersOwnRequestReportsItsStepAndAnotherOneDoesNot) {
     SCOPED_TRACE(k.step);
     c.world.NewPlayer();
     c.player().ZoneID = 101;
-    c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
-    *c.play().zoneData->ItemList = {weapon, bullet};
+    c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
+    *c.match().zoneData->ItemList = {weapon, bullet};
     for (const auto& item : {MakeItem(ItemType::WEAPON, 4, 1), rifle, kit}) c.player().Inventory->AddItem(item, false);
     c.player().Inventory->WeaponIdx = 4;
     Step(k.step);
@@ -316,7 +315,7 @@ TEST_F(TutorialTest, PanelStepsOpenTheCreatureCardAndTheBagAndCloseThem) {
   Start();
   auto creature = std::make_shared<GameStruct::Player>("", 0);
   creature->SubID = 2;
-  c.play().zoneData->NPCList->push_back(creature);
+  c.match().zoneData->NPCList->push_back(creature);
   UI::CanvasGame& screen = c.world.canvas();
 
   Step(3);

@@ -6,6 +6,7 @@
 #include "MatchSupport.h"
 #include "protocol/GameRequests.h"
 #include "protocol/StateZone.h"
+#include "session/Session.h"
 #include "ui/log/LogLists.h"
 
 namespace {
@@ -57,7 +58,7 @@ struct Fight {
 };
 
 struct ZoneTest : ::testing::Test {
-  ZoneTest() { requests.Attach(c.world.canvas(), c.world.log()); }
+  ZoneTest() { UI::AttachRequests(c.world.canvas(), c.world.log(), requests); }
 
   const Data::DataGame& game() { return GameWorld::Game(); }
   UI::CanvasGame& canvas() { return c.world.canvas(); }
@@ -310,7 +311,7 @@ TEST_F(ZoneTest, TravelTimeIsTheVehiclesMobilityAndTheCarRacerIsFaster) {
 // not the lobby's: it neither pulls the player back nor shows anything.
 TEST_F(ZoneTest, AMoveLandingAfterLeavingTheMatchChangesNothing) {
   const int32_t east = ZoneAt({1, 0});
-  c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
+  c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
   StateZone::TryMove(east);
   ASSERT_TRUE(c.NextRequest());
   canvas().LeaveMatch();
@@ -331,7 +332,7 @@ TEST_F(ZoneTest, AMoveLandingAfterLeavingTheMatchChangesNothing) {
 TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   const int32_t east = ZoneAt({1, 0});
   const int32_t further = ZoneAt({2, 0});
-  c.play().zoneData = std::make_shared<GameStruct::ZoneData>();
+  c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
   c.player().State = PlayerState::BATTLE;
   log().AddText("old line");
   StateZone::TryMove(east);
@@ -340,12 +341,12 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   c.Deliver(MoveSuccess(east, {{Direction::LEFT, kHome}, {Direction::RIGHT, further}}, true, true));
   const auto zone = game().GetZone(kGroup, east);
   EXPECT_EQ(c.player().ZoneID, east);
-  EXPECT_EQ(c.play().currentZone.ID, east);
+  EXPECT_EQ(c.match().currentZone.ID, east);
   EXPECT_EQ(c.player().State, PlayerState::ZONE);
   EXPECT_EQ(Mode(), "ZONE");
   EXPECT_EQ(c.Notices(), std::deque<std::string>{c.Text("CODE_REDZONE_WARNING")});
   EXPECT_EQ(c.vibrations, 1);
-  EXPECT_TRUE(c.play().zoneData->RedZone);
+  EXPECT_TRUE(c.match().zoneData->RedZone);
   EXPECT_TRUE(canvas().radioEffect->activeSelf());
   EXPECT_EQ(c.Texts(), (std::vector<std::string>{c.Text(zone.NameAlias.c_str()), c.Text(zone.DescAlias.c_str()), " "}))
       << "the log was cleared first";
@@ -358,7 +359,7 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   EXPECT_EQ(ReadInt(data->payload, 0), east);
   NothingSent();  // the map panel is closed
 
-  auto& pad = UI::ButtonCtrl::Instance();
+  auto& pad = Redzone::Session::Current().Pad();
   pad.topButton->Press();
   EXPECT_EQ(c.Notices().back(), c.Text("CODE_ZONE_CANT")) << "no neighbour there";
   NothingSent();
@@ -414,7 +415,7 @@ TEST_F(ZoneTest, ZoneDataQueuesTheListsBeforeTheFightsAndNoCreatureListForZombie
   ammo.IsSupply = true;
   const Fight fight{"UI_NPC_STRAY_DOG_NAME", false, "Bravo", true};
   c.Deliver(ZoneData(kHome, false, {MakeItem(ItemType::WEAPON, 30, 1), ammo}, {1, 2}, {fight}));
-  const auto& zone = *c.play().zoneData;
+  const auto& zone = *c.match().zoneData;
   ASSERT_EQ(zone.ItemList->size(), 2u);
   EXPECT_EQ((*zone.ItemList)[1]->Index, 31);
   EXPECT_EQ((*zone.ItemList)[1]->Count, 12);
@@ -468,7 +469,7 @@ TEST_F(ZoneTest, ItemUpdatesRedrawOnlyWhatChangedAndAnEmptiedZoneKeepsItsTitle) 
   ShowLog();
   EXPECT_EQ(ItemListParts(), std::vector<std::string>{"Title:" + c.Text("CODE_ITEM_EMPTY")})
       << "a pickup that empties the zone rebuilds the list";
-  EXPECT_TRUE(c.play().zoneData->ItemList->empty());
+  EXPECT_TRUE(c.match().zoneData->ItemList->empty());
 
   c.Deliver(ItemUpdate({d}));
   ShowLog();
@@ -644,7 +645,7 @@ TEST_F(ZoneTest, BattleStartNamesTheOpponentAndQueuesItsCard) {
   EXPECT_EQ(c.Entries()[1].type, UI::ScrollType::BATTLE);
   EXPECT_EQ(c.Entries()[1].targetName, "Bravo");
 
-  c.play().isTutorial = true;
+  c.match().isTutorial = true;
   c.player().State = PlayerState::ZONE;
   c.Forget();
   Msg bot(PROTOCOL::BATTLE_START_NOTIFY);
@@ -659,7 +660,7 @@ TEST_F(ZoneTest, ACreatureFightRefusalIsLoggedAndNothingIsReadOnceDead) {
   EXPECT_EQ(c.Texts(), std::vector<std::string>{c.Text("CODE_NPC_BATTLE_FAIL")});
 
   c.Forget();
-  c.play().isDeath = true;
+  c.match().isDeath = true;
   Msg again(PROTOCOL::ZONE_NPC_BATTLE_RES);
   c.Deliver(again.i32(0));
   c.Deliver(ItemUpdate({MakeItem(ItemType::WEAPON, 32, 1)}));
@@ -723,18 +724,18 @@ TEST_F(ZoneTest, SniperOutcomesCountKillsOutsideTheTutorialAndSpendAmmunition) {
     return m;
   };
 
-  c.play().isTutorial = true;
+  c.match().isTutorial = true;
   c.Deliver(hit(true));
   EXPECT_EQ(c.Texts(), std::vector<std::string>{c.TextValue("CODE_SNIPER_SUCCESS", {"Bravo", "12.5"})});
-  EXPECT_EQ(c.play().tempMaxKill, 0);
-  EXPECT_EQ(c.play().record.ModeKill[GameMode::SURVIVAL], 0);
+  EXPECT_EQ(c.match().tempMaxKill, 0);
+  EXPECT_EQ(c.profile().record.ModeKill[GameMode::SURVIVAL], 0);
   EXPECT_EQ(ammo->Count, 4);
 
-  c.play().isTutorial = false;
+  c.match().isTutorial = false;
   c.Forget();
   c.Deliver(hit(true));
-  EXPECT_EQ(c.play().tempMaxKill, 1);
-  EXPECT_EQ(c.play().record.ModeKill[GameMode::SURVIVAL], 1);
+  EXPECT_EQ(c.match().tempMaxKill, 1);
+  EXPECT_EQ(c.profile().record.ModeKill[GameMode::SURVIVAL], 1);
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_SNIPER_DEATH", {"Bravo"}));
 
   Msg out(PROTOCOL::ZONE_SNIPER_ATTACK_RES);

@@ -20,6 +20,7 @@
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
 #include "server/match/WorldFromData.h"
+#include "session/Session.h"
 #include "ui/log/LogLists.h"
 #include "ui/toolkit/ButtonCtrl.h"
 
@@ -37,13 +38,13 @@ class MatchEntry : public Protocol::IMessageReceiver {
   explicit MatchEntry(GameWorld& world) : world_(world) {}
   void on_recv(CPacket& msg) override {
     if (msg.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY)) return;
-    auto& play = world_.play();
-    play.tempStartUser = msg.pop_int32();
-    play.roomOffset.X = msg.pop_int32();
-    play.roomOffset.Y = msg.pop_int32();
-    play.currentZone.Group = msg.pop_int32();
-    play.zoneData = std::make_shared<GameStruct::ZoneData>();
-    auto& p = *play.player;
+    auto& match = world_.match();
+    match.tempStartUser = msg.pop_int32();
+    match.roomOffset.X = msg.pop_int32();
+    match.roomOffset.Y = msg.pop_int32();
+    match.currentZone.Group = msg.pop_int32();
+    match.zoneData = std::make_shared<GameStruct::ZoneData>();
+    auto& p = *match.player;
     p.DisposeInit();
     p.MaxHealth = p.Health = 100;
     p.State = PlayerState::ZONE;
@@ -82,16 +83,14 @@ class RealServerZone : public ::testing::Test {
                                                          std::move(engine));
     server->Start();
 
-    Data::DataPlay::Screens screens;
-    screens.game = &world.canvas().node();
-    screens.gameLog = &world.log();
-    world.play().Init(screens);
-    requests.Attach(world.canvas(), world.log());
-    world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+    world.Register();
+    UI::AttachRequests(world.canvas(), world.log(), requests);
+    world.session().notices = world.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
 
     Protocol::NetworkSettings network;
     network.NODEJS_PORT = server->LookupPort();
     manager = world.h().root().AddChild("Network")->AddComponent<Protocol::NetworkManager>(network);
+    world.session().network = manager;
     manager->screens = &screens_;
     entry = new MatchEntry(world);
     manager->message_receiver[PlayerState::LOBBY].reset(entry);
@@ -113,7 +112,7 @@ class RealServerZone : public ::testing::Test {
   }
   // Ready in a zone: not fighting, not walking.
   bool InZone() { return world.player().State == PlayerState::ZONE && !world.canvas().isProgress; }
-  bool Over() { return world.play().isDeath || world.play().isEnd; }
+  bool Over() { return world.match().isDeath || world.match().isEnd; }
   // Units carried, stacks counted by their size.
   int32_t Carried() {
     int32_t n = 0;
@@ -152,14 +151,14 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
   ASSERT_TRUE(StepUntil([&] { return entry->entered == 1; })) << "matched";
   ASSERT_TRUE(StepUntil([&] { return world.player().ZoneID > 1000; })) << "dropped into the city";
 
-  auto& pad = UI::ButtonCtrl::Instance();
+  auto& pad = Redzone::Session::Current().Pad();
   auto& inv = *world.player().Inventory;
   std::vector<int32_t> visited{world.player().ZoneID};
   std::size_t picked = 0;
   for (int step = 0; step < 12 && (visited.size() < 4 || picked < 1); ++step) {
     ASSERT_TRUE(StepUntil([&] { return InZone(); }, 30s)) << "stuck after step " << step;
     Read();
-    const auto& zone = world.play().currentZone;
+    const auto& zone = world.match().currentZone;
     EXPECT_EQ(zone.ID, world.player().ZoneID);
     EXPECT_TRUE(world.Logged(zone.NameAlias.c_str())) << "the zone's name is in the log";
     EXPECT_NE(world.TextAt("Top/Zone").find(world.Text(zone.NameAlias.c_str())), std::string::npos);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "messages/Catalogue.h"
 #include "model/Protocol.h"
 #include "transport/CMessageResolver.h"
 #include "transport/CPacket.h"
@@ -30,6 +31,11 @@ class ScriptedClient {
     p.record_size();
     asio::error_code ec;
     asio::write(socket_, asio::buffer(p.buffer().data(), static_cast<std::size_t>(p.position)), ec);
+  }
+  template <class M>
+    requires requires { M::Id; }
+  void Send(const M& message) {
+    Send(message.Build());
   }
   void SendRaw(const std::vector<uint8_t>& bytes) {
     asio::error_code ec;
@@ -86,6 +92,17 @@ class ScriptedClient {
         << "got " << GameStruct::EnumName(static_cast<PROTOCOL>(p->protocol_id)) << ", expected "
         << GameStruct::EnumName(id);
     return std::move(*p);
+  }
+
+  // The next game message, which must be this one and read whole.
+  template <class M>
+  M Expect(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    auto p = Expect(M::Id, timeout);
+    M m;
+    if (p.protocol_id != static_cast<int16_t>(M::Id)) return m;
+    const auto read = m.Read(p);
+    EXPECT_TRUE(read.ok) << read.description;
+    return m;
   }
 
   // Nothing but heartbeats arrives within the time.

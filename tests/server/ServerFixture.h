@@ -58,21 +58,9 @@ class ServerFixture : public ::testing::Test {
   }
 
   static Login SendLogin(ScriptedClient& c, const std::string& name, const std::string& guid = "") {
-    auto p = ScriptedClient::Make(PROTOCOL::CONNECT_REQ);
-    p.push(name);
-    p.push(guid);
-    p.push_int16(1);
-    c.Send(std::move(p));
-    auto r = c.Expect(PROTOCOL::CONNECT_RES);
-    if (r.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return {};
-    Login l;
-    l.name = r.pop_string();
-    l.id = r.pop_int32();
-    l.version = r.pop_string();
-    l.channel = r.pop_int32();
-    l.guid = r.pop_string();
-    l.exp = r.pop_int32();
-    return l;
+    c.Send(Messages::ConnectReq{.name = name, .guid = guid, .language = GameStruct::Language::ENGLISH});
+    const auto r = c.Expect<Messages::ConnectRes>();
+    return {r.name, r.id, r.version, r.chatChannel, r.guid, r.exp};
   }
 
   // A connected client logged in under a fresh name.

@@ -83,20 +83,12 @@ class FleetTest : public ::testing::Test {
   }
 
   static Login SendLogin(ScriptedClient& c, const std::string& name, const std::string& guid = "") {
-    auto p = ScriptedClient::Make(PROTOCOL::CONNECT_REQ);
-    p.push(name);
-    p.push(guid);
-    p.push_int16(1);
-    c.Send(std::move(p));
-    auto r = c.Expect(PROTOCOL::CONNECT_RES, 10s);
-    if (r.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return {};
+    c.Send(Messages::ConnectReq{.name = name, .guid = guid, .language = GameStruct::Language::ENGLISH});
+    const auto r = c.Expect<Messages::ConnectRes>(10s);
     Login l;
-    r.pop_string();
-    l.id = r.pop_int32();
-    r.pop_string();
-    r.pop_int32();
-    l.guid = r.pop_string();
-    l.exp = r.pop_int32();
+    l.id = r.id;
+    l.guid = r.guid;
+    l.exp = r.exp;
     return l;
   }
   std::unique_ptr<ScriptedClient> Player(int node, const std::string& name, Login* out = nullptr,
@@ -109,21 +101,19 @@ class FleetTest : public ::testing::Test {
   }
 
   static void Chat(ScriptedClient& c, const std::string& text) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-    p.push(int32_t{0});
-    p.push(text);
-    c.Send(std::move(p));
+    c.Send(Messages::LobbyChatReq{.form = 0, .message = text});
   }
   static std::vector<ChatEntry> ReadChat(CPacket p) {
+    Messages::LobbyChatRes answer;
+    const auto read = answer.Read(p);
+    EXPECT_TRUE(read.ok) << read.description;
     std::vector<ChatEntry> out;
-    const int32_t n = p.pop_int32();
-    for (int32_t i = 0; i < n; ++i) {
-      p.pop_int16();
-      ChatEntry e;
-      e.tag = p.pop_string();
-      e.message = p.pop_string();
-      e.name = p.pop_string();
-      out.push_back(e);
+    for (const auto& e : answer.entries) {
+      ChatEntry entry;
+      entry.tag = e.senderGuid;
+      entry.message = e.message;
+      entry.name = e.senderName;
+      out.push_back(entry);
     }
     return out;
   }
@@ -138,12 +128,9 @@ class FleetTest : public ::testing::Test {
     }
     return out;
   }
-  static CPacket Ranking(ScriptedClient& c, int16_t mode, int32_t total) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_RANKING_REQ);
-    p.push_int16(mode);
-    p.push(total);
-    c.Send(std::move(p));
-    return c.Expect(PROTOCOL::LOBBY_RANKING_RES, 10s);
+  static Messages::LobbyRankingRes Ranking(ScriptedClient& c, int16_t mode, int32_t total) {
+    c.Send(Messages::LobbyRankingReq{.mode = static_cast<GameMode>(mode), .total = total});
+    return c.Expect<Messages::LobbyRankingRes>(10s);
   }
   // The game port the lookup of a node hands out.
   static uint16_t LookupPort(GameServer& node) {
@@ -185,16 +172,14 @@ TEST_F(FleetTest, ChatAndWinNoticesReachEveryNodeOnceInOrder) {
     EXPECT_TRUE(c->Quiet(300ms)) << "no line twice";
 
   // Another node's lines are also in the channel's history.
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  p.push(int32_t{1});
-  park->Send(std::move(p));
+  park->Send(Messages::LobbyChatReq{.form = 1});
   EXPECT_EQ(ReadChat(park->Expect(PROTOCOL::LOBBY_CHAT_RES)).size(), 6u);
 
   nodes[1]->Host().AnnounceWinner(2, "Lee");
   for (auto* c : {kim.get(), lee.get(), park.get()}) {
-    auto win = c->Expect(PROTOCOL::LOBBY_WIN_NOTIFY, 10s);
-    EXPECT_EQ(win.pop_int16(), 2);
-    EXPECT_EQ(win.pop_string(), "Lee");
+    const auto win = c->Expect<Messages::LobbyWinNotify>(10s);
+    EXPECT_EQ(win.kind, 2);
+    EXPECT_EQ(win.name, "Lee");
     EXPECT_TRUE(c->Quiet(200ms));
   }
 }
@@ -221,15 +206,13 @@ TEST_F(FleetTest, RankingsAreTheSameFromEveryNode) {
   nodes[0]->Call([&](Lobby& l) { l.RecordResults({{kim.id, GameMode::SURVIVAL, true, 2, 350}}); });
   nodes[2]->Call([&](Lobby& l) { l.RecordResults({{lee.id, GameMode::SURVIVAL, true, 9, 20}}); });
   for (auto* client : {a.get(), b.get(), c.get()}) {
-    auto r = Ranking(*client, 0, 0);
-    EXPECT_EQ(r.pop_int32(), 1);
-    r.pop_int16();
-    r.pop_int32();
-    ASSERT_EQ(r.pop_int32(), 2);
-    EXPECT_EQ(r.pop_string(), "Lee");
-    EXPECT_EQ(r.pop_int32(), 1);
-    EXPECT_EQ(r.pop_int32(), 9);
-    EXPECT_EQ(r.pop_string(), "Kim");
+    const auto r = Ranking(*client, 0, 0);
+    EXPECT_EQ(r.result, 1);
+    ASSERT_EQ(r.modes.size(), 2u);
+    EXPECT_EQ(r.modes[0].name, "Lee");
+    EXPECT_EQ(r.modes[0].wins, 1);
+    EXPECT_EQ(r.modes[0].kills, 9);
+    EXPECT_EQ(r.modes[1].name, "Kim");
   }
 }
 
@@ -315,8 +298,8 @@ TEST_F(FleetTest, APostgresRestartFailsLoginsCleanlyAndLosesNothing) {
       60s));
   ASSERT_TRUE(WaitFor(
       [&] {
-        auto r = Ranking(*a, static_cast<int16_t>(GameMode::TEAM), 0);
-        return r.pop_int32() == 1 && (r.pop_int16(), r.pop_int32(), r.pop_int32()) == 2;
+        const auto r = Ranking(*a, static_cast<int16_t>(GameMode::TEAM), 0);
+        return r.result == 1 && r.modes.size() == 2;
       },
       30s))
       << "both matches' results are stored";

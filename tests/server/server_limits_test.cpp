@@ -77,9 +77,7 @@ TEST_F(ServerLimits, ConnectionsThatDoNotLogInAreClosedAtTheDeadline) {
   EXPECT_TRUE(idleClosed);
   EXPECT_TRUE(refusedClosed);
 
-  auto fetch = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  fetch.push(int32_t{1});
-  player->Send(std::move(fetch));
+  player->Send(Messages::LobbyChatReq{.form = 1});
   player->Expect(PROTOCOL::LOBBY_CHAT_RES);
   server.reset();
   EXPECT_EQ(log.Count("do not log in"), 1u) << "one line for the episode";

@@ -18,30 +18,18 @@ struct ChatEntry {
 };
 
 std::vector<ChatEntry> ReadChat(CPacket p) {
+  Messages::LobbyChatRes m;
+  const auto read = m.Read(p);
+  EXPECT_TRUE(read.ok) << read.description;
   std::vector<ChatEntry> out;
-  const int32_t n = p.pop_int32();
-  for (int32_t i = 0; i < n; ++i) {
-    ChatEntry e;
-    e.kind = p.pop_int16();
-    e.guid = p.pop_string();
-    e.message = p.pop_string();
-    e.name = p.pop_string();
-    out.push_back(e);
-  }
+  for (const auto& e : m.entries) out.push_back({e.kind, e.senderGuid, e.message, e.senderName});
   return out;
 }
 
-void AddChat(ScriptedClient& c, const std::string& text) {
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  p.push(int32_t{0});
-  p.push(text);
-  c.Send(std::move(p));
-}
+void AddChat(ScriptedClient& c, const std::string& text) { c.Send(Messages::LobbyChatReq{.form = 0, .message = text}); }
 
 std::vector<ChatEntry> FetchChat(ScriptedClient& c) {
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  p.push(int32_t{1});
-  c.Send(std::move(p));
+  c.Send(Messages::LobbyChatReq{.form = 1});
   return ReadChat(c.Expect(PROTOCOL::LOBBY_CHAT_RES));
 }
 
@@ -49,38 +37,28 @@ int32_t Answer(ScriptedClient& c, PROTOCOL id) { return c.Expect(id).pop_int32()
 
 void MatchStart(ScriptedClient& c, GameMode mode, int32_t team = 0, int32_t practice = 0,
                 int16_t cls = 0) {
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_START_REQ);
-  p.push(int32_t{1});
-  p.push_int16(cls);
-  p.push_int16(static_cast<int16_t>(mode));
-  p.push(team);
-  p.push_int16(0);
-  p.push(practice);
-  c.Send(std::move(p));
+  c.Send(Messages::LobbyMatchStartReq{.reward = 1,
+                                      .playerClass = static_cast<GameStruct::PlayerClassType>(cls),
+                                      .mode = mode,
+                                      .team = team,
+                                      .teamType = GameStruct::TeamType::RED,
+                                      .practice = practice});
 }
 
 struct Success {
   int32_t startUsers, x, y, group, closed;
 };
 Success ReadSuccess(ScriptedClient& c) {
-  auto p = c.Expect(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
-  Success s{p.pop_int32(), p.pop_int32(), p.pop_int32(), p.pop_int32(), p.pop_int32()};
-  return s;
+  const auto m = c.Expect<Messages::LobbyMatchSuccessNotify>();
+  return {m.startUsers, m.offsetX, m.offsetY, m.mapGroup, static_cast<int32_t>(m.deactiveZones.size())};
 }
 
 void CreateRoom(ScriptedClient& c, GameMode mode, const std::string& pwd, int32_t max) {
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_CREATE_REQ);
-  p.push_int16(static_cast<int16_t>(mode));
-  p.push(pwd);
-  p.push(max);
-  c.Send(std::move(p));
+  c.Send(Messages::LobbyRoomCreateReq{.mode = mode, .password = pwd, .max = max});
 }
 
 void JoinRoom(ScriptedClient& c, int32_t room, const std::string& pwd) {
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_JOIN_REQ);
-  p.push(room);
-  p.push(pwd);
-  c.Send(std::move(p));
+  c.Send(Messages::LobbyRoomJoinReq{.roomId = room, .password = pwd});
 }
 
 struct Member {
@@ -95,10 +73,10 @@ struct RoomUpdate {
   std::vector<Member> members;
 };
 RoomUpdate ReadUpdate(ScriptedClient& c) {
-  auto p = c.Expect(PROTOCOL::LOBBY_ROOM_UPDATE_NOTIFY);
-  RoomUpdate u{p.pop_int32(), p.pop_int32(), p.pop_int16(), p.pop_int32(), {}};
-  const int32_t n = p.pop_int32();
-  for (int32_t i = 0; i < n; ++i) u.members.push_back({p.pop_int32(), p.pop_string(), p.pop_int16(), p.pop_int16()});
+  const auto m = c.Expect<Messages::LobbyRoomUpdateNotify>();
+  RoomUpdate u{m.roomId, m.ownerId, static_cast<int16_t>(m.mode), m.max, {}};
+  for (const auto& p : m.members)
+    u.members.push_back({p.ID, p.Name, static_cast<int16_t>(p.Class), static_cast<int16_t>(p.Team)});
   return u;
 }
 
@@ -191,10 +169,8 @@ TEST_F(ServerLobbyTest, ChannelsFollowLoginsAndDisconnects) {
 TEST_F(ServerLobbyTest, ReportsAreStoredAndAnswered) {
   auto a = Player("Kim");
   auto report = [&](ScriptedClient& c, const std::string& name) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REPORT_REQ);
-    p.push(name);
-    c.Send(std::move(p));
-    return Answer(c, PROTOCOL::LOBBY_CHAT_REPORT_RES);
+    c.Send(Messages::LobbyChatReportReq{.name = name});
+    return c.Expect<Messages::LobbyChatReportRes>().result;
   };
   EXPECT_EQ(report(*a, "Troll"), 1);
   EXPECT_EQ(report(*a, "TROLL"), 1) << "a repeated report is answered, stored once";
@@ -215,32 +191,28 @@ TEST_F(ServerLobbyTest, RankingsByModeAndByLevel) {
                          {lee.id, GameMode::SURVIVAL, true, 9, 20}});
   });
   auto ask = [&](ScriptedClient& c, int16_t mode, int32_t total) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_RANKING_REQ);
-    p.push_int16(mode);
-    p.push(total);
-    c.Send(std::move(p));
-    return c.Expect(PROTOCOL::LOBBY_RANKING_RES);
+    c.Send(Messages::LobbyRankingReq{.mode = static_cast<GameMode>(mode), .total = total});
+    return c.Expect<Messages::LobbyRankingRes>();
   };
-  auto byMode = ask(*a, 0, 0);
-  EXPECT_EQ(byMode.pop_int32(), 1);
-  EXPECT_EQ(byMode.pop_int16(), 0);
-  EXPECT_EQ(byMode.pop_int32(), 0);
-  ASSERT_EQ(byMode.pop_int32(), 2);
-  EXPECT_EQ(byMode.pop_string(), "Lee");  // same wins, more kills
-  EXPECT_EQ(byMode.pop_int32(), 1);
-  EXPECT_EQ(byMode.pop_int32(), 9);
+  const auto byMode = ask(*a, 0, 0);
+  EXPECT_EQ(byMode.result, 1);
+  EXPECT_EQ(byMode.mode, GameMode::SURVIVAL);
+  EXPECT_EQ(byMode.total, 0);
+  ASSERT_EQ(byMode.modes.size(), 2u);
+  EXPECT_EQ(byMode.modes[0].name, "Lee");  // same wins, more kills
+  EXPECT_EQ(byMode.modes[0].wins, 1);
+  EXPECT_EQ(byMode.modes[0].kills, 9);
 
-  auto total = ask(*a, 0, 1);
-  EXPECT_EQ(total.pop_int32(), 1);
-  total.pop_int16();
-  EXPECT_EQ(total.pop_int32(), 1);
-  ASSERT_EQ(total.pop_int32(), 2);
-  EXPECT_EQ(total.pop_string(), "Kim");
-  EXPECT_EQ(total.pop_int32(), 4) << "level from 350 experience";
+  const auto total = ask(*a, 0, 1);
+  EXPECT_EQ(total.result, 1);
+  EXPECT_EQ(total.total, 1);
+  ASSERT_EQ(total.levels.size(), 2u);
+  EXPECT_EQ(total.levels[0].name, "Kim");
+  EXPECT_EQ(total.levels[0].level, 4) << "level from 350 experience";
 
-  EXPECT_EQ(ask(*a, 7, 0).pop_int32(), 0) << "no such mode";
+  EXPECT_EQ(ask(*a, 7, 0).result, 0) << "no such mode";
   auto stranger = Connect();
-  EXPECT_EQ(ask(*stranger, 0, 0).pop_int32(), 0);
+  EXPECT_EQ(ask(*stranger, 0, 0).result, 0);
 }
 
 TEST_F(ServerLobbyTest, FullQueueFormsAMatch) {

@@ -35,14 +35,7 @@ class ServerMatchTest : public ServerFixture {
   }
 
   static void MatchStart(ScriptedClient& c, GameMode mode, int32_t practice) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_START_REQ);
-    p.push(int32_t{1});
-    p.push_int16(0);
-    p.push_int16(static_cast<int16_t>(mode));
-    p.push(int32_t{0});
-    p.push_int16(0);
-    p.push(practice);
-    c.Send(std::move(p));
+    c.Send(Messages::LobbyMatchStartReq{.reward = 1, .mode = mode, .practice = practice});
   }
 
   // Skips other traffic (presence, hazards, chat) until a message with this id.
@@ -62,15 +55,21 @@ class ServerMatchTest : public ServerFixture {
     int32_t zone = 0;
     GameStruct::NearZone near;
   };
-  static std::optional<Arrival> AwaitArrival(ScriptedClient& c) {
-    auto p = Await(c, PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES);
+  // Awaits a message with this id, read whole.
+  template <class M>
+  static std::optional<M> AwaitMessage(ScriptedClient& c) {
+    auto p = Await(c, M::Id);
     if (!p) return std::nullopt;
-    Arrival a;
-    a.zone = p->pop_int32();
-    a.near = p->pop_object<GameStruct::NearZone>();
-    p->pop_int32();  // clear log
-    p->pop_int32();  // red zone
-    return a;
+    M m;
+    const auto read = m.Read(*p);
+    EXPECT_TRUE(read.ok) << read.description;
+    return m;
+  }
+
+  static std::optional<Arrival> AwaitArrival(ScriptedClient& c) {
+    const auto m = AwaitMessage<Messages::ZonePlayerMoveSuccessRes>(c);
+    if (!m) return std::nullopt;
+    return Arrival{m->zoneId, m->near.value};
   }
 };
 
@@ -78,12 +77,12 @@ TEST_F(ServerMatchTest, PracticeMatchDropsThePlayerWhoCanLookAroundAndWalk) {
   StartRealServer();
   auto c = Player("Walker");
   MatchStart(*c, GameMode::SURVIVAL, /*practice=*/1);
-  auto res = Await(*c, PROTOCOL::LOBBY_MATCH_START_RES);
+  const auto res = AwaitMessage<Messages::LobbyMatchStartRes>(*c);
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->pop_int32(), 1);
-  auto success = Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
+  EXPECT_EQ(res->result, 1);
+  const auto success = AwaitMessage<Messages::LobbyMatchSuccessNotify>(*c);
   ASSERT_TRUE(success);
-  EXPECT_EQ(success->pop_int32(), 4) << "bots fill the match to its size";
+  EXPECT_EQ(success->startUsers, 4) << "bots fill the match to its size";
 
   // The drop: an unsolicited arrival in the start zone, with its neighbours
   // written as the binary record the client reads.
@@ -92,17 +91,13 @@ TEST_F(ServerMatchTest, PracticeMatchDropsThePlayerWhoCanLookAroundAndWalk) {
   EXPECT_GT(drop->zone, 1000);
   ASSERT_FALSE(drop->near.Near.empty());
 
-  auto data = ScriptedClient::Make(PROTOCOL::ZONE_DATA_REQ);
-  data.push(drop->zone);
-  c->Send(std::move(data));
-  auto contents = Await(*c, PROTOCOL::ZONE_DATA_RES);
+  c->Send(Messages::ZoneDataReq{.zoneId = drop->zone});
+  const auto contents = AwaitMessage<Messages::ZoneDataRes>(*c);
   ASSERT_TRUE(contents);
-  EXPECT_EQ(contents->pop_int32(), drop->zone);
+  EXPECT_EQ(contents->zoneId, drop->zone);
 
   const int32_t target = drop->near.Near.begin()->second;
-  auto move = ScriptedClient::Make(PROTOCOL::ZONE_PLAYER_MOVE_REQ);
-  move.push(target);
-  c->Send(std::move(move));
+  c->Send(Messages::ZonePlayerMoveReq{.zoneId = target});
   // A fight may cancel the walk; otherwise the player arrives next door.
   std::optional<Arrival> next;
   while ((next = AwaitArrival(*c)) && next->zone == drop->zone) {
@@ -185,11 +180,9 @@ TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesN
   // The answer first (it marks the match as the tutorial), then the match.
   auto start = c->Expect(PROTOCOL::TUTORIAL_START_RES);
   EXPECT_EQ(start.position, start.size) << "the answer has no payload";
-  auto success = c->Expect(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY);
-  EXPECT_EQ(success.pop_int32(), 2) << "the player and its opponent";
-  success.pop_int32();
-  success.pop_int32();
-  EXPECT_EQ(success.pop_int32(), RedzoneMatch::kTutorialGroup);
+  const auto success = c->Expect<Messages::LobbyMatchSuccessNotify>();
+  EXPECT_EQ(success.startUsers, 2) << "the player and its opponent";
+  EXPECT_EQ(success.mapGroup, RedzoneMatch::kTutorialGroup);
 
   const Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
   const auto world = RedzoneMatch::WorldFromData(data);

@@ -25,21 +25,15 @@ class ModerationTest : public OpsFixture {
   }
 
   static void Chat(ScriptedClient& c, const std::string& text) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-    p.push(int32_t{0});
-    p.push(text);
-    c.Send(std::move(p));
+    c.Send(Messages::LobbyChatReq{.form = 0, .message = text});
   }
   // The sender's name of each line of a chat answer.
   static std::vector<std::string> Senders(CPacket p) {
+    Messages::LobbyChatRes answer;
+    const auto read = answer.Read(p);
+    EXPECT_TRUE(read.ok) << read.description;
     std::vector<std::string> names;
-    const int32_t n = p.pop_int32();
-    for (int32_t i = 0; i < n; ++i) {
-      p.pop_int16();
-      p.pop_string();
-      p.pop_string();
-      names.push_back(p.pop_string());
-    }
+    for (const auto& e : answer.entries) names.push_back(e.senderName);
     return names;
   }
   // Says a line until the answer meets want (the change arrives within the
@@ -131,10 +125,8 @@ TEST_F(ModerationTest, ReportsListTheMostReportedNamesWithTheirReporters) {
   auto ann = Player("Ann");
   auto ben = Player("Ben");
   auto report = [](ScriptedClient& c, const std::string& name) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REPORT_REQ);
-    p.push(name);
-    c.Send(std::move(p));
-    EXPECT_EQ(c.Expect(PROTOCOL::LOBBY_CHAT_REPORT_RES).pop_int32(), 1);
+    c.Send(Messages::LobbyChatReportReq{.name = name});
+    EXPECT_EQ(c.Expect<Messages::LobbyChatReportRes>().result, 1);
   };
   report(*ann, "Zed");
   report(*ann, "Ben");

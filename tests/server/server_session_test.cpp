@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "LogCapture.h"
 #include "ServerFixture.h"
 #include "server/Secrets.h"
 #include "server/SqliteStorage.h"
@@ -92,29 +93,33 @@ TEST_F(ServerSessionTest, SecondLoginOfAnAccountEndsTheFirst) {
 }
 
 TEST_F(ServerSessionTest, MalformedRequestsEndOnlyTheirSession) {
+  LogCapture log;
   auto bystander = Player("Bystander");
   struct Case {
     const char* what;
     std::vector<uint8_t> frame;
+    const char* named;  // the message and field the log names, when a field failed
   };
   const Case cases[] = {
-      {"string count past the end", Frame(1, {0x10, 0x00, 'a', 'b'})},
-      {"negative string count", Frame(1, {0xff, 0xff})},
-      {"read past the end", Frame(11, {0x00})},
-      {"unknown id", Frame(200, {})},
-      {"a server message id", Frame(2, {})},
-      {"unknown chat form", Frame(7, {7, 0, 0, 0})},
-      {"frame shorter than its header", {5, 0, 0, 0, 1}},
+      {"string count past the end", Frame(1, {0x10, 0x00, 'a', 'b'}), "CONNECT_REQ: name: "},
+      {"negative string count", Frame(1, {0xff, 0xff}), "CONNECT_REQ: name: "},
+      {"read past the end", Frame(11, {0x00}), "LOBBY_RANKING_REQ: mode: "},
+      {"unknown id", Frame(200, {}), nullptr},
+      {"a server message id", Frame(2, {}), nullptr},
+      {"unknown chat form", Frame(7, {7, 0, 0, 0}), nullptr},
+      {"frame shorter than its header", {5, 0, 0, 0, 1}, nullptr},
   };
   int n = 0;
   for (const auto& c : cases) {
     auto victim = Player("Victim" + std::to_string(n++));
+    const std::size_t before = c.named ? log.Count(c.named) : 0;
     victim->SendRaw(c.frame);
     EXPECT_TRUE(victim->ClosedWithin(2s)) << c.what;
+    if (c.named) {
+      EXPECT_EQ(log.Count(c.named), before + 1) << c.what;
+    }
   }
-  auto fetch = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  fetch.push(int32_t{1});
-  bystander->Send(std::move(fetch));
+  bystander->Send(Messages::LobbyChatReq{.form = 1});
   bystander->Expect(PROTOCOL::LOBBY_CHAT_RES);
 }
 
@@ -122,14 +127,10 @@ TEST_F(ServerSessionTest, RateLimitEndsAFloodingSession) {
   auto flood = Player("Flood");
   auto calm = Player("Calm");
   for (int i = 0; i < 60; ++i) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-    p.push(int32_t{1});
-    flood->Send(std::move(p));
+    flood->Send(Messages::LobbyChatReq{.form = 1});
   }
   EXPECT_TRUE(flood->ClosedWithin(3s));
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  p.push(int32_t{1});
-  calm->Send(std::move(p));
+  calm->Send(Messages::LobbyChatReq{.form = 1});
   calm->Expect(PROTOCOL::LOBBY_CHAT_RES);
 }
 
@@ -191,17 +192,14 @@ TEST_F(ServerSessionTest, AccountsAndRankingsSurviveARestart) {
   auto b = Connect();
   EXPECT_EQ(SendLogin(*b, "LEE").id, 0) << "the name is still taken";
 
-  auto req = ScriptedClient::Make(PROTOCOL::LOBBY_RANKING_REQ);
-  req.push_int16(1);
-  req.push(int32_t{0});
-  a->Send(std::move(req));
-  auto res = a->Expect(PROTOCOL::LOBBY_RANKING_RES);
-  EXPECT_EQ(res.pop_int32(), 1);
-  EXPECT_EQ(res.pop_int16(), 1);
-  EXPECT_EQ(res.pop_int32(), 0);
-  ASSERT_EQ(res.pop_int32(), 2);
-  EXPECT_EQ(res.pop_string(), "Kim");
-  EXPECT_EQ(res.pop_int32(), 1);
-  EXPECT_EQ(res.pop_int32(), 4);
-  EXPECT_EQ(res.pop_string(), "Lee");
+  a->Send(Messages::LobbyRankingReq{.mode = GameStruct::GameMode::TEAM, .total = 0});
+  const auto res = a->Expect<Messages::LobbyRankingRes>();
+  EXPECT_EQ(res.result, 1);
+  EXPECT_EQ(res.mode, GameStruct::GameMode::TEAM);
+  EXPECT_EQ(res.total, 0);
+  ASSERT_EQ(res.modes.size(), 2u);
+  EXPECT_EQ(res.modes[0].name, "Kim");
+  EXPECT_EQ(res.modes[0].wins, 1);
+  EXPECT_EQ(res.modes[0].kills, 4);
+  EXPECT_EQ(res.modes[1].name, "Lee");
 }

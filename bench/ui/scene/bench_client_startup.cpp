@@ -89,6 +89,7 @@ void BM_StartToTitlePainted(benchmark::State& state) {
     UI::MainSceneConfig config;
     config.store = &store;
     config.game = game.get();
+    config.text = &text;
     config.network.NODEJS_PORT = 1;  // nobody listens: the lookup fails at once
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");

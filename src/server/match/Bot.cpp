@@ -20,10 +20,9 @@ using Kestrel::CPacket;
 namespace {
 
 // A request exactly as it would arrive from a client's socket.
-template <class... Fields>
-CPacket Request(PROTOCOL id, Fields... fields) {
-  CPacket packet = CPacket::create(static_cast<int16_t>(id));
-  (packet.push(static_cast<int32_t>(fields)), ...);
+template <class M>
+CPacket Request(const M& request) {
+  CPacket packet = request.Build();
   packet.record_size();
   CPacket::Bytes bytes(packet.buffer().begin(), packet.buffer().begin() + packet.position);
   return CPacket(std::move(bytes), nullptr);
@@ -74,23 +73,23 @@ std::optional<CPacket> Bot::InBattle(const Match& match, int32_t member, Random&
     for (const auto& item : inv.ItemList)
       if (item->Type == ItemType::CONSUMABLE && IsHealing(item->ConsumType) &&
           Usable(world, item->ConsumType, PlayerState::BATTLE))
-        return Request(PROTOCOL::SKILL_USE_REQ, 1, item->Index);
+        return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
   const double fleeAt = 15.0 + caution * 35.0;
   if (health < fleeAt && me.EscapeCount > 0 && m.escapeReadyAt <= match.Now()) {
     if (const auto smoke = inv.GetConsum(ConsumableType::SMOKE_BOMB);
         smoke && !m.effects.count(ConsumableType::SMOKE_BOMB) && Usable(world, ConsumableType::SMOKE_BOMB, PlayerState::BATTLE))
-      return Request(PROTOCOL::SKILL_USE_REQ, 1, smoke->Index);
-    return Request(PROTOCOL::BATTLE_ESCAPE_REQ);
+      return Request(Messages::SkillUseReq{.type = 1, .index = smoke->Index});
+    return Request(Messages::BattleEscapeReq{});
   }
   if (rng.Percent(aggression * 40.0))
     for (const auto type : {ConsumableType::GRENADE, ConsumableType::FIRE_BOMB, ConsumableType::FLASH_BOMB,
                             ConsumableType::ADRENALINE_SYRINGE, ConsumableType::PAINKILLER})
       if (const auto item = inv.GetConsum(type); item && !m.effects.count(type) && Usable(world, type, PlayerState::BATTLE))
-        return Request(PROTOCOL::SKILL_USE_REQ, 1, item->Index);
+        return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
   const auto& cls = world.Class(me.Class);
   if (me.Class == PlayerClassType::SPECIAL_FORCES && cls.Active && !me.IsCoolTime &&
       (cls.State == PlayerState::ALL || cls.State == PlayerState::BATTLE))
-    return Request(PROTOCOL::SKILL_USE_REQ, 0, 0);
+    return Request(Messages::SkillUseReq{.type = 0, .index = 0});
   if (const auto weapon = Equip(match, member)) return weapon;
   return std::nullopt;
 }
@@ -107,13 +106,15 @@ std::optional<CPacket> Bot::Equip(const Match& match, int32_t member) {
       const float score = WeaponScore(world, inv, item->ID);
       if (score > best * 1.05f) best = score, bestIdx = item->Index;
     }
-  if (bestIdx) return Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, bestIdx, 0, 1);
+  if (bestIdx) return Request(Messages::ZonePlayerEquipReq{.index = bestIdx, .slot = 0, .equip = 1});
   for (const auto& item : inv.ItemList) {
-    if (item->Type == ItemType::ARMOR && inv.ArmorIdx == 0) return Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 0, 1);
-    if (item->Type == ItemType::VEST && inv.VestIdx == 0) return Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 0, 1);
+    if (item->Type == ItemType::ARMOR && inv.ArmorIdx == 0)
+      return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
+    if (item->Type == ItemType::VEST && inv.VestIdx == 0)
+      return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
     if (item->Type == ItemType::VEHICLE && inv.VehicleIdx == 0 && item->Durability > 0.0f &&
         VehicleCarries(inv, item->Weight))
-      return Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 0, 1);
+      return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
   }
   return std::nullopt;
 }
@@ -176,7 +177,7 @@ std::optional<CPacket> Bot::Loot(const Match& match, int32_t member) {
     bestValue = value;
     bestIdx = item->Index;
   }
-  if (bestIdx) return Request(PROTOCOL::ZONE_PICKUP_ITEM_REQ, zone, bestIdx);
+  if (bestIdx) return Request(Messages::ZonePickupItemReq{.zoneId = zone, .index = bestIdx});
   return std::nullopt;
 }
 
@@ -196,7 +197,7 @@ std::optional<CPacket> Bot::Travel(const Match& match, int32_t member, Random& r
   }
   const auto& pool = !better.empty() ? better : any;
   if (pool.empty()) return std::nullopt;
-  return Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, map.zones[static_cast<size_t>(rng.Pick(pool))].id);
+  return Request(Messages::ZonePlayerMoveReq{.zoneId = map.zones[static_cast<size_t>(rng.Pick(pool))].id});
 }
 
 std::optional<CPacket> Bot::InZone(const Match& match, int32_t member, Random& rng) {
@@ -215,28 +216,31 @@ std::optional<CPacket> Bot::InZone(const Match& match, int32_t member, Random& r
   const float health = me.Health / std::max(1.0f, me.MaxHealth) * 100.0f;
 
   if (inBox) {
-    if (danger || closing || rng.Percent(15)) return Request(PROTOCOL::SKILL_BOX_REQ);
+    if (danger || closing || rng.Percent(15)) return Request(Messages::SkillBoxReq{});
     return std::nullopt;
   }
   if (me.IsHide) {
-    if (danger || closing || rng.Percent(12)) return Request(PROTOCOL::ZONE_PLAYER_HIDE_REQ);
+    if (danger || closing || rng.Percent(12)) return Request(Messages::ZonePlayerHideReq{});
     return std::nullopt;
   }
   if (health < 70.0f)
     for (const auto& item : inv.ItemList)
       if (item->Type == ItemType::CONSUMABLE && IsHealing(item->ConsumType) &&
           Usable(world, item->ConsumType, PlayerState::ZONE))
-        return Request(PROTOCOL::SKILL_USE_REQ, 1, item->Index);
+        return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
   if (match.Mode() == GameMode::ZOMBIE && match.VirusReleased() && m.vaccineUntil < match.Now())
-    if (const auto vaccine = inv.GetConsum(ConsumableType::VACCINE)) return Request(PROTOCOL::SKILL_USE_REQ, 1, vaccine->Index);
+    if (const auto vaccine = inv.GetConsum(ConsumableType::VACCINE))
+      return Request(Messages::SkillUseReq{.type = 1, .index = vaccine->Index});
 
   // A wrecked vehicle: mend it or leave it.
   if (const auto vehicle = inv.VehicleItem(); vehicle && vehicle->Durability <= 0.0f) {
-    if (const auto welder = inv.GetConsum(ConsumableType::WELDER)) return Request(PROTOCOL::SKILL_USE_REQ, 1, welder->Index);
-    if (me.Class == PlayerClassType::MECHANIC && !me.IsCoolTime) return Request(PROTOCOL::SKILL_USE_REQ, 0, 0);
-    return Request(PROTOCOL::ZONE_DROP_ITEM_REQ, cell.id, vehicle->Index);
+    if (const auto welder = inv.GetConsum(ConsumableType::WELDER))
+      return Request(Messages::SkillUseReq{.type = 1, .index = welder->Index});
+    if (me.Class == PlayerClassType::MECHANIC && !me.IsCoolTime)
+      return Request(Messages::SkillUseReq{.type = 0, .index = 0});
+    return Request(Messages::ZoneDropItemReq{.zoneId = cell.id, .index = vehicle->Index});
   }
-  if (me.IsStop) return Request(PROTOCOL::ZONE_PLAYER_STOP_REQ, inv.VehicleIdx);
+  if (me.IsStop) return Request(Messages::ZonePlayerStopReq{.vehicleIdx = inv.VehicleIdx});
   if (danger || closing) return Travel(match, member, rng, true);
 
   if (auto equip = Equip(match, member)) return equip;
@@ -247,19 +251,20 @@ std::optional<CPacket> Bot::InZone(const Match& match, int32_t member, Random& r
   if (weapon.Scope > 0 && inv.GetBullet(weapon.BulletID)) {
     if (!m.sniperTargets.empty() && m.sniperReadyAt <= match.Now() && rng.Percent(70)) {
       const auto& t = m.sniperTargets.front();
-      return Request(PROTOCOL::ZONE_SNIPER_ATTACK_REQ, t.ID, t.SubID, t.Zone);
+      return Request(Messages::ZoneSniperAttackReq{.id = t.ID, .subId = t.SubID, .zone = t.Zone});
     }
-    if (rng.Percent(30)) return Request(PROTOCOL::ZONE_SNIPER_SEARCH_REQ);
+    if (rng.Percent(30)) return Request(Messages::ZoneSniperSearchReq{});
   }
   if (health > 60.0f && rng.Percent(aggression * 50.0))
     for (const auto& c : match.Creatures())
-      if (c.alive && c.slot == m.slot && c.battle < 0 && !c.zombie) return Request(PROTOCOL::ZONE_NPC_BATTLE_REQ, c.npcId);
+      if (c.alive && c.slot == m.slot && c.battle < 0 && !c.zombie)
+        return Request(Messages::ZoneNpcBattleReq{.id = c.npcId});
   if (me.Class == PlayerClassType::SNIPER && weapon.Scope > 0 && !me.IsCoolTime && rng.Percent(20))
-    return Request(PROTOCOL::SKILL_USE_REQ, 0, 0);
+    return Request(Messages::SkillUseReq{.type = 0, .index = 0});
   if (cell.hide && health < 50.0f + caution * 30.0f && rng.Percent(caution * 40.0)) {
     if (const auto box = inv.GetConsum(ConsumableType::LARGE_BOX); box && rng.Percent(50))
-      return Request(PROTOCOL::SKILL_USE_REQ, 1, box->Index);
-    return Request(PROTOCOL::ZONE_PLAYER_HIDE_REQ);
+      return Request(Messages::SkillUseReq{.type = 1, .index = box->Index});
+    return Request(Messages::ZonePlayerHideReq{});
   }
   // Stay a while where the loot was, then move on.
   ++idleTicks_;

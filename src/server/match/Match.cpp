@@ -431,14 +431,11 @@ void Match::Start() {
     const auto items = StartItems(m);
     if (Wants(static_cast<int32_t>(i))) {
       if (desc_.mode == GameMode::TEAM) {
-        CPacket team = Make(PROTOCOL::GAME_TEAM_SELECT_NOTIFY);
-        team.push_int16(static_cast<int16_t>(m.body->TeamType));
-        SendTo(static_cast<int32_t>(i), std::move(team));
+        SendTo(static_cast<int32_t>(i), Messages::GameTeamSelectNotify{.team = m.body->TeamType}.Build());
       }
-      CPacket start = Make(PROTOCOL::GAME_START_ITEM_NOTIFY);
-      start.push(static_cast<int32_t>(items.size()));
-      for (const auto& item : items) start.push_object(*item);
-      SendTo(static_cast<int32_t>(i), std::move(start));
+      Messages::GameStartItemNotify start;
+      for (const auto& item : items) start.items.push_back({*item, {}});
+      SendTo(static_cast<int32_t>(i), start.Build());
     }
     for (const auto& item : items) m.body->Inventory->AddItem(item, true);
   }
@@ -499,12 +496,13 @@ bool Match::Enemies(int32_t a, int32_t b) const {
 void Match::SendMoveSuccess(int32_t member, bool clearLog) {
   SendIf(member, [&] {
     const Member& m = members_[static_cast<size_t>(member)];
-    CPacket packet = Make(PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES);
-    packet.push(map_->zones[static_cast<size_t>(m.slot)].id);
-    packet.push_object(Nrbf::Deflated{nearRecords_.Get(*map_, m.slot)});
-    packet.push(clearLog ? 1 : 0);
-    packet.push(InRedZone(m.slot) ? 1 : 0);
-    return packet;
+    const auto near = nearRecords_.Get(*map_, m.slot);
+    // The neighbours go out as the body kept for this zone.
+    return Messages::ZonePlayerMoveSuccessRes{.zoneId = map_->zones[static_cast<size_t>(m.slot)].id,
+                                              .near = {{}, std::vector<std::uint8_t>(near.begin(), near.end())},
+                                              .clearLog = clearLog ? 1 : 0,
+                                              .redZone = InRedZone(m.slot) ? 1 : 0}
+        .Build();
   });
 }
 
@@ -539,13 +537,13 @@ void Match::NotifyEnter(int32_t member, int32_t fromSlot, int32_t toSlot) {
     if (static_cast<int32_t>(i) == member || other.bot || other.detached || other.finished) continue;
     const Point here = map_->zones[static_cast<size_t>(other.slot)].at;
     if (Dist(here, from) > reach && Dist(here, to) > reach) continue;
-    CPacket packet = Make(PROTOCOL::ZONE_PLAYER_ENTER);
-    packet.push(map_->zones[static_cast<size_t>(fromSlot)].id);
-    packet.push(map_->zones[static_cast<size_t>(toSlot)].id);
-    packet.push(mover.body->Name);
-    packet.push(mover.body->ID);
-    if (desc_.mode == GameMode::TEAM) packet.push_int16(static_cast<int16_t>(mover.body->TeamType));
-    out_.Send(other.body->ID, std::move(packet));
+    out_.Send(other.body->ID, Messages::ZonePlayerEnter{.mode = desc_.mode,
+                                                        .fromZone = map_->zones[static_cast<size_t>(fromSlot)].id,
+                                                        .toZone = map_->zones[static_cast<size_t>(toSlot)].id,
+                                                        .name = mover.body->Name,
+                                                        .playerId = mover.body->ID,
+                                                        .team = mover.body->TeamType}
+                                  .Build());
     // The move's sentence already says someone is there: presence does not say it again.
     if (!Enemies(static_cast<int32_t>(i), member) || toSlot == other.slot || Dist(here, to) > 2) continue;
     const Sound sound = SoundAt(static_cast<int32_t>(i), toSlot);
@@ -618,40 +616,23 @@ void Match::StepAwareness() {
       }
     }
     if (!presence.empty()) {
-      CPacket packet = Make(PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY);
-      packet.push(static_cast<int32_t>(presence.size()));
-      for (const int32_t slot : presence) packet.push(map_->zones[static_cast<size_t>(slot)].id);
-      out_.Send(me.body->ID, std::move(packet));
+      Messages::ZonePlayerExistNotify notice;
+      for (const int32_t slot : presence) notice.zoneIds.push_back(map_->zones[static_cast<size_t>(slot)].id);
+      out_.Send(me.body->ID, notice.Build());
     }
-    for (const int32_t slot : fights) {
-      CPacket packet = Make(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
-      packet.push(map_->zones[static_cast<size_t>(slot)].id);
-      out_.Send(me.body->ID, std::move(packet));
-    }
+    for (const int32_t slot : fights)
+      out_.Send(me.body->ID,
+                Messages::ZoneNearBattleNotify{.zoneId = map_->zones[static_cast<size_t>(slot)].id}.Build());
   }
 }
 
 void Match::SendTeamZones(TeamType team) {
-  std::vector<int32_t> zones;
+  Messages::GameTeamZoneNotify notice;
   for (const auto& m : members_)
-    if (m.alive && m.body->TeamType == team) zones.push_back(map_->zones[static_cast<size_t>(m.slot)].id);
-  CPacket packet = Make(PROTOCOL::GAME_TEAM_ZONE_NOTIFY);
-  packet.push(static_cast<int32_t>(zones.size()));
-  for (const int32_t id : zones) packet.push(id);
+    if (m.alive && m.body->TeamType == team) notice.zoneIds.push_back(map_->zones[static_cast<size_t>(m.slot)].id);
+  const CPacket packet = notice.Build();
   for (const auto& m : members_)
     if (!m.bot && !m.detached && !m.finished && m.body->TeamType == team) out_.Send(m.body->ID, packet);
-}
-
-void Match::WriteZoneItem(CPacket& packet, const Item& item) const {
-  packet.push(item.ID);
-  packet.push(item.Index);
-  packet.push(static_cast<int32_t>(item.Type));
-  packet.push(static_cast<int32_t>(item.ConsumType));
-  packet.push(item.Count);
-  packet.push_float(item.Durability);
-  packet.push_float(item.Weight);
-  packet.push(item.BulletID);
-  packet.push(item.IsSupply ? 1 : 0);
 }
 
 void Match::SendZoneItems(int32_t slot) {
@@ -659,53 +640,39 @@ void Match::SendZoneItems(int32_t slot) {
   for (const auto& m : members_) anyone = anyone || (!m.bot && !m.detached && !m.finished && m.slot == slot);
   if (!anyone) return;
   const auto& items = zoneItems_[static_cast<size_t>(slot)];
-  CPacket packet = Make(PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY);
-  packet.push(static_cast<int32_t>(items.size()));
-  for (const auto& item : items) WriteZoneItem(packet, *item);
-  SendToZone(slot, packet);
+  Messages::ZoneItemUpdateNotify notice;
+  for (const auto& item : items) notice.items.push_back(Messages::ZoneItem::From(*item));
+  SendToZone(slot, notice.Build());
 }
 
 CPacket Match::ZoneData(int32_t member) const {
   const Member& m = members_[static_cast<size_t>(member)];
-  CPacket packet = Make(PROTOCOL::ZONE_DATA_RES);
-  packet.push(map_->zones[static_cast<size_t>(m.slot)].id);
-  packet.push(InRedZone(m.slot) ? 1 : 0);
-  const auto& items = zoneItems_[static_cast<size_t>(m.slot)];
-  packet.push(static_cast<int32_t>(items.size()));
-  for (const auto& item : items) WriteZoneItem(packet, *item);
-  std::vector<int32_t> kinds;
+  Messages::ZoneDataRes data{.zoneId = map_->zones[static_cast<size_t>(m.slot)].id,
+                             .redZone = InRedZone(m.slot) ? 1 : 0};
+  for (const auto& item : zoneItems_[static_cast<size_t>(m.slot)])
+    data.items.push_back(Messages::ZoneItem::From(*item));
   for (const auto& c : creatures_)
-    if (c.alive && c.slot == m.slot && c.battle < 0) kinds.push_back(c.npcId);
-  packet.push(static_cast<int32_t>(kinds.size()));
-  for (const int32_t kind : kinds) packet.push(kind);
-  std::vector<const Battle*> here;
+    if (c.alive && c.slot == m.slot && c.battle < 0) data.npcKinds.push_back(c.npcId);
   for (const auto& b : battles_)
-    if (!b.over && b.slot == m.slot) here.push_back(&b);
-  packet.push(static_cast<int32_t>(here.size()));
-  for (const Battle* b : here)
-    for (const Fighter& f : b->side) {
-      packet.push(NameOf(f));
-      packet.push(f.creature ? 0 : 1);
-    }
-  return packet;
+    if (!b.over && b.slot == m.slot)
+      data.battles.push_back(
+          {NameOf(b.side[0]), b.side[0].creature ? 0 : 1, NameOf(b.side[1]), b.side[1].creature ? 0 : 1});
+  return data.Build();
 }
 
 CPacket Match::MapView(int32_t member) const {
   const Member& m = members_[static_cast<size_t>(member)];
   const Point here = map_->zones[static_cast<size_t>(m.slot)].at;
-  CPacket packet = Make(PROTOCOL::ZONE_MAP_RES);
-  packet.push(1);
+  Messages::ZoneMapRes view{.result = 1};
+  std::size_t cell = 0;
   for (int32_t dy = -2; dy <= 2; ++dy)
-    for (int32_t dx = -2; dx <= 2; ++dx) {
+    for (int32_t dx = -2; dx <= 2; ++dx, ++cell) {
       const int32_t slot = map_->SlotAt(here + Point{dx, dy});
-      if (slot < 0) {
-        packet.push(0);
-        continue;
-      }
+      if (slot < 0) continue;  // no zone: 0
       const int32_t id = map_->zones[static_cast<size_t>(slot)].id;
-      packet.push(InRedZone(slot) ? 10000 + id : id);
+      view.values[cell] = InRedZone(slot) ? 10000 + id : id;
     }
-  return packet;
+  return view.Build();
 }
 
 void Match::CancelMove(int32_t member) {
@@ -713,7 +680,7 @@ void Match::CancelMove(int32_t member) {
   if (!m.moving) return;
   m.moving = false;
   m.moveTo = -1;
-  SendIf(member, [] { return Make(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES); });
+  SendIf(member, [] { return Messages::ZonePlayerMoveCancelRes{}.Build(); });
 }
 
 void Match::CheckEncounters(int32_t member) {

@@ -18,6 +18,7 @@
 #include "model/Player.h"
 #include "model/Point.h"
 #include "model/Protocol.h"
+#include "messages/Messages.h"
 #include "model/Records.h"
 #include "server/match/MatchSettings.h"
 #include "server/match/MatchWorld.h"
@@ -27,9 +28,6 @@
 #include "transport/CPacket.h"
 
 namespace RedzoneMatch {
-
-// An empty message of the given id, ready for its payload.
-inline Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
 
 class Bot;
 
@@ -258,8 +256,8 @@ class Match {
   Sound SoundAt(int32_t listener, int32_t slot) const;
   void ForgetHeard(int32_t listener);
   void SendTeamZones(GameStruct::TeamType team);
+  Kestrel::CPacket AerialMarks(bool active) const;
   void SendZoneItems(int32_t slot);
-  void WriteZoneItem(Kestrel::CPacket& packet, const GameStruct::Item& item) const;
   Kestrel::CPacket ZoneData(int32_t member) const;
   Kestrel::CPacket MapView(int32_t member) const;
   void CancelMove(int32_t member);
@@ -311,19 +309,19 @@ class Match {
   void SendToZone(int32_t slot, const Kestrel::CPacket& packet, int32_t alsoMember = -1);
 
   // requests (MatchRequests.cpp)
-  void OnMove(int32_t m, Kestrel::CPacket& p);
-  void OnZoneData(int32_t m, Kestrel::CPacket& p);
-  void OnPickup(int32_t m, Kestrel::CPacket& p);
-  void OnDrop(int32_t m, Kestrel::CPacket& p);
+  void OnMove(int32_t m, const Messages::ZonePlayerMoveReq& request);
+  void OnZoneData(int32_t m, const Messages::ZoneDataReq& request);
+  void OnPickup(int32_t m, const Messages::ZonePickupItemReq& request);
+  void OnDrop(int32_t m, const Messages::ZoneDropItemReq& request);
   void OnMap(int32_t m);
-  void OnNpcBattle(int32_t m, Kestrel::CPacket& p);
+  void OnNpcBattle(int32_t m, const Messages::ZoneNpcBattleReq& request);
   void OnSniperSearch(int32_t m);
-  void OnSniperAttack(int32_t m, Kestrel::CPacket& p);
-  void OnEquip(int32_t m, Kestrel::CPacket& p);
-  void OnStop(int32_t m, Kestrel::CPacket& p);
+  void OnSniperAttack(int32_t m, const Messages::ZoneSniperAttackReq& request);
+  void OnEquip(int32_t m, const Messages::ZonePlayerEquipReq& request);
+  void OnStop(int32_t m, const Messages::ZonePlayerStopReq& request);
   void OnHide(int32_t m);
   void OnEscape(int32_t m);
-  void OnSkillUse(int32_t m, Kestrel::CPacket& p);
+  void OnSkillUse(int32_t m, const Messages::SkillUseReq& request);
   void OnBoxLeave(int32_t m);
   void AnswerFailure(int32_t m, PROTOCOL id);
   void UseConsumable(int32_t m, const std::shared_ptr<GameStruct::Item>& item);
@@ -333,7 +331,7 @@ class Match {
   // tutorial (MatchTutorial.cpp)
   void SetUpTutorial();
   void StartTutorial();
-  void OnTutorialProgress(int32_t m, Kestrel::CPacket& p);
+  void OnTutorialProgress(int32_t m, const Messages::TutorialProgressReq& request);
   void StepTutorial();
   void SendTutorialStep(int32_t step);
   void AdvanceTutorial();

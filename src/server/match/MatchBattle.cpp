@@ -101,19 +101,20 @@ void Match::StartBattle(Fighter a, Fighter b) {
 void Match::SendBattleStart(int32_t member, Fighter opponent) {
   SendIf(member, [&] {
     const Player& o = Body(opponent);
-    CPacket packet = Make(PROTOCOL::BATTLE_START_NOTIFY);
-    packet.push(o.Name);
-    packet.push(IdOf(opponent));
-    packet.push(WeaponOf(opponent));
     const auto armor = o.Inventory ? o.Inventory->ArmorItem() : nullptr;
     const auto vehicle = o.Inventory ? o.Inventory->VehicleItem() : nullptr;
-    packet.push(armor ? armor->ID : 0);
-    packet.push(vehicle ? vehicle->ID : 0);
-    if (opponent.creature && desc_.mode == GameMode::ZOMBIE) {
-      packet.push_float(std::max(0.0f, o.Health));
-      packet.push_float(creatures_[static_cast<size_t>(opponent.index)].dodge);
+    Messages::BattleStartNotify start{.mode = desc_.mode,
+                                      .name = o.Name,
+                                      .targetId = IdOf(opponent),
+                                      .weaponId = WeaponOf(opponent),
+                                      .armorId = armor ? armor->ID : 0,
+                                      .vehicleId = vehicle ? vehicle->ID : 0};
+    // A zombie-mode creature brings its figures.
+    if (opponent.creature) {
+      start.health = std::max(0.0f, o.Health);
+      start.dodge = creatures_[static_cast<size_t>(opponent.index)].dodge;
     }
-    return packet;
+    return start.Build();
   });
 }
 
@@ -177,23 +178,21 @@ void Match::Blow(int32_t battleId, int side) {
   const struct Blow blow = ResolveBlow(rng_, in, settings_);
   const bool wrecked = Hit(defender, blow.damage, false);
 
-  CPacket info = Make(PROTOCOL::BATTLE_INFO_NOTIFY);
-  info.push_int16(static_cast<int16_t>(blow.effect));
-  info.push(weaponId);
-  info.push_float(static_cast<float>(blow.damage));
-  info.push(a.Name);
-  info.push(IdOf(attacker));
-  info.push(ammo ? weapon.BulletID : 0);
-  info.push(d.Name);
-  info.push_float(std::max(0.0f, d.Health));
-  info.push(IdOf(defender));
+  const CPacket info = Messages::BattleInfoNotify{.effect = blow.effect,
+                                                  .weaponId = weaponId,
+                                                  .damage = static_cast<float>(blow.damage),
+                                                  .attackerName = a.Name,
+                                                  .attackerId = IdOf(attacker),
+                                                  .bulletId = ammo ? weapon.BulletID : 0,
+                                                  .defenderName = d.Name,
+                                                  .defenderHealth = std::max(0.0f, d.Health),
+                                                  .defenderId = IdOf(defender)}
+                            .Build();
   for (const Fighter f : battle.side)
     if (!f.creature) SendTo(f.index, info);
   if (wrecked) {
-    CPacket destroy = Make(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY);
-    destroy.push(0);
-    destroy.push(IdOf(defender));
-    destroy.push(d.Name);
+    const CPacket destroy =
+        Messages::GameVehicleDestroyNotify{.kind = 0, .value = IdOf(defender), .name = d.Name}.Build();
     for (const Fighter f : battle.side)
       if (!f.creature) SendTo(f.index, destroy);
     if (!defender.creature) members_[static_cast<size_t>(defender.index)].body->IsStop = false;
@@ -226,11 +225,8 @@ void Match::EndBattle(int32_t battleId, int winnerSide, BattleResult loserResult
   if (!loser.creature) {
     Member& lm = members_[static_cast<size_t>(loser.index)];
     lm.battle = -1;
-    CPacket lose = Make(PROTOCOL::BATTLE_RESULT_NOTIFY);
-    lose.push_int16(static_cast<int16_t>(loserResult));
-    lose.push(NameOf(winner));
-    lose.push(IdOf(winner));
-    SendTo(loser.index, std::move(lose));
+    SendTo(loser.index,
+           Messages::BattleResultNotify{.result = loserResult, .name = NameOf(winner), .id = IdOf(winner)}.Build());
   } else {
     creatures_[static_cast<size_t>(loser.index)].battle = -1;
   }
@@ -240,11 +236,8 @@ void Match::EndBattle(int32_t battleId, int winnerSide, BattleResult loserResult
     Member& wm = members_[static_cast<size_t>(winner.index)];
     wm.battle = -1;
     wm.body->State = PlayerState::ZONE;
-    CPacket win = Make(PROTOCOL::BATTLE_RESULT_NOTIFY);
-    win.push_int16(static_cast<int16_t>(BattleResult::WIN));
-    win.push(NameOf(loser));
-    win.push(IdOf(loser));
-    SendTo(winner.index, std::move(win));
+    SendTo(winner.index,
+           Messages::BattleResultNotify{.result = BattleResult::WIN, .name = NameOf(loser), .id = IdOf(loser)}.Build());
     if (!loser.creature) ++wm.kills;
     wm.standoffAt = now_ + settings_.encounterDelay;
   }
@@ -268,13 +261,10 @@ void Match::ExitBattle(int32_t battleId, int32_t leaver, BattleResult otherResul
     if (f.index == leaver) continue;
     m.body->State = PlayerState::ZONE;
     const Fighter other = battle.side[1 - s];
-    CPacket result = Make(PROTOCOL::BATTLE_RESULT_NOTIFY);
-    result.push_int16(static_cast<int16_t>(otherResult));
-    result.push(NameOf(other));
-    result.push(IdOf(other));
+    Messages::BattleResultNotify result{.result = otherResult, .name = NameOf(other), .id = IdOf(other)};
     if (otherResult == BattleResult::ESCAPE)
-      result.push(map_->zones[static_cast<size_t>(members_[static_cast<size_t>(leaver)].moveTo)].id);
-    SendTo(f.index, std::move(result));
+      result.zoneId = map_->zones[static_cast<size_t>(members_[static_cast<size_t>(leaver)].moveTo)].id;
+    SendTo(f.index, result.Build());
     m.standoffAt = now_ + settings_.encounterDelay;
   }
 }
@@ -312,15 +302,13 @@ void Match::Kill(int32_t member, DeathType type, Fighter killer) {
   DropEverything(*m.body, m.slot, false);
   SendZoneItems(m.slot);
 
-  CPacket death = Make(PROTOCOL::GAME_DEATH_NOTIFY);
-  death.push(m.body->ID);
-  death.push(m.body->Name);
-  death.push_int16(static_cast<int16_t>(type));
-  if (type == DeathType::USER) {
-    death.push(killer.creature ? 0 : 1);
-    death.push(killer.index >= 0 ? NameOf(killer) : std::string());
-  }
-  SendToAll(death, true);
+  SendToAll(Messages::GameDeathNotify{.victimId = m.body->ID,
+                                      .victimName = m.body->Name,
+                                      .deathType = type,
+                                      .killerIsPlayer = killer.creature ? 0 : 1,
+                                      .killerName = killer.index >= 0 ? NameOf(killer) : std::string()}
+                .Build(),
+            true);
   if (desc_.tutorial && m.bot) TutorialOpponentDown();
   if (type == DeathType::USER && killer.index >= 0 && !killer.creature && !creditedByBattle)
     ++members_[static_cast<size_t>(killer.index)].kills;
@@ -359,17 +347,10 @@ void Match::KillCreature(int32_t creature, int32_t killerMember) {
 }
 
 void Match::SendRemaining(bool includeFinished) {
-  CPacket packet = Make(PROTOCOL::GAME_REMAINING_PLAYER);
-  if (desc_.mode == GameMode::TEAM) {
-    int32_t red = 0, blue = 0;
-    for (const auto& m : members_)
-      if (m.alive) (m.body->TeamType == TeamType::RED ? red : blue)++;
-    packet.push(red);
-    packet.push(blue);
-  } else {
-    packet.push(AliveCount());
-  }
-  SendToAll(packet, includeFinished);
+  Messages::GameRemainingPlayer remaining{.mode = desc_.mode, .count = AliveCount()};
+  for (const auto& m : members_)
+    if (m.alive) (m.body->TeamType == TeamType::RED ? remaining.red : remaining.blue)++;
+  SendToAll(remaining.Build(), includeFinished);
 }
 
 void Match::Finish(int32_t member, bool win) {
@@ -389,9 +370,7 @@ void Match::Finish(int32_t member, bool win) {
   r.exp = desc_.tutorial ? 0 : MatchExperience(settings_, win, m.kills, alive);
   if (!m.bot && desc_.tutorial) TutorialPlayerFinished();
   if (win) {
-    CPacket packet = Make(PROTOCOL::GAME_WIN_NOTIFY);
-    packet.push(r.exp);
-    SendTo(member, std::move(packet));
+    SendTo(member, Messages::GameWinNotify{.exp = r.exp}.Build());
   }
   if (!m.bot) out_.PlayerFinished(desc_.matchId, r);
 }

@@ -66,25 +66,22 @@ void Match::StepTimers() {
     if (m.skillEndsAt >= 0 && m.skillEndsAt <= now_) {
       m.skillEndsAt = -1.0;
       m.body->ActiveSkill = false;
-      CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-      packet.push(0);
-      packet.push(static_cast<int32_t>(m.body->Class));
-      packet.push(1);
-      if (m.body->Class == PlayerClassType::CAR_RACER) {
-        packet.push(m.body->ID);
-        packet.push(m.body->Name);
-      }
-      SendTo(mi, std::move(packet));
+      // Only the car racer's boost says who it was.
+      SendTo(mi, Messages::SkillEffectNotify{.kind = 0,
+                                             .type = static_cast<int32_t>(m.body->Class),
+                                             .userId = m.body->ID,
+                                             .userName = m.body->Name,
+                                             .event = 1}
+                     .Build());
     }
     if (m.coolDoneAt >= 0 && m.coolDoneAt <= now_) {
       m.coolDoneAt = -1.0;
       m.body->IsCoolTime = false;
-      CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-      packet.push(0);
-      packet.push(static_cast<int32_t>(m.body->Class));
-      packet.push(0);
-      packet.push(0);
-      SendTo(mi, std::move(packet));
+      SendTo(mi, Messages::SkillEffectNotify{.kind = 0,
+                                             .type = static_cast<int32_t>(m.body->Class),
+                                             .event = 0,
+                                             .cooling = 0}
+                     .Build());
     }
     if (m.repairDoneAt >= 0 && m.repairDoneAt <= now_) {
       m.repairDoneAt = -1.0;
@@ -102,21 +99,20 @@ void Match::StepTimers() {
         const auto kind = static_cast<float>(world_->Vehicle(vehicle->ID).Durability);
         vehicle->Durability = std::min(kind, vehicle->Durability + percent * kind * 0.01f);
       }
-      CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-      if (m.repairByWelder) {
-        packet.push(1);
-        packet.push(static_cast<int32_t>(ConsumableType::WELDER));
-        packet.push(ok ? 2 : 1);
-        packet.push(m.body->Name);
-      } else {
-        packet.push(0);
-        packet.push(static_cast<int32_t>(PlayerClassType::MECHANIC));
-        packet.push(1);
-        packet.push(m.body->ID);
-        packet.push(m.body->Name);
-        packet.push(ok ? 1 : 0);
-      }
-      SendTo(mi, std::move(packet));
+      if (m.repairByWelder)
+        SendTo(mi, Messages::SkillEffectNotify{.kind = 1,
+                                               .type = static_cast<int32_t>(ConsumableType::WELDER),
+                                               .userName = m.body->Name,
+                                               .state = ok ? 2 : 1}
+                       .Build());
+      else
+        SendTo(mi, Messages::SkillEffectNotify{.kind = 0,
+                                               .type = static_cast<int32_t>(PlayerClassType::MECHANIC),
+                                               .userId = m.body->ID,
+                                               .userName = m.body->Name,
+                                               .event = 1,
+                                               .outcome = ok ? 1 : 0}
+                       .Build());
     }
     if (m.searchDoneAt >= 0 && m.searchDoneAt <= now_) {
       m.searchDoneAt = -1.0;
@@ -127,12 +123,12 @@ void Match::StepTimers() {
       const auto* c = world_->Consumable(ConsumableType::FIRE_BOMB);
       m.burnNextAt = now_ + std::max(0.5, (c && c->Value3 > 0 ? c->Value3 : 2.0) * settings_.effectScale);
       const int32_t damage = m.burnDamage;
-      CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-      packet.push(1);
-      packet.push(static_cast<int32_t>(ConsumableType::FIRE_BOMB));
-      packet.push(m.body->ID);
-      packet.push(m.body->Name);
-      packet.push(damage);
+      const CPacket packet = Messages::SkillEffectNotify{.kind = 1,
+                                                         .type = static_cast<int32_t>(ConsumableType::FIRE_BOMB),
+                                                         .targetId = m.body->ID,
+                                                         .targetName = m.body->Name,
+                                                         .damage = damage}
+                                 .Build();
       SendTo(mi, packet);
       if (m.burnBy >= 0 && m.burnBy != mi) SendTo(m.burnBy, packet);
       Hit({false, mi}, damage, false);
@@ -156,11 +152,11 @@ void Match::StepTimers() {
 void Match::EndEffect(int32_t member, ConsumableType type) {
   Member& m = members_[static_cast<size_t>(member)];
   if (m.body->ActiveItem) (*m.body->ActiveItem)[type] = 0;
-  CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-  packet.push(1);
-  packet.push(static_cast<int32_t>(type));
-  packet.push(m.body->ID);
-  packet.push(m.body->Name);
+  const CPacket packet = Messages::SkillEffectNotify{.kind = 1,
+                                                     .type = static_cast<int32_t>(type),
+                                                     .userId = m.body->ID,
+                                                     .userName = m.body->Name}
+                             .Build();
   SendTo(member, packet);
   if (m.battle >= 0) {
     for (const Fighter f : battles_[static_cast<size_t>(m.battle)].side)
@@ -181,9 +177,7 @@ void Match::StepHazards() {
       Member& m = members_[i];
       if (!m.alive || !InRedZone(m.slot)) continue;
       const auto whole = static_cast<int32_t>(damage);
-      CPacket packet = Make(PROTOCOL::REDZONE_DAMAGE_NOTIFY);
-      packet.push_float(static_cast<float>(whole));
-      SendTo(static_cast<int32_t>(i), std::move(packet));
+      SendTo(static_cast<int32_t>(i), Messages::RedzoneDamageNotify{.damage = static_cast<float>(whole)}.Build());
       m.body->Damage(whole, true, 0);
       if (m.body->Health <= 0.0f) Kill(static_cast<int32_t>(i), DeathType::RADIAL, {});
     }
@@ -197,11 +191,11 @@ void Match::StepHazards() {
   if (!raining_ && rainStopAt_ < 0 && now_ >= rainAt_) {
     raining_ = true;
     rainStopAt_ = now_ + settings_.rainDuration;
-    SendToAll(Make(PROTOCOL::RAIN_DROP_NOTIFY), false);
+    SendToAll(Messages::RainDropNotify{}.Build(), false);
   }
   if (raining_ && now_ >= rainStopAt_) {
     raining_ = false;
-    SendToAll(Make(PROTOCOL::RAIN_STOP_NOTIFY), false);
+    SendToAll(Messages::RainStopNotify{}.Build(), false);
   }
   if (desc_.mode == GameMode::ZOMBIE) StepVirus();
 }
@@ -210,14 +204,13 @@ void Match::SendRedZone(int32_t member, int32_t nextIn) {
   SendIf(member, [&] {
     const Member& m = members_[static_cast<size_t>(member)];
     const MinimapBounds b = ToMinimap(allRed_ ? SafeArea{} : safe_, minimapShift_, desc_.layout.roomOffset);
-    CPacket packet = Make(PROTOCOL::REDZONE_REDUCE_NOTIFY);
-    packet.push(InRedZone(m.slot) ? 1 : 0);
-    packet.push(nextIn);
-    packet.push(b.left);
-    packet.push(b.right);
-    packet.push(b.top);
-    packet.push(b.down);
-    return packet;
+    return Messages::RedzoneReduceNotify{.redZone = InRedZone(m.slot) ? 1 : 0,
+                                         .number = nextIn,
+                                         .left = b.left,
+                                         .right = b.right,
+                                         .top = b.top,
+                                         .down = b.down}
+        .Build();
   });
 }
 
@@ -248,15 +241,16 @@ void Match::StartAerial() {
   for (const int32_t n : map_->zones[static_cast<size_t>(aerialCentre_)].near)
     if (n >= 0) aerialZones_.push_back(n);
   aerialStrikeAt_ = now_ + settings_.aerialWarning;
-  CPacket warning = Make(PROTOCOL::AERIAL_WARNING_NOTIFY);
-  warning.push_float(static_cast<float>(std::lround(settings_.aerialWarning)));
-  SendToAll(warning, false);
-  CPacket marks = Make(PROTOCOL::AERIAL_MINIMAP_NOTIFY);
-  marks.push(1);
-  marks.push(map_->zones[static_cast<size_t>(aerialCentre_)].id);
-  marks.push(static_cast<int32_t>(aerialZones_.size()));
-  for (const int32_t s : aerialZones_) marks.push(map_->zones[static_cast<size_t>(s)].id);
-  SendToAll(marks, false);
+  const auto warning = static_cast<float>(std::lround(settings_.aerialWarning));
+  SendToAll(Messages::AerialWarningNotify{.number = warning}.Build(), false);
+  SendToAll(AerialMarks(true), false);
+}
+
+Kestrel::CPacket Match::AerialMarks(bool active) const {
+  Messages::AerialMinimapNotify marks{.active = active ? 1 : 0,
+                                      .centre = map_->zones[static_cast<size_t>(aerialCentre_)].id};
+  for (const int32_t s : aerialZones_) marks.zoneIds.push_back(map_->zones[static_cast<size_t>(s)].id);
+  return marks.Build();
 }
 
 void Match::StrikeAerial() {
@@ -267,19 +261,13 @@ void Match::StrikeAerial() {
     double chance = settings_.aerialHitChance;
     if (Hidden(mi)) chance *= 0.5;
     if (InBox(mi) || !rng_.Percent(chance)) {
-      SendTo(mi, Make(PROTOCOL::AERIAL_MISS_NOTIFY));
+      SendTo(mi, Messages::AerialMissNotify{}.Build());
       continue;
     }
     const int32_t damage = rng_.Range(settings_.aerialDamageMin, settings_.aerialDamageMax);
-    CPacket packet = Make(PROTOCOL::AERIAL_DAMAGE_NOTIFY);
-    packet.push_float(static_cast<float>(damage));
-    SendTo(mi, std::move(packet));
+    SendTo(mi, Messages::AerialDamageNotify{.damage = static_cast<float>(damage)}.Build());
     if (Hit({false, mi}, damage, false)) {
-      CPacket destroy = Make(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY);
-      destroy.push(0);
-      destroy.push(m.body->ID);
-      destroy.push(m.body->Name);
-      SendTo(mi, std::move(destroy));
+      SendTo(mi, Messages::GameVehicleDestroyNotify{.kind = 0, .value = m.body->ID, .name = m.body->Name}.Build());
       m.body->IsStop = false;
     }
     if (m.body->Health <= 0.0f) Kill(mi, DeathType::AERIAL, {});
@@ -291,12 +279,7 @@ void Match::StrikeAerial() {
     cr.body->Damage(rng_.Range(settings_.aerialDamageMin, settings_.aerialDamageMax), false, 0);
     if (cr.body->Health <= 0.0f) KillCreature(static_cast<int32_t>(c), -1);
   }
-  CPacket marks = Make(PROTOCOL::AERIAL_MINIMAP_NOTIFY);
-  marks.push(0);
-  marks.push(map_->zones[static_cast<size_t>(aerialCentre_)].id);
-  marks.push(static_cast<int32_t>(aerialZones_.size()));
-  for (const int32_t s : aerialZones_) marks.push(map_->zones[static_cast<size_t>(s)].id);
-  SendToAll(marks, false);
+  SendToAll(AerialMarks(false), false);
   aerialStrikeAt_ = -1.0;
   aerialZones_.clear();
   nextAerialAt_ = now_ + settings_.aerialInterval;
@@ -305,13 +288,12 @@ void Match::StrikeAerial() {
 void Match::StepVirus() {
   if (!virusAlerted_ && now_ >= settings_.virusRelease - settings_.virusAlertBefore) {
     virusAlerted_ = true;
-    CPacket packet = Make(PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY);
-    packet.push(static_cast<int32_t>(std::lround(settings_.virusRelease - now_)));
-    SendToAll(packet, false);
+    const auto left = static_cast<int32_t>(std::lround(settings_.virusRelease - now_));
+    SendToAll(Messages::GameZombieVirusAlertNotify{.number = left}.Build(), false);
   }
   if (!virusReleased_ && now_ >= settings_.virusRelease) {
     virusReleased_ = true;
-    SendToAll(Make(PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY), false);
+    SendToAll(Messages::GameZombieVirusStartNotify{}.Build(), false);
     SpawnCreatures();
     for (auto& m : members_)
       if (m.alive && m.standoffAt < 0 && m.battle < 0) m.standoffAt = now_ + settings_.encounterDelay;
@@ -356,13 +338,12 @@ void Match::DropSupplies() {
     }
     SendZoneItems(s);
   }
-  CPacket packet = Make(PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY);
-  packet.push(static_cast<int32_t>(candidates.size()));
-  for (const int32_t s : candidates) packet.push(map_->zones[static_cast<size_t>(s)].id);
-  SendToAll(packet, false);
+  Messages::GameZombieSupplyNotify supply;
+  for (const int32_t s : candidates) supply.zoneIds.push_back(map_->zones[static_cast<size_t>(s)].id);
+  SendToAll(supply.Build(), false);
   if (vaccine && !vaccineAlerted_) {
     vaccineAlerted_ = true;
-    SendToAll(Make(PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY), false);
+    SendToAll(Messages::GameZombieVaccineAlertNotify{}.Build(), false);
   }
 }
 

@@ -22,11 +22,6 @@ using GameStruct::Point;
 using Kestrel::CPacket;
 
 namespace {
-CPacket Result(PROTOCOL id, int32_t result) {
-  CPacket packet = Make(id);
-  packet.push(result);
-  return packet;
-}
 float Or(float value, float fallback) { return value > 0.0f ? value : fallback; }
 
 bool StateAllows(PlayerState allowed, PlayerState now) {
@@ -38,52 +33,54 @@ void Match::OnRequest(int32_t playerId, CPacket& packet) {
   const int32_t m = MemberIndex(playerId);
   if (m < 0 || !started_) return;
   const auto id = static_cast<PROTOCOL>(packet.protocol_id);
-  try {
-    switch (id) {
-      case PROTOCOL::ZONE_PLAYER_MOVE_REQ: OnMove(m, packet); break;
-      case PROTOCOL::ZONE_DATA_REQ: OnZoneData(m, packet); break;
-      case PROTOCOL::ZONE_PICKUP_ITEM_REQ: OnPickup(m, packet); break;
-      case PROTOCOL::ZONE_DROP_ITEM_REQ: OnDrop(m, packet); break;
-      case PROTOCOL::ZONE_MAP_REQ: OnMap(m); break;
-      case PROTOCOL::ZONE_NPC_BATTLE_REQ: OnNpcBattle(m, packet); break;
-      case PROTOCOL::ZONE_SNIPER_SEARCH_REQ: OnSniperSearch(m); break;
-      case PROTOCOL::ZONE_SNIPER_ATTACK_REQ: OnSniperAttack(m, packet); break;
-      case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: OnEquip(m, packet); break;
-      case PROTOCOL::ZONE_PLAYER_STOP_REQ: OnStop(m, packet); break;
-      case PROTOCOL::ZONE_PLAYER_HIDE_REQ: OnHide(m); break;
-      case PROTOCOL::BATTLE_ESCAPE_REQ: OnEscape(m); break;
-      case PROTOCOL::SKILL_USE_REQ: OnSkillUse(m, packet); break;
-      case PROTOCOL::SKILL_BOX_REQ: OnBoxLeave(m); break;
-      case PROTOCOL::TUTORIAL_PROGRESS_REQ: OnTutorialProgress(m, packet); break;
-      // Already in a match: no tutorial now.
-      case PROTOCOL::TUTORIAL_START_REQ: AnswerFailure(m, id); break;
-      default: break;
-    }
-  } catch (const Kestrel::PacketError&) {
-    // A request cut short still gets its answer.
-    AnswerFailure(m, id);
+  // A request is read whole before anything changes; one cut short still gets its answer.
+  const auto with = [&]<class Request>(Request request, void (Match::*handler)(int32_t, const Request&)) {
+    if (request.Read(packet))
+      (this->*handler)(m, request);
+    else
+      AnswerFailure(m, id);
+  };
+  switch (id) {
+    case PROTOCOL::ZONE_PLAYER_MOVE_REQ: with(Messages::ZonePlayerMoveReq{}, &Match::OnMove); break;
+    case PROTOCOL::ZONE_DATA_REQ: with(Messages::ZoneDataReq{}, &Match::OnZoneData); break;
+    case PROTOCOL::ZONE_PICKUP_ITEM_REQ: with(Messages::ZonePickupItemReq{}, &Match::OnPickup); break;
+    case PROTOCOL::ZONE_DROP_ITEM_REQ: with(Messages::ZoneDropItemReq{}, &Match::OnDrop); break;
+    case PROTOCOL::ZONE_MAP_REQ: OnMap(m); break;
+    case PROTOCOL::ZONE_NPC_BATTLE_REQ: with(Messages::ZoneNpcBattleReq{}, &Match::OnNpcBattle); break;
+    case PROTOCOL::ZONE_SNIPER_SEARCH_REQ: OnSniperSearch(m); break;
+    case PROTOCOL::ZONE_SNIPER_ATTACK_REQ: with(Messages::ZoneSniperAttackReq{}, &Match::OnSniperAttack); break;
+    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: with(Messages::ZonePlayerEquipReq{}, &Match::OnEquip); break;
+    case PROTOCOL::ZONE_PLAYER_STOP_REQ: with(Messages::ZonePlayerStopReq{}, &Match::OnStop); break;
+    case PROTOCOL::ZONE_PLAYER_HIDE_REQ: OnHide(m); break;
+    case PROTOCOL::BATTLE_ESCAPE_REQ: OnEscape(m); break;
+    case PROTOCOL::SKILL_USE_REQ: with(Messages::SkillUseReq{}, &Match::OnSkillUse); break;
+    case PROTOCOL::SKILL_BOX_REQ: OnBoxLeave(m); break;
+    case PROTOCOL::TUTORIAL_PROGRESS_REQ: with(Messages::TutorialProgressReq{}, &Match::OnTutorialProgress); break;
+    // Already in a match: no tutorial now.
+    case PROTOCOL::TUTORIAL_START_REQ: AnswerFailure(m, id); break;
+    default: break;
   }
 }
 
 std::optional<CPacket> FailureAnswer(PROTOCOL id) {
   switch (id) {
-    case PROTOCOL::ZONE_PLAYER_MOVE_REQ: return Make(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES);
-    case PROTOCOL::ZONE_PICKUP_ITEM_REQ: return Result(PROTOCOL::ZONE_PICKUP_ITEM_RES, 0);
-    case PROTOCOL::ZONE_DROP_ITEM_REQ: return Result(PROTOCOL::ZONE_DROP_ITEM_RES, 0);
-    case PROTOCOL::ZONE_MAP_REQ: return Result(PROTOCOL::ZONE_MAP_RES, 0);
-    case PROTOCOL::ZONE_NPC_BATTLE_REQ: return Result(PROTOCOL::ZONE_NPC_BATTLE_RES, 0);
-    case PROTOCOL::ZONE_SNIPER_SEARCH_REQ: return Result(PROTOCOL::ZONE_SNIPER_SEARCH_RES, 0);
-    case PROTOCOL::ZONE_SNIPER_ATTACK_REQ: return Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 0);
-    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: return Result(PROTOCOL::ZONE_PLAYER_EQUIP_RES, 0);
-    case PROTOCOL::ZONE_PLAYER_STOP_REQ: return Result(PROTOCOL::ZONE_PLAYER_STOP_RES, 0);
-    case PROTOCOL::ZONE_PLAYER_HIDE_REQ: return Result(PROTOCOL::ZONE_PLAYER_HIDE_RES, 0);
-    case PROTOCOL::BATTLE_ESCAPE_REQ: return Result(PROTOCOL::BATTLE_ESCAPE_RES, 0);
-    case PROTOCOL::SKILL_USE_REQ: return Result(PROTOCOL::SKILL_USE_RES, 0);
-    case PROTOCOL::SKILL_BOX_REQ: return Result(PROTOCOL::SKILL_BOX_RES, 0);
+    case PROTOCOL::ZONE_PLAYER_MOVE_REQ: return Messages::ZonePlayerMoveCancelRes{}.Build();
+    case PROTOCOL::ZONE_PICKUP_ITEM_REQ: return Messages::ZonePickupItemRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_DROP_ITEM_REQ: return Messages::ZoneDropItemRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_MAP_REQ: return Messages::ZoneMapRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_NPC_BATTLE_REQ: return Messages::ZoneNpcBattleRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_SNIPER_SEARCH_REQ: return Messages::ZoneSniperSearchRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_SNIPER_ATTACK_REQ: return Messages::ZoneSniperAttackRes{.outcome = 0}.Build();
+    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: return Messages::ZonePlayerEquipRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_PLAYER_STOP_REQ: return Messages::ZonePlayerStopRes{.result = 0}.Build();
+    case PROTOCOL::ZONE_PLAYER_HIDE_REQ: return Messages::ZonePlayerHideRes{.result = 0}.Build();
+    case PROTOCOL::BATTLE_ESCAPE_REQ: return Messages::BattleEscapeRes{.result = 0}.Build();
+    case PROTOCOL::SKILL_USE_REQ: return Messages::SkillUseRes{.result = 0}.Build();
+    case PROTOCOL::SKILL_BOX_REQ: return Messages::SkillBoxRes{.result = 0}.Build();
     // The start answer has no payload: a refusal is the answer without the
     // match that would follow it.
-    case PROTOCOL::TUTORIAL_START_REQ: return Make(PROTOCOL::TUTORIAL_START_RES);
-    case PROTOCOL::TUTORIAL_PROGRESS_REQ: return Result(PROTOCOL::TUTORIAL_PROGRESS_RES, kNoTutorialStep);
+    case PROTOCOL::TUTORIAL_START_REQ: return Messages::TutorialStartRes{}.Build();
+    case PROTOCOL::TUTORIAL_PROGRESS_REQ: return Messages::TutorialProgressRes{.index = kNoTutorialStep}.Build();
     default: return std::nullopt;
   }
 }
@@ -96,8 +93,8 @@ void Match::AnswerFailure(int32_t m, PROTOCOL id) {
 
 // ---------------------------------------------------------------- zone
 
-void Match::OnMove(int32_t mi, CPacket& p) {
-  const int32_t target = p.pop_int32();
+void Match::OnMove(int32_t mi, const Messages::ZonePlayerMoveReq& request) {
+  const int32_t target = request.zoneId;
   Member& m = members_[static_cast<size_t>(mi)];
   Player& body = *m.body;
   const int32_t slot = map_->Slot(target);
@@ -126,8 +123,8 @@ void Match::OnMove(int32_t mi, CPacket& p) {
   m.moveDoneAt = now_ + std::max(seconds, settings_.tickSeconds);
 }
 
-void Match::OnZoneData(int32_t mi, CPacket& p) {
-  p.pop_int32();  // the zone the client believes it is in; it is told the real one
+// The zone the client names is the one it believes it is in; it is told the real one.
+void Match::OnZoneData(int32_t mi, const Messages::ZoneDataReq&) {
   SendTo(mi, ZoneData(mi));
   if (desc_.tutorial) tutorial_.zoneDataServed = true;
 }
@@ -137,9 +134,9 @@ void Match::OnMap(int32_t mi) {
   SendTo(mi, MapView(mi));
 }
 
-void Match::OnPickup(int32_t mi, CPacket& p) {
-  const int32_t zone = p.pop_int32();
-  const int32_t index = p.pop_int32();
+void Match::OnPickup(int32_t mi, const Messages::ZonePickupItemReq& request) {
+  const int32_t zone = request.zoneId;
+  const int32_t index = request.index;
   Member& m = members_[static_cast<size_t>(mi)];
   auto& inv = *m.body->Inventory;
   auto& floor = zoneItems_[static_cast<size_t>(m.slot)];
@@ -173,18 +170,16 @@ void Match::OnPickup(int32_t mi, CPacket& p) {
     if (item->Type == ItemType::VEST && inv.VestIdx > 0)
       if (auto old = inv.RemoveItem(inv.VestIdx)) putDown.push_back(std::move(old));
   }
-  CPacket reply = Make(PROTOCOL::ZONE_PICKUP_ITEM_RES);
-  reply.push(1);
-  reply.push_object(*item);
+  CPacket reply = Messages::ZonePickupItemRes{.result = 1, .item = {*item, {}}}.Build();
   inv.AddItem(item, true);
   for (auto& old : putDown) floor.push_back(std::move(old));
   SendTo(mi, std::move(reply));
   SendZoneItems(m.slot);
 }
 
-void Match::OnDrop(int32_t mi, CPacket& p) {
-  const int32_t zone = p.pop_int32();
-  const int32_t index = p.pop_int32();
+void Match::OnDrop(int32_t mi, const Messages::ZoneDropItemReq& request) {
+  const int32_t zone = request.zoneId;
+  const int32_t index = request.index;
   Member& m = members_[static_cast<size_t>(mi)];
   auto& inv = *m.body->Inventory;
   if (!m.alive || m.battle >= 0 || zone != map_->zones[static_cast<size_t>(m.slot)].id || !inv.GetItem(index))
@@ -192,17 +187,14 @@ void Match::OnDrop(int32_t mi, CPacket& p) {
   if (index == inv.VehicleIdx) m.body->IsStop = false;
   auto item = inv.RemoveItem(index);
   zoneItems_[static_cast<size_t>(m.slot)].push_back(item);
-  CPacket reply = Make(PROTOCOL::ZONE_DROP_ITEM_RES);
-  reply.push(1);
-  reply.push(index);
-  SendTo(mi, std::move(reply));
+  SendTo(mi, Messages::ZoneDropItemRes{.result = 1, .index = index}.Build());
   SendZoneItems(m.slot);
 }
 
-void Match::OnEquip(int32_t mi, CPacket& p) {
-  const int32_t index = p.pop_int32();
-  const int32_t slot = p.pop_int32();
-  const int32_t equip = p.pop_int32();
+void Match::OnEquip(int32_t mi, const Messages::ZonePlayerEquipReq& request) {
+  const int32_t index = request.index;
+  const int32_t slot = request.slot;
+  const int32_t equip = request.equip;
   Member& m = members_[static_cast<size_t>(mi)];
   auto& inv = *m.body->Inventory;
   const auto item = inv.GetItem(index);
@@ -228,16 +220,11 @@ void Match::OnEquip(int32_t mi, CPacket& p) {
       break;
     default: break;
   }
-  CPacket reply = Make(PROTOCOL::ZONE_PLAYER_EQUIP_RES);
-  reply.push(1);
-  reply.push(index);
-  reply.push(slot);
-  reply.push(equip);
-  SendTo(mi, std::move(reply));
+  SendTo(mi, Messages::ZonePlayerEquipRes{.result = 1, .idx = index, .slot = slot, .equip = equip}.Build());
 }
 
-void Match::OnStop(int32_t mi, CPacket& p) {
-  const int32_t vehicleIdx = p.pop_int32();
+void Match::OnStop(int32_t mi, const Messages::ZonePlayerStopReq& request) {
+  const int32_t vehicleIdx = request.vehicleIdx;
   Member& m = members_[static_cast<size_t>(mi)];
   Player& body = *m.body;
   bool ok = m.alive && m.battle < 0 && !m.moving;
@@ -249,10 +236,7 @@ void Match::OnStop(int32_t mi, CPacket& p) {
   }
   if (!ok) return AnswerFailure(mi, PROTOCOL::ZONE_PLAYER_STOP_REQ);
   body.IsStop = !body.IsStop;
-  CPacket reply = Make(PROTOCOL::ZONE_PLAYER_STOP_RES);
-  reply.push(1);
-  reply.push(body.IsStop ? 1 : 0);
-  SendTo(mi, std::move(reply));
+  SendTo(mi, Messages::ZonePlayerStopRes{.result = 1, .stopped = body.IsStop ? 1 : 0}.Build());
 }
 
 void Match::OnHide(int32_t mi) {
@@ -263,14 +247,11 @@ void Match::OnHide(int32_t mi) {
   if (!ok) return AnswerFailure(mi, PROTOCOL::ZONE_PLAYER_HIDE_REQ);
   body.IsHide = !body.IsHide;
   if (!body.IsHide) m.standoffAt = now_ + settings_.encounterDelay;
-  CPacket reply = Make(PROTOCOL::ZONE_PLAYER_HIDE_RES);
-  reply.push(1);
-  reply.push(body.IsHide ? 1 : 0);
-  SendTo(mi, std::move(reply));
+  SendTo(mi, Messages::ZonePlayerHideRes{.result = 1, .hidden = body.IsHide ? 1 : 0}.Build());
 }
 
-void Match::OnNpcBattle(int32_t mi, CPacket& p) {
-  const int32_t kind = p.pop_int32();
+void Match::OnNpcBattle(int32_t mi, const Messages::ZoneNpcBattleReq& request) {
+  const int32_t kind = request.id;
   Member& m = members_[static_cast<size_t>(mi)];
   int32_t found = -1;
   for (size_t c = 0; c < creatures_.size() && found < 0; ++c)
@@ -278,7 +259,7 @@ void Match::OnNpcBattle(int32_t mi, CPacket& p) {
       found = static_cast<int32_t>(c);
   if (!m.alive || m.battle >= 0 || m.moving || InBox(mi) || found < 0)
     return AnswerFailure(mi, PROTOCOL::ZONE_NPC_BATTLE_REQ);
-  SendTo(mi, Result(PROTOCOL::ZONE_NPC_BATTLE_RES, 1));
+  SendTo(mi, Messages::ZoneNpcBattleRes{.result = 1}.Build());
   StartBattle({false, mi}, {true, found});
 }
 
@@ -324,23 +305,18 @@ void Match::SniperResult(int32_t mi) {
   if (targets.size() > 10) targets.resize(10);
   Member& mm = members_[static_cast<size_t>(mi)];
   mm.sniperTargets.clear();
-  CPacket reply = Make(PROTOCOL::ZONE_SNIPER_SEARCH_RES);
-  reply.push(1);
-  reply.push(static_cast<int32_t>(targets.size()));
+  Messages::ZoneSniperSearchRes reply{.result = 1};
   for (const auto& t : targets) {
-    reply.push(t.name);
-    reply.push(t.id);
-    reply.push(t.subId);
-    reply.push(t.zone);
+    reply.targets.push_back({t.name, t.id, t.subId, t.zone});
     mm.sniperTargets.push_back({t.id, t.subId, t.name, t.zone});
   }
-  SendTo(mi, std::move(reply));
+  SendTo(mi, reply.Build());
 }
 
-void Match::OnSniperAttack(int32_t mi, CPacket& p) {
-  const int32_t id = p.pop_int32();
-  const int32_t subId = p.pop_int32();
-  const int32_t zone = p.pop_int32();
+void Match::OnSniperAttack(int32_t mi, const Messages::ZoneSniperAttackReq& request) {
+  const int32_t id = request.id;
+  const int32_t subId = request.subId;
+  const int32_t zone = request.zone;
   Member& m = members_[static_cast<size_t>(mi)];
   std::erase_if(m.sniperTargets, [&](const auto& t) { return t.ID == id && t.SubID == subId; });
   const auto& weapon = world_->Weapon(WeaponOf({false, mi}));
@@ -363,14 +339,11 @@ void Match::OnSniperAttack(int32_t mi, CPacket& p) {
   const int32_t reach = std::max(0, weapon.Scope - (raining_ ? 1 : 0));
   const Point here = map_->zones[static_cast<size_t>(m.slot)].at;
   if (target.index < 0 || slot < 0 || MapGroup::Distance(here, map_->zones[static_cast<size_t>(slot)].at) > reach) {
-    SendTo(mi, Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 2));
+    SendTo(mi, Messages::ZoneSniperAttackRes{.outcome = 2}.Build());
     return;
   }
   if (!target.creature && (Hidden(target.index) || InBox(target.index))) {
-    CPacket reply = Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 3);
-    reply.push(NameOf(target));
-    reply.push(0);
-    SendTo(mi, std::move(reply));
+    SendTo(mi, Messages::ZoneSniperAttackRes{.outcome = 3, .name = NameOf(target), .isCreature = 0}.Build());
     return;
   }
   inv.RemoveBullet(weapon.BulletID, 1);
@@ -385,27 +358,27 @@ void Match::OnSniperAttack(int32_t mi, CPacket& p) {
   if (m.skillEndsAt > now_ && m.body->Class == PlayerClassType::SNIPER)
     accuracy += Or(world_->Class(PlayerClassType::SNIPER).Value1, 15.0f);
   if (!rng_.Percent(std::clamp(accuracy - dodge, 5.0, 95.0))) {
-    SendTo(mi, Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 4));
-    if (!target.creature) SendTo(target.index, Result(PROTOCOL::GAME_SNIPER_NOTIFY, 0));
+    SendTo(mi, Messages::ZoneSniperAttackRes{.outcome = 4}.Build());
+    if (!target.creature) SendTo(target.index, Messages::GameSniperNotify{.hit = 0}.Build());
     return;
   }
   int32_t damage = rng_.Range(std::min(weapon.MinDamage, weapon.MaxDamage), std::max(weapon.MinDamage, weapon.MaxDamage));
   if (rng_.Percent(weapon.Critical)) damage = static_cast<int32_t>(damage * settings_.criticalFactor);
   damage = std::max(1, static_cast<int32_t>(damage * DamagePercent(target) / 100.0f));
   if (!target.creature) {
-    CPacket notice = Result(PROTOCOL::GAME_SNIPER_NOTIFY, 1);
-    notice.push_float(static_cast<float>(damage));
-    notice.push(map_->zones[static_cast<size_t>(m.slot)].id);
-    SendTo(target.index, std::move(notice));
+    SendTo(target.index, Messages::GameSniperNotify{.hit = 1,
+                                                    .damage = static_cast<float>(damage),
+                                                    .zoneId = map_->zones[static_cast<size_t>(m.slot)].id}
+                             .Build());
   }
   Hit(target, damage, false);
   const bool killed = Body(target).Health <= 0.0f;
-  CPacket reply = Result(PROTOCOL::ZONE_SNIPER_ATTACK_RES, 1);
-  reply.push_float(static_cast<float>(damage));
-  reply.push(NameOf(target));
-  reply.push(target.creature ? 1 : 0);
-  reply.push(killed ? 1 : 0);
-  SendTo(mi, std::move(reply));
+  SendTo(mi, Messages::ZoneSniperAttackRes{.outcome = 1,
+                                           .damage = static_cast<float>(damage),
+                                           .name = NameOf(target),
+                                           .isCreature = target.creature ? 1 : 0,
+                                           .killed = killed ? 1 : 0}
+                 .Build());
   if (killed) {
     if (target.creature) {
       KillCreature(target.index, mi);
@@ -439,19 +412,15 @@ void Match::OnEscape(int32_t mi) {
   const int32_t from = m.slot;
   if (dropAll) DropEverything(body, from, true);
   m.moveTo = rng_.Pick(ways);
-  CPacket reply = Make(PROTOCOL::BATTLE_ESCAPE_RES);
-  reply.push(1);
-  reply.push(dropAll ? 1 : 0);
-  reply.push(body.EscapeCount);
-  SendTo(mi, std::move(reply));
+  SendTo(mi,
+         Messages::BattleEscapeRes{.result = 1, .dropAll = dropAll ? 1 : 0, .escapeCount = body.EscapeCount}.Build());
   const Battle& battle = battles_[static_cast<size_t>(m.battle)];
   const Fighter other = battle.side[0] == Fighter{false, mi} ? battle.side[1] : battle.side[0];
-  CPacket result = Make(PROTOCOL::BATTLE_RESULT_NOTIFY);
-  result.push_int16(static_cast<int16_t>(BattleResult::ESCAPE));
-  result.push(NameOf(other));
-  result.push(IdOf(other));
-  result.push(map_->zones[static_cast<size_t>(m.moveTo)].id);
-  SendTo(mi, std::move(result));
+  SendTo(mi, Messages::BattleResultNotify{.result = BattleResult::ESCAPE,
+                                          .name = NameOf(other),
+                                          .id = IdOf(other),
+                                          .zoneId = map_->zones[static_cast<size_t>(m.moveTo)].id}
+                 .Build());
   ExitBattle(m.battle, mi, BattleResult::ESCAPE);
   body.State = PlayerState::ZONE;
   Arrive(mi, m.moveTo);
@@ -460,9 +429,9 @@ void Match::OnEscape(int32_t mi) {
 
 // ---------------------------------------------------------------- skills
 
-void Match::OnSkillUse(int32_t mi, CPacket& p) {
-  const int32_t kind = p.pop_int32();
-  const int32_t index = p.pop_int32();
+void Match::OnSkillUse(int32_t mi, const Messages::SkillUseReq& request) {
+  const int32_t kind = request.type;
+  const int32_t index = request.index;
   Member& m = members_[static_cast<size_t>(mi)];
   if (!m.alive) return AnswerFailure(mi, PROTOCOL::SKILL_USE_REQ);
   if (kind == 1) {
@@ -503,35 +472,36 @@ void Match::UseConsumable(int32_t mi, const std::shared_ptr<Item>& item) {
       break;
   }
   // Everybody in the zone sees it used.
-  CPacket use = Make(PROTOCOL::SKILL_USE_RES);
-  use.push(1);
-  use.push(1);
-  use.push(static_cast<int32_t>(type));
-  use.push(body.Name);
-  use.push(body.ID);
-  SendToZone(m.slot, use, mi);
+  SendToZone(m.slot,
+             Messages::SkillUseRes{.result = 1, .kind = 1, .type = static_cast<int32_t>(type), .userName = body.Name,
+                                   .userId = body.ID}
+                 .Build(),
+             mi);
   if (type != ConsumableType::LARGE_BOX) body.Inventory->RemoveConsum(type, 1);
 
-  auto effect = [&](auto&&... fields) {
-    CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-    packet.push(1);
-    packet.push(static_cast<int32_t>(type));
-    (packet.push(fields), ...);
-    return packet;
+  const Messages::SkillEffectNotify effect{.kind = 1, .type = static_cast<int32_t>(type)};
+  const auto withState = [&](int32_t state) {
+    auto notice = effect;
+    notice.state = state;
+    notice.userName = body.Name;
+    return notice.Build();
   };
   const double seconds = std::max(1.0, static_cast<double>(Or(kind->Value1, 20.0f))) * settings_.effectScale;
   switch (type) {
     case ConsumableType::LARGE_BOX:
       (*body.ActiveItem)[type] = 1;
       body.IsHide = false;
-      SendTo(mi, effect(0, body.Name));
+      SendTo(mi, withState(0));
       break;
     case ConsumableType::MEDICAL_KIT:
     case ConsumableType::FIRST_AID:
     case ConsumableType::BANDAGE: {
       const auto heal = static_cast<int32_t>(body.MaxHealth * kind->Value1 * 0.01f);
       body.Health = std::min(body.MaxHealth, body.Health + static_cast<float>(heal));
-      SendToZone(m.slot, effect(body.ID, body.Name), mi);
+      auto healed = effect;
+      healed.userId = body.ID;
+      healed.userName = body.Name;
+      SendToZone(m.slot, healed.Build(), mi);
       break;
     }
     case ConsumableType::GRENADE:
@@ -551,13 +521,11 @@ void Match::UseConsumable(int32_t mi, const std::shared_ptr<Item>& item) {
         if (type == ConsumableType::GRENADE) {
           const int32_t base = static_cast<int32_t>(Or(kind->Value1, 35.0f));
           const int32_t damage = std::max(1, base + rng_.Range(0, static_cast<int32_t>(kind->Value2)));
-          CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-          packet.push(1);
-          packet.push(static_cast<int32_t>(type));
-          packet.push(IdOf(t));
-          packet.push(NameOf(t));
-          packet.push(damage);
-          SendToZone(m.slot, packet, mi);
+          auto hit = effect;
+          hit.targetId = IdOf(t);
+          hit.targetName = NameOf(t);
+          hit.damage = damage;
+          SendToZone(m.slot, hit.Build(), mi);
           Hit(t, damage, false);
           if (Body(t).Health <= 0.0f) {
             if (t.creature) KillCreature(t.index, mi);
@@ -573,13 +541,11 @@ void Match::UseConsumable(int32_t mi, const std::shared_ptr<Item>& item) {
         } else {
           // A creature just burns down at once.
           const auto damage = static_cast<int32_t>(Or(kind->Value1, 6.0f) * Or(kind->Value2, 10.0f) / Or(kind->Value3, 2.0f));
-          CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-          packet.push(1);
-          packet.push(static_cast<int32_t>(type));
-          packet.push(0);
-          packet.push(NameOf(t));
-          packet.push(damage);
-          SendTo(mi, packet);
+          auto burn = effect;
+          burn.targetId = 0;
+          burn.targetName = NameOf(t);
+          burn.damage = damage;
+          SendTo(mi, burn.Build());
           Hit(t, damage, false);
           if (Body(t).Health <= 0.0f) KillCreature(t.index, mi);
         }
@@ -589,17 +555,12 @@ void Match::UseConsumable(int32_t mi, const std::shared_ptr<Item>& item) {
     case ConsumableType::WELDER:
       m.repairDoneAt = now_ + std::max(1.0, static_cast<double>(Or(kind->Value2, 8.0f)) * settings_.effectScale);
       m.repairByWelder = true;
-      SendTo(mi, effect(0, body.Name));
+      SendTo(mi, withState(0));
       break;
     case ConsumableType::VACCINE:
       // The client counts Value1 seconds down on its own clock: no scaling.
       m.vaccineUntil = now_ + Or(kind->Value1, 60.0f);
-      SendTo(mi, [&] {
-        CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-        packet.push(1);
-        packet.push(static_cast<int32_t>(type));
-        return packet;
-      }());
+      SendTo(mi, effect.Build());
       break;
     default:
       // Smoke, flash, adrenaline, drink, painkiller: timed, announced when over.
@@ -619,13 +580,11 @@ void Match::UseClassSkill(int32_t mi) {
     ok = vehicle && vehicle->Durability < static_cast<float>(world_->Vehicle(vehicle->ID).Durability);
   if (ok && body.Class == PlayerClassType::CAR_RACER) ok = VehicleRuns(body);
   if (!ok) return AnswerFailure(mi, PROTOCOL::SKILL_USE_REQ);
-  CPacket use = Make(PROTOCOL::SKILL_USE_RES);
-  use.push(1);
-  use.push(0);
-  use.push(static_cast<int32_t>(body.Class));
-  use.push(body.Name);
-  use.push(body.ID);
-  SendToZone(m.slot, use, mi);
+  SendToZone(m.slot,
+             Messages::SkillUseRes{.result = 1, .kind = 0, .type = static_cast<int32_t>(body.Class),
+                                   .userName = body.Name, .userId = body.ID}
+                 .Build(),
+             mi);
   body.IsCoolTime = true;
   m.coolDoneAt = now_ + std::max(1.0, cls.CoolTime * settings_.cooldownScale);
   switch (body.Class) {
@@ -653,13 +612,12 @@ void Match::OnBoxLeave(int32_t mi) {
   if (!m.alive || !InBox(mi)) return AnswerFailure(mi, PROTOCOL::SKILL_BOX_REQ);
   (*m.body->ActiveItem)[ConsumableType::LARGE_BOX] = 0;
   m.body->Inventory->RemoveConsum(ConsumableType::LARGE_BOX, 1);
-  SendTo(mi, Result(PROTOCOL::SKILL_BOX_RES, 1));
-  CPacket packet = Make(PROTOCOL::SKILL_EFFECT_NOTIFY);
-  packet.push(1);
-  packet.push(static_cast<int32_t>(ConsumableType::LARGE_BOX));
-  packet.push(1);
-  packet.push(m.body->Name);
-  SendTo(mi, std::move(packet));
+  SendTo(mi, Messages::SkillBoxRes{.result = 1}.Build());
+  SendTo(mi, Messages::SkillEffectNotify{.kind = 1,
+                                         .type = static_cast<int32_t>(ConsumableType::LARGE_BOX),
+                                         .userName = m.body->Name,
+                                         .state = 1}
+                 .Build());
   m.standoffAt = now_ + settings_.encounterDelay;
 }
 

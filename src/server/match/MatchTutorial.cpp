@@ -20,16 +20,11 @@ constexpr int32_t kOpponent = 1;  // its scripted opponent
 // A client that never asks for the zone after arriving still gets its step.
 constexpr double kArrivalGrace = 2.0;
 
-CPacket StepMessage(int32_t step) {
-  CPacket packet = CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_RES));
-  packet.push(step);
-  return packet;
-}
+CPacket StepMessage(int32_t step) { return Messages::TutorialProgressRes{.index = step}.Build(); }
 
 // A request as it would come off the socket.
 CPacket MoveRequest(int32_t zone) {
-  CPacket packet = CPacket::create(static_cast<int16_t>(PROTOCOL::ZONE_PLAYER_MOVE_REQ));
-  packet.push(zone);
+  CPacket packet = Messages::ZonePlayerMoveReq{.zoneId = zone}.Build();
   packet.record_size();
   CPacket::Bytes bytes(packet.buffer().begin(), packet.buffer().begin() + packet.position);
   return CPacket(std::move(bytes), nullptr);
@@ -127,8 +122,8 @@ int32_t Match::TutorialCreature() const {
   return -1;
 }
 
-void Match::OnTutorialProgress(int32_t mi, CPacket& p) {
-  const int32_t step = p.pop_int32();
+void Match::OnTutorialProgress(int32_t mi, const Messages::TutorialProgressReq& request) {
+  const int32_t step = request.progress;
   const Member& me = members_[static_cast<size_t>(mi)];
   // Only the step being shown leads on; anything else (a repeat, a number
   // out of turn, a report after the end) gets the empty answer.

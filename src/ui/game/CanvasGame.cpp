@@ -7,10 +7,12 @@
 #include <limits>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/RichText.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
+#include "session/Session.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/ScrollCtrl.h"
@@ -21,7 +23,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::ConsumableType;
 using GameStruct::GameMode;
 using GameStruct::ItemType;
@@ -70,7 +71,7 @@ void Enable(const engine::Handle<engine::Button>& b, bool on) {
 
 }  // namespace
 
-engine::Color CanvasGame::InfoColor() { return engine::Color::Grey(IsDarkTheme() ? 0.8f : 0.2f); }
+engine::Color CanvasGame::InfoColor() { return InfoTextColor(); }
 
 void CanvasGame::Awake() { WireButtons(); }
 
@@ -81,10 +82,10 @@ void CanvasGame::WireButtons() {
     b->onClick.AddListener(std::move(f));
   };
   on(btnStop, [this] {
-    if (!DataPlay::HasInstance()) return;
-    auto& play = DataPlay::Instance();
-    auto inv = play.player->Inventory;
-    if (!inv || inv->VehicleIdx <= 0 || play.isEnd) return;
+    if (!Redzone::Find(&Redzone::Session::match)) return;
+    auto& match = Redzone::Session::Current().Match();
+    auto inv = match.player->Inventory;
+    if (!inv || inv->VehicleIdx <= 0 || match.isEnd) return;
     auto vehicle = inv->VehicleItem();
     if (vehicle && vehicle->Durability > 0) {
       if (requests) requests->SendStop();
@@ -93,17 +94,17 @@ void CanvasGame::WireButtons() {
     }
   });
   on(btnSkill, [this] {
-    if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-    auto& play = DataPlay::Instance();
-    auto& player = *play.player;
-    if (!classData.Active || player.IsCoolTime || play.isEnd) return;
+    if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
+    auto& match = Redzone::Session::Current().Match();
+    auto& player = *match.player;
+    if (!classData.Active || player.IsCoolTime || match.isEnd) return;
     if (player.Class == PlayerClassType::MECHANIC) {
       auto vehicle = player.Inventory ? player.Inventory->VehicleItem() : nullptr;
       if (!player.Inventory || player.Inventory->VehicleIdx <= 0 || !vehicle) {
         Log("CODE_CONSUM_NONEVEHICLE");
         return;
       }
-      const auto* record = DataGame::Instance().FindVehicle(vehicle->ID);
+      const auto* record = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
       if (record && vehicle->Durability >= static_cast<float>(record->Durability)) {
         Log("CODE_CONSUM_DURABILITYFULL");
         return;
@@ -119,10 +120,10 @@ void CanvasGame::WireButtons() {
     if (!Ended() && requests) requests->SendMap();
   });
   on(btnSniper, [this] {
-    if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-    auto inv = DataPlay::Instance().player->Inventory;
+    if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
+    auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
-    const auto* record = weapon ? DataGame::Instance().FindWeapon(weapon->ID) : nullptr;
+    const auto* record = weapon ? Redzone::Session::Current().Tables().FindWeapon(weapon->ID) : nullptr;
     if (record && record->Scope > 0 && !Ended()) {
       if (requests) requests->SendSniperSearch();
     } else {
@@ -130,8 +131,8 @@ void CanvasGame::WireButtons() {
     }
   });
   on(btnHide, [this] {
-    if (!DataPlay::HasInstance()) return;
-    if (BoxActive(*DataPlay::Instance().player)) {
+    if (!Redzone::Find(&Redzone::Session::match)) return;
+    if (BoxActive(*Redzone::Session::Current().Match().player)) {
       Log("CODE_BOX_HIDE_USE", true);
     } else if (!Ended() && requests) {
       requests->SendHide();
@@ -155,13 +156,13 @@ void CanvasGame::WireButtons() {
 void CanvasGame::OnEnable() {
   AllPopupClose();
   ShowEffect(EffectType::DEATH, false);
-  const bool haveProfile = DataPlay::HasInstance() && DataGame::HasInstance();
-  if (haveProfile) {
-    auto& play = DataPlay::Instance();
-    auto& game = DataGame::Instance();
-    auto it = game.classData.find(play.player->Class);
+  const bool haveMatch = Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game);
+  if (haveMatch) {
+    auto& match = Redzone::Session::Current().Match();
+    auto& game = Redzone::Session::Current().Tables();
+    auto it = game.classData.find(match.player->Class);
     classData = it == game.classData.end() ? GameStruct::PlayerClass{} : it->second;
-    play.tempMaxKill = 0;
+    match.tempMaxKill = 0;
   }
   consumCooltime = false;
   if (scroll) scroll->Clear();
@@ -172,9 +173,9 @@ void CanvasGame::OnEnable() {
   endTime_ = -1;
   lastMatchRecord.clear();
   MinimapReset();
-  const bool tutorial = haveProfile && DataPlay::Instance().isTutorial;
+  const bool tutorial = haveMatch && Redzone::Session::Current().Match().isTutorial;
   if (tutorialPanel) tutorialPanel->SetActive(tutorial);
-  const GameMode mode = haveProfile ? DataPlay::Instance().player->Mode : GameMode::SURVIVAL;
+  const GameMode mode = haveMatch ? Redzone::Session::Current().Match().player->Mode : GameMode::SURVIVAL;
   SpriteRef picture = mode == GameMode::TEAM ? sprMapTokyo : mode == GameMode::ZOMBIE ? sprMapNewyork : sprMapSeoul;
   if (minimapPicture) minimapPicture->sprite = picture;
   if (mapPicture) mapPicture->sprite = picture;
@@ -189,7 +190,7 @@ void CanvasGame::OnEnable() {
   UIUpdate();
 }
 
-bool CanvasGame::Ended() const { return DataPlay::HasInstance() && DataPlay::Instance().isEnd; }
+bool CanvasGame::Ended() const { return Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isEnd; }
 
 void CanvasGame::Log(const char* key, bool info) {
   if (!scroll) return;
@@ -210,8 +211,8 @@ engine::Routine CanvasGame::ConsumCoolTime(float time) {
 }
 
 void CanvasGame::PressSlot(int k) {
-  if (!DataPlay::HasInstance() || k < 1 || k > 2) return;
-  auto inv = DataPlay::Instance().player->Inventory;
+  if (!Redzone::Find(&Redzone::Session::match) || k < 1 || k > 2) return;
+  auto inv = Redzone::Session::Current().Match().player->Inventory;
   if (!inv) return;
   const int32_t idx = inv->ConsumeIdx[static_cast<std::size_t>(k - 1)];
   if (idx <= 0 || consumCooltime) return;
@@ -221,8 +222,8 @@ void CanvasGame::PressSlot(int k) {
 }
 
 void CanvasGame::ConsumableAction(int32_t itemIndex) {
-  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-  auto& player = *DataPlay::Instance().player;
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
+  auto& player = *Redzone::Session::Current().Match().player;
   auto inv = player.Inventory;
   auto item = inv && itemIndex > 0 ? inv->GetItem(itemIndex) : nullptr;
   if (!item) return;
@@ -252,7 +253,7 @@ void CanvasGame::ConsumableAction(int32_t itemIndex) {
         Log("CODE_CONSUM_NONEVEHICLE");
         return;
       }
-      const auto* record = DataGame::Instance().FindVehicle(vehicle->ID);
+      const auto* record = Redzone::Session::Current().Tables().FindVehicle(vehicle->ID);
       if (record && vehicle->Durability >= static_cast<float>(record->Durability)) {
         Log("CODE_CONSUM_DURABILITYFULL");
         return;
@@ -265,10 +266,10 @@ void CanvasGame::ConsumableAction(int32_t itemIndex) {
 }
 
 void CanvasGame::UIUpdate() {
-  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return;
-  auto& play = DataPlay::Instance();
-  const auto& game = DataGame::Instance();
-  const auto& player = *play.player;
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
+  auto& match = Redzone::Session::Current().Match();
+  const auto& game = Redzone::Session::Current().Tables();
+  const auto& player = *match.player;
   const auto inv = player.Inventory;
   const bool boxActive = BoxActive(player);
 
@@ -412,7 +413,7 @@ void CanvasGame::UIUpdate() {
 
   // 15. Escape button.
   if (btnEscape) {
-    btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !play.isTutorial;
+    btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !match.isTutorial;
     SetText(&btnEscape->node(), "Count", "x" + T::Count(player.EscapeCount));
   }
 
@@ -428,14 +429,14 @@ void CanvasGame::UIUpdate() {
   const std::string name = engine::EscapeRichText(player.Name);
   if (player.Mode == GameMode::TEAM) {
     if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(play.tempBlueRemain), T::Count(play.tempRedRemain),
-                                                          T::Count(play.tempMaxKill)}));
+      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(match.tempBlueRemain), T::Count(match.tempRedRemain),
+                                                          T::Count(match.tempMaxKill)}));
     const char* team = player.TeamType == GameStruct::TeamType::RED ? "Red " : "White ";
     if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
   } else {
     if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(play.tempOrder), T::Count(play.tempStartUser),
-                                                                T::Count(play.tempMaxKill)}));
+      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(match.tempOrder), T::Count(match.tempStartUser),
+                                                                T::Count(match.tempMaxKill)}));
     if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
   }
 }
@@ -482,13 +483,13 @@ void CanvasGame::ChangeMode(UIMode mode) {
   switch (mode) {
     case UIMode::ZONE: {
       bool engineOn = false, hideOn = false;
-      if (DataPlay::HasInstance() && DataGame::HasInstance()) {
-        auto& play = DataPlay::Instance();
-        auto inv = play.player->Inventory;
+      if (Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game)) {
+        auto& match = Redzone::Session::Current().Match();
+        auto inv = match.player->Inventory;
         auto vehicle = inv && inv->VehicleIdx > 0 ? inv->VehicleItem() : nullptr;
-        const auto* record = vehicle ? DataGame::Instance().FindVehicle(vehicle->ID) : nullptr;
+        const auto* record = vehicle ? Redzone::Session::Current().Tables().FindVehicle(vehicle->ID) : nullptr;
         engineOn = record && record->Engine;
-        hideOn = play.currentZone.Hide;
+        hideOn = match.currentZone.Hide;
       }
       Enable(btnStop, engineOn);
       Enable(btnHide, hideOn);
@@ -539,9 +540,9 @@ void CanvasGame::Update(float dt) {
   // 1. Skill state line.
   if (skillCooltime) {
     if (classData.Active) {
-      const bool cooling = DataPlay::HasInstance() && DataPlay::Instance().player->IsCoolTime;
+      const bool cooling = Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->IsCoolTime;
       skillCooltime->SetText(
-          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(DataPlay::Instance().coolTimeRemaining)})
+          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(Redzone::Session::Current().Match().coolTimeRemaining)})
                   : T::Get("CODE_SKILL_READY"));
     } else {
       skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
@@ -565,7 +566,7 @@ void CanvasGame::Update(float dt) {
   // 3. What the notice line shows goes to the match record.
   if (!matchNotices) WatchNotices();
   // 4. Back key.
-  const bool tutorial = DataPlay::HasInstance() && DataPlay::Instance().isTutorial;
+  const bool tutorial = Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isTutorial;
   if (!tutorial && engine::Input::GetKeyDown(engine::Key::Escape) && !BackFlag::PressTopmost(stage().root()))
     AskLeave();
 }

@@ -18,7 +18,8 @@
 #include "model/Item.h"
 #include "model/Point.h"
 #include "model/Records.h"
-#include "ui/game/GameRequests.h"
+#include "protocol/ClientScreens.h"
+#include "session/GameRequests.h"
 
 namespace UI {
 
@@ -26,18 +27,8 @@ class ScrollCtrl;
 struct ScrollData;
 class ButtonCtrl;
 
-enum class UIMode : int { ZONE = 0, BATTLE = 1, PROGRESS = 2, LOBBY = 3, SMOKE = 4 };
-
-enum class EffectType : int {
-  DEATH = 0,
-  AERIAL = 1,
-  RADIO = 2,
-  FIREBOMB = 3,
-  GRENADE = 4,
-  SMOKE = 5,
-  FLASHBOMB = 6,
-  RAIN = 7,
-};
+using Protocol::EffectType;
+using Protocol::UIMode;
 
 // What a verb key does to a bag entry.
 enum class BagVerb { Equip, Drop, Slot1, Slot2 };
@@ -55,7 +46,7 @@ class CanvasGame : public engine::Behaviour {
   static constexpr std::array<const char*, 7> MARKERS = {"Radial", "Aerial", "Supply", "People",
                                                           "Team", "Aerial Bomb", "Me"};
   static constexpr int MINIMAP_SIZE = 15;
-  static constexpr int MAP_CELLS = 25;
+  static constexpr int MAP_CELLS = Protocol::IGameScreen::MAP_CELLS;
   static constexpr float CONSUM_LOCK = 1;
   static constexpr float PEOPLE_TIME = 3;
   static constexpr float SUPPLY_TIME = 15;
@@ -129,7 +120,7 @@ class CanvasGame : public engine::Behaviour {
   NodeRef radioEffect, rainEffect, grenadeEffect, fireEffect, smokeEffect;
 
   // Requests go to the handlers through this; without one a press sends nothing.
-  IGameRequests* requests = nullptr;
+  Redzone::IGameRequests* requests = nullptr;
   // The lobby's review and share prompt and its menu page, run by ToLobby.
   std::function<void()> lobbyReview;
   std::function<void()> lobbyShowPageMenu;

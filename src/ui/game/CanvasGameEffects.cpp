@@ -3,11 +3,13 @@
 #include <cctype>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/RecordTime.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
 #include "platform/Notification.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
@@ -20,7 +22,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::PlayerState;
 namespace T = GameText;
 
@@ -101,7 +102,7 @@ void CanvasGame::EndEffects() {
 }
 
 void CanvasGame::ShowEffect(EffectType type, bool active) {
-  if (type != EffectType::DEATH && DataPlay::HasInstance() && DataPlay::Instance().player->Health <= 0) return;
+  if (type != EffectType::DEATH && Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->Health <= 0) return;
   // A match that has ended shows no more weather or blasts.
   if (type != EffectType::DEATH && Ended()) return;
   switch (type) {
@@ -197,10 +198,10 @@ bool CanvasGame::PressSniperEntry(char32_t letter) {
 }
 
 void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
-  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
   bool sent = false;
-  if (DataPlay::HasInstance() && DataGame::HasInstance()) {
-    auto inv = DataPlay::Instance().player->Inventory;
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game)) {
+    auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
     if (!weapon) {
       // The weapon went away since the search: nothing to shoot with.
@@ -208,7 +209,7 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
       Hide(sniperPanel);
       return;
     }
-    const auto* record = DataGame::Instance().FindWeapon(weapon->ID);
+    const auto* record = Redzone::Session::Current().Tables().FindWeapon(weapon->ID);
     auto ammo = record ? inv->GetBullet(record->BulletID) : nullptr;
     if (ammo && ammo->Count > 0 && requests) {
       requests->SendSniperAttack(target.ID, target.SubID, target.Zone);
@@ -220,8 +221,8 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
 }
 
 void CanvasGame::ShowNPCInfo(const GameStruct::NPC& npc) {
-  if (!npcInfoPanel || !DataGame::HasInstance()) return;
-  const auto& descs = DataGame::Instance().npcDescData;
+  if (!npcInfoPanel || !Redzone::Find(&Redzone::Session::game)) return;
+  const auto& descs = Redzone::Session::Current().Tables().npcDescData;
   auto it = descs.find(npc.DescID);
   if (it == descs.end()) return;
   const GameStruct::NPCDesc& desc = it->second;
@@ -253,7 +254,7 @@ void CanvasGame::ShowNPCWarning(int32_t id) {
 }
 
 void CanvasGame::ShowResultPopup(const std::string& detail, bool death, const std::string& cause) {
-  if (DataPlay::HasInstance()) endTime_ = DataPlay::Instance().playTime;
+  if (Redzone::Find(&Redzone::Session::match)) endTime_ = Redzone::Session::Current().Match().playTime;
   StartCoroutine(ResultRoutine(detail, death, cause));
 }
 
@@ -296,7 +297,7 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
 void CanvasGame::ToLobby(float time) { StartCoroutine(LobbyRoutine(time)); }
 
 void CanvasGame::AskLeave() {
-  if (!DataPlay::HasInstance() || Ended() || DataPlay::Instance().isTutorial) return;
+  if (!Redzone::Find(&Redzone::Session::match) || Ended() || Redzone::Session::Current().Match().isTutorial) return;
   engine::Handle<CanvasGame> self(this);
   Popup::Show(T::Get("UI_POPUP_LEAVE_MATCH"), [self] {
     if (self) self->LeaveMatch();
@@ -304,37 +305,38 @@ void CanvasGame::AskLeave() {
 }
 
 void CanvasGame::LeaveMatch() {
-  if (!DataPlay::HasInstance() || Ended()) return;
-  auto& play = DataPlay::Instance();
+  if (!Redzone::Find(&Redzone::Session::profile) || Ended()) return;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
   if (requests) requests->SendLeaveMatch();
   // From here on the match's messages are not this player's any more.
-  play.isDeath = true;
-  play.isEnd = true;
+  match.isDeath = true;
+  match.isEnd = true;
   ChangeMode(UIMode::LOBBY);
   AllPopupClose();
   EndEffects();
   // The match's own file, as a finished match gets at its result.
   RecordLeftMatch();
   // Counted as a match played, as a death is.
-  if (!play.isTutorial) play.RecordMatchLost();
+  if (!match.isTutorial) profile.RecordMatchLost(match);
   left_ = true;
   ToLobby(0);
 }
 
 engine::Routine CanvasGame::LobbyRoutine(float time) {
   co_await engine::WaitForSeconds{time};
-  if (DataPlay::HasInstance()) DataPlay::Instance().player->State = PlayerState::LOBBY;
+  if (auto* match = Redzone::Find(&Redzone::Session::match)) match->player->State = PlayerState::LOBBY;
   EndEffects();
   // Hiding the screen stops this routine once it returns; the rest runs now.
   node().SetActive(false);
   if (canvasLobby) canvasLobby->SetActive(true);
   // A match left early may still have news on the way: it stays over for
   // this player until the next one starts.
-  if (DataPlay::HasInstance() && !left_) {
-    DataPlay::Instance().isDeath = false;
-    DataPlay::Instance().isEnd = false;
+  if (Redzone::Find(&Redzone::Session::match) && !left_) {
+    Redzone::Session::Current().Match().isDeath = false;
+    Redzone::Session::Current().Match().isEnd = false;
   }
-  if (Platform::Notification::HasInstance()) Platform::Notification::Instance().Clear();
+  if (auto* notices = Redzone::Find(&Redzone::Session::notices)) notices->Clear();
   // A player who walked out is not asked for a review.
   if (lobbyReview && !left_) lobbyReview();
   left_ = false;

@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/game/GameWidgets.h"
@@ -15,7 +17,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::ConsumableType;
 using GameStruct::ItemType;
 using GameStruct::PlayerState;
@@ -102,8 +103,8 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
                true);
   }
 
-  if (list && DataPlay::HasInstance() && DataGame::HasInstance()) {
-    if (auto inv = DataPlay::Instance().player->Inventory) {
+  if (list && Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game)) {
+    if (auto inv = Redzone::Session::Current().Match().player->Inventory) {
       int n = 0;
       for (const auto& item : inv->ItemList)
         if (item && item->Type == type)
@@ -137,14 +138,14 @@ bool CanvasGame::PressBagEntry(char32_t letter, BagVerb verb) {
 }
 
 engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::Item>& item, engine::Node* list) {
-  auto& play = DataPlay::Instance();
-  const auto& game = DataGame::Instance();
-  const auto& player = *play.player;
+  auto& match = Redzone::Session::Current().Match();
+  const auto& game = Redzone::Session::Current().Tables();
+  const auto& player = *match.player;
   const auto& inv = *player.Inventory;
   const bool battle = player.State == PlayerState::BATTLE;
-  const int32_t zone = play.currentZone.ID;
+  const int32_t zone = match.currentZone.ID;
   const int32_t index = item->Index;
-  IGameRequests* req = requests;
+  Redzone::IGameRequests* req = requests;
   auto equip = [req](int32_t idx, int32_t slot, bool on) {
     return [req, idx, slot, on] {
       if (req) req->SendPlayerEquip(idx, slot, on);
@@ -271,7 +272,7 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
 
   for (engine::Button* b : entry->GetComponentsInChildren<engine::Button>(true))
     b->onClick.AddListener([] {
-      if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
     });
 
   SetPart(entry, "Name", name);

@@ -1,15 +1,16 @@
 // The minimap (15 x 15 cells with their markers), the 5 x 5 map panel and the
 // current zone line.
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::GameMode;
 namespace T = GameText;
 
@@ -21,8 +22,8 @@ engine::Image* OwnImage(engine::Node* cell) { return cell ? cell->GetComponent<e
 
 engine::Node* CanvasGame::GetMinimapChild(GameStruct::Point point) const {
   if (!minimapContent) return nullptr;
-  if (DataPlay::HasInstance() && DataPlay::Instance().player->Mode == GameMode::ZOMBIE) point = point + GameStruct::Point(3, 3);
-  if (DataPlay::HasInstance()) point = point - DataPlay::Instance().roomOffset;
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->Mode == GameMode::ZOMBIE) point = point + GameStruct::Point(3, 3);
+  if (Redzone::Find(&Redzone::Session::match)) point = point - Redzone::Session::Current().Match().roomOffset;
   // A point off the grid has no cell (rather than wrapping onto another row).
   if (point.X < 0 || point.Y < 0 || point.X >= MINIMAP_SIZE || point.Y >= MINIMAP_SIZE) return nullptr;
   const int n = point.X + MINIMAP_SIZE * point.Y;
@@ -32,8 +33,8 @@ engine::Node* CanvasGame::GetMinimapChild(GameStruct::Point point) const {
 engine::Node* CanvasGame::Marker(engine::Node* cell, const char* name) const { return cell ? cell->Find(name) : nullptr; }
 
 engine::Node* CanvasGame::ZoneCell(int32_t zoneId) const {
-  if (!DataPlay::HasInstance() || !DataGame::HasInstance()) return nullptr;
-  const auto* zone = DataGame::Instance().FindZone(DataPlay::Instance().currentZone.Group, zoneId);
+  if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return nullptr;
+  const auto* zone = Redzone::Session::Current().Tables().FindZone(Redzone::Session::Current().Match().currentZone.Group, zoneId);
   return zone ? GetMinimapChild(zone->Coordinate) : nullptr;
 }
 
@@ -45,8 +46,8 @@ void CanvasGame::MinimapReset() {
   }
   prevMe.reset();
   prevZoneList.clear();
-  if (!DataPlay::HasInstance()) return;
-  for (const GameStruct::Point& p : DataPlay::Instance().deactiveZone)
+  if (!Redzone::Find(&Redzone::Session::match)) return;
+  for (const GameStruct::Point& p : Redzone::Session::Current().Match().deactiveZone)
     if (auto* img = OwnImage(GetMinimapChild(p))) img->SetEnabled(true);
 }
 
@@ -79,8 +80,8 @@ void CanvasGame::UpdateMinimapRadial(int left, int right, int top, int down) {
 void CanvasGame::UpdateMinimapMe() {
   if (prevMe) prevMe->SetActive(false);
   prevMe.reset();
-  if (!DataPlay::HasInstance()) return;
-  if (engine::Node* me = Marker(GetMinimapChild(DataPlay::Instance().currentZone.Coordinate), "Me")) {
+  if (!Redzone::Find(&Redzone::Session::match)) return;
+  if (engine::Node* me = Marker(GetMinimapChild(Redzone::Session::Current().Match().currentZone.Coordinate), "Me")) {
     me->SetActive(true);
     prevMe = me;
   }
@@ -90,8 +91,8 @@ void CanvasGame::UpdateMinimapTeam(const std::vector<int32_t>& zoneList) {
   for (const NodeRef& m : prevZoneList)
     if (m) m->SetActive(false);
   prevZoneList.clear();
-  if (!DataPlay::HasInstance()) return;
-  const int32_t own = DataPlay::Instance().player->ZoneID;
+  if (!Redzone::Find(&Redzone::Session::match)) return;
+  const int32_t own = Redzone::Session::Current().Match().player->ZoneID;
   for (int32_t id : zoneList) {
     if (id == own) continue;
     if (engine::Node* m = Marker(ZoneCell(id), "Team")) {
@@ -127,11 +128,11 @@ void CanvasGame::UpdateMinimapSupply(int32_t zoneId) {
 bool CanvasGame::MapShown() const { return mapPanel && mapPanel->activeSelf(); }
 
 void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
-  const bool haveData = DataPlay::HasInstance() && DataGame::HasInstance();
-  const int32_t group = haveData ? DataPlay::Instance().currentZone.Group : 0;
-  const int32_t own = haveData ? DataPlay::Instance().player->ZoneID : 0;
+  const bool haveData = Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game);
+  const int32_t group = haveData ? Redzone::Session::Current().Match().currentZone.Group : 0;
+  const int32_t own = haveData ? Redzone::Session::Current().Match().player->ZoneID : 0;
   auto zoneName = [&](int32_t id) -> std::string {
-    const auto* z = haveData ? DataGame::Instance().FindZone(group, id) : nullptr;
+    const auto* z = haveData ? Redzone::Session::Current().Tables().FindZone(group, id) : nullptr;
     return z ? T::Get(z->NameAlias) : "X";
   };
   const int cells = mapGrid ? mapGrid->childCount() : 0;

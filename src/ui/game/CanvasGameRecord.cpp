@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/RichText.h"
 #include "model/Enums.h"
 #include "platform/Notification.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/log/ScrollCtrl.h"
@@ -16,7 +18,6 @@
 namespace UI {
 
 using Data::DataGame;
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::Item;
 using GameStruct::ItemType;
@@ -25,8 +26,8 @@ namespace T = GameText;
 namespace {
 
 std::string ItemName(const Item& item) {
-  if (!DataGame::HasInstance()) return {};
-  const std::string* alias = DataGame::Instance().FindNameAlias(item);
+  if (!Redzone::Find(&Redzone::Session::game)) return {};
+  const std::string* alias = Redzone::Session::Current().Tables().FindNameAlias(item);
   return alias ? T::Get(*alias) : std::string();
 }
 
@@ -84,8 +85,8 @@ void CanvasGame::NoteLogEntry(const ScrollData& entry) {
     case ScrollType::NPC_SAMPLE: {
       std::string name;
       if (entry.item) name = ItemLine(*entry.item);
-      if (entry.npc && DataGame::HasInstance())
-        if (const auto* npc = DataGame::Instance().FindNPC(entry.npc->SubID)) name = T::Get(npc->NameAlias);
+      if (entry.npc && Redzone::Find(&Redzone::Session::game))
+        if (const auto* npc = Redzone::Session::Current().Tables().FindNPC(entry.npc->SubID)) name = T::Get(npc->NameAlias);
       if (name.empty()) break;
       if (!listTitle_.empty()) matchLog_.push_back(std::exchange(listTitle_, {}));
       matchLog_.push_back("  ▸ " + name);
@@ -99,12 +100,12 @@ void CanvasGame::NoteLogEntry(const ScrollData& entry) {
 }
 
 void CanvasGame::WatchNotices() {
-  if (!Platform::Notification::HasInstance()) return;
-  auto& line = Platform::Notification::Instance();
+  if (!Redzone::Find(&Redzone::Session::notices)) return;
+  auto& line = Redzone::Session::Current().Notices();
   // The line restarts its clock for every notice it puts up.
   const float elapse = line.elapse;
   if (noticeElapse_ >= 0 && elapse < noticeElapse_ && line.notifyText) {
-    const float time = DataPlay::HasInstance() ? DataPlay::Instance().playTime : 0.f;
+    const float time = Redzone::Find(&Redzone::Session::match) ? Redzone::Session::Current().Match().playTime : 0.f;
     seenNotices_.push_back({time, engine::StripRichText(line.notifyText->text())});
   }
   noticeElapse_ = elapse;
@@ -124,19 +125,19 @@ Data::MatchRecord CanvasGame::BuildMatchRecord(const std::string& result, const 
   } else {
     r.notices = seenNotices_;
     // Those still waiting for the line belong to the match too.
-    const float now = DataPlay::HasInstance() ? DataPlay::Instance().playTime : 0.f;
-    if (Platform::Notification::HasInstance())
-      for (const std::string& text : Platform::Notification::Instance().textQueue)
+    const float now = Redzone::Find(&Redzone::Session::match) ? Redzone::Session::Current().Match().playTime : 0.f;
+    if (Redzone::Find(&Redzone::Session::notices))
+      for (const std::string& text : Redzone::Session::Current().Notices().textQueue)
         r.notices.push_back({now, engine::StripRichText(text)});
   }
-  if (!DataPlay::HasInstance()) return r;
-  const auto& play = DataPlay::Instance();
-  const auto& player = *play.player;
+  if (!Redzone::Find(&Redzone::Session::match)) return r;
+  const auto& match = Redzone::Session::Current().Match();
+  const auto& player = *match.player;
   r.player = player.Name;
   r.mode = ModeName(player.Mode);
-  r.city = CityName(play.currentZone.Group, player.Mode);
-  r.survivalSeconds = endTime_ >= 0 ? endTime_ : play.playTime;
-  r.kills = play.tempMaxKill;
+  r.city = CityName(match.currentZone.Group, player.Mode);
+  r.survivalSeconds = endTime_ >= 0 ? endTime_ : match.playTime;
+  r.kills = match.tempMaxKill;
   if (const auto& inv = player.Inventory) {
     auto equipped = [&](const char* key, const std::shared_ptr<Item>& item) {
       if (item) r.equipment.push_back(T::Get(key) + ": " + ItemLine(*item));
@@ -156,7 +157,7 @@ Data::MatchRecord CanvasGame::BuildMatchRecord(const std::string& result, const 
 std::filesystem::path CanvasGame::WriteRecord(const std::string& result, const std::string& cause) {
   lastMatchRecord.clear();
   if (matchRecordDir.empty() || matchRecordKeep <= 0) return {};
-  if (DataPlay::HasInstance() && DataPlay::Instance().isTutorial) return {};
+  if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isTutorial) return {};
   std::string error;
   lastMatchRecord = Data::WriteMatchRecord(matchRecordDir, BuildMatchRecord(result, cause), matchRecordKeep, &error);
   if (lastMatchRecord.empty()) spdlog::warn("match record: {}", error);

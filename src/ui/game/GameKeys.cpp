@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameText.h"
 #include "ui/log/LogLists.h"
@@ -215,7 +217,7 @@ void GameKeyRouter::Act(GameAction verb, char32_t letter) {
 bool GameKeyRouter::OnKey(const engine::KeyEvent& e) {
   CanvasGame* game = canvas.get();
   // Nothing to act on once the match is over: the result takes any key.
-  const bool over = Data::DataPlay::HasInstance() && Data::DataPlay::Instance().isEnd;
+  const bool over = Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().isEnd;
   if (!game || over || ModalOpen()) {
     Cancel();
     return false;

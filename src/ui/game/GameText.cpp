@@ -6,17 +6,18 @@
 
 #include "data/DataText.h"
 #include "engine/Unicode.h"
+#include "session/Session.h"
 
 namespace UI::GameText {
 
 std::string Get(std::string_view key) {
-  if (!Data::DataText::HasInstance()) return std::string(key);
-  return Data::DataText::Instance().GetText(key);
+  if (!Redzone::Find(&Redzone::Session::text)) return std::string(key);
+  return Redzone::Session::Current().Texts().GetText(key);
 }
 
 std::string Value(std::string_view key, const std::vector<std::string>& values) {
-  if (!Data::DataText::HasInstance()) return std::string(key);
-  return Data::DataText::Instance().GetTextValue(key, values);
+  if (!Redzone::Find(&Redzone::Session::text)) return std::string(key);
+  return Redzone::Session::Current().Texts().GetTextValue(key, values);
 }
 
 namespace {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "session/Session.h"
 #include "ui/game/GameText.h"
 
 namespace UI {
 
 namespace {
 const Platform::Notification* Notices() {
-  return Platform::Notification::HasInstance() ? &Platform::Notification::Instance() : nullptr;
+  return Redzone::Find(&Redzone::Session::notices);
 }
 }  // namespace
 
@@ -34,7 +35,7 @@ void NoticeHistory::Toggle() {
 }
 
 void NoticeHistory::OnEnable() {
-  if (Platform::Notification::HasInstance()) Platform::Notification::Instance().ClearHistory();
+  if (auto* notices = Redzone::Find(&Redzone::Session::notices)) notices->ClearHistory();
   if (engine::Node* p = panel.get()) p->SetActive(false);
   shown_ = 0;
 }

@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Input.h"
 #include "engine/Stage.h"
@@ -17,6 +18,7 @@
 #include "protocol/StateIntro.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateTutorial.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/Popup.h"
@@ -26,14 +28,11 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using Data::DataText;
 using GameStruct::Language;
 using GameStruct::PlayerState;
 
 namespace {
-CanvasLobby* g_instance = nullptr;
-
 void SetShown(const engine::Handle<engine::Node>& node, bool shown) {
   if (node) node->SetActive(shown);
 }
@@ -50,14 +49,9 @@ void MoveFirst(engine::Node& list, const char* name) {
 CanvasLobby::CanvasLobby(LobbyServices services, LobbyAddresses addresses)
     : services_(std::move(services)), addresses_(std::move(addresses)) {}
 
-CanvasLobby::~CanvasLobby() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-CanvasLobby* CanvasLobby::Instance() { return g_instance; }
+CanvasLobby::~CanvasLobby() = default;
 
 void CanvasLobby::Awake() {
-  g_instance = this;
   SetShown(pageTouch, true);
   SetShown(pageTopBattery, false);
   SetShown(pageTopTime, false);
@@ -84,17 +78,17 @@ void CanvasLobby::Awake() {
 }
 
 void CanvasLobby::OnEnable() {
-  if (DataPlay::HasInstance()) DataPlay::Instance().Save();
+  if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
   SetShown(winNotify, false);
   if (backgroundImg && !sprBackground.empty()) {
     std::uniform_int_distribution<std::size_t> pick(0, sprBackground.size() - 1);
     backgroundImg->sprite = sprBackground[pick(rng)];
   }
-  if (survivalDayText && DataPlay::HasInstance()) {
+  if (survivalDayText && Redzone::Find(&Redzone::Session::profile)) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();
-    const int day = SurvivalDay(DataPlay::Instance().startDay, now);
+    const int day = SurvivalDay(Redzone::Session::Current().Profile().startDay, now);
     survivalDayText->SetText(
-        DataText::HasInstance() ? DataText::Instance().GetTextValue("CODE_SURVIVAL_DAY", {std::to_string(day)})
+        Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetTextValue("CODE_SURVIVAL_DAY", {std::to_string(day)})
                                 : std::to_string(day));
   }
   UpdateStatusLine();
@@ -151,7 +145,7 @@ void CanvasLobby::Update(float) {
 }
 
 void CanvasLobby::PlayButton() {
-  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayButton();
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
 }
 
 void CanvasLobby::HidePopups() {
@@ -180,7 +174,7 @@ void CanvasLobby::ApplyRow(const PageRow& row) {
 }
 
 void CanvasLobby::TouchStart() {
-  auto& store = DataPlay::Instance().Store();
+  auto& store = Redzone::Session::Current().Profile().Store();
   if (auto name = store.GetString(Data::SaveKey::NAME)) {
     Protocol::StateIntro::SendConnect(*name);
   } else {
@@ -188,7 +182,7 @@ void CanvasLobby::TouchStart() {
     SetShown(pageNewGame, true);
     if (newGameInput) newGameInput->ActivateInputField();
   }
-  if (!Protocol::NetworkManager::HasInstance() || !Protocol::NetworkManager::Instance().IsConnected())
+  if (!Redzone::Find(&Redzone::Session::network) || !Redzone::Session::Current().Network().IsConnected())
     Popup::Show(Localize("CODE_POPUP_SERVER"), [] { engine::Application::Quit(); });
 }
 
@@ -209,23 +203,24 @@ void CanvasLobby::Rename() {
 
 void CanvasLobby::ShowPageMenu() {
   PlayButton();
-  auto& play = DataPlay::Instance();
-  play.player->State = PlayerState::LOBBY;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::LOBBY;
   ApplyRow({0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // Asked once a run: closing the prompt answers neither way and saves
   // nothing, so the next run asks again.
-  if (!play.record.Tutorial && !tutorialAsked_) {
+  if (!profile.record.Tutorial && !tutorialAsked_) {
     tutorialAsked_ = true;
     Popup::Show(
         Localize("CODE_POPUP_TUTORIAL"),
         [] {
           Protocol::StateTutorial::SendStartTutorial();
-          auto& p = DataPlay::Instance();
+          auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
         },
         [] {
-          auto& p = DataPlay::Instance();
+          auto& p = Redzone::Session::Current().Profile();
           p.record.Tutorial = true;
           p.Save();
         });
@@ -233,39 +228,40 @@ void CanvasLobby::ShowPageMenu() {
   UpdateProfile();
   // The channel's recent lines once: later lines reach the log as they are
   // said, in every state, and a second fetch would repeat the recent ones.
-  if (!chatFetched_ && Protocol::NetworkManager::HasInstance()) {
+  if (!chatFetched_ && Redzone::Find(&Redzone::Session::network)) {
     Protocol::StateLobby::SendGetChat();
     chatFetched_ = true;
   }
 }
 
 void CanvasLobby::UpdateProfile() {
-  auto& play = DataPlay::Instance();
-  const int32_t exp = play.record.Exp;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  const int32_t exp = profile.record.Exp;
   int32_t level = 1;
   int32_t next = 0;
   float progress = 0;
-  if (Data::DataGame::HasInstance()) {
-    const auto& game = Data::DataGame::Instance();
+  if (Redzone::Find(&Redzone::Session::game)) {
+    const auto& game = Redzone::Session::Current().Tables();
     level = game.GetLevel(exp);
     next = game.GetNextExp(level);
     progress = game.GetExpProgress(exp);
   }
-  if (nameText) nameText->SetText(play.player->Name);
+  if (nameText) nameText->SetText(match.player->Name);
   if (levelText) levelText->SetText("Lv" + std::to_string(level));
   if (expText) expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
   if (expBar) expBar->fillAmount = progress;
 }
 
 void CanvasLobby::ShowPageMenuRoom() {
-  if (DataPlay::Instance().inRoom)
+  if (Redzone::Session::Current().Match().inRoom)
     MenuRoom();
   else
     ShowPageMenu();
 }
 
 void CanvasLobby::MenuStartRoom() {
-  if (DataPlay::Instance().inRoom)
+  if (Redzone::Session::Current().Match().inRoom)
     MenuRoom();
   else
     MenuStart();
@@ -308,54 +304,54 @@ void CanvasLobby::MenuStart() {
   PlayButton();
   ApplyRow({-1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1});
   SetShown(nationInfoPopup, false);
-  DataPlay::Instance().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::MenuPracticeStart() {
   MenuStart();
-  DataPlay::Instance().isPractice = true;
+  Redzone::Session::Current().Match().isPractice = true;
 }
 
 void CanvasLobby::MenuSetting() {
-  auto& play = DataPlay::Instance();
-  if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(play.optVibration);
-  if (notifyToggle) notifyToggle->SetIsOnWithoutNotify(play.optNotify);
+  auto& profile = Redzone::Session::Current().Profile();
+  if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(profile.optVibration);
+  if (notifyToggle) notifyToggle->SetIsOnWithoutNotify(profile.optNotify);
   SetShown(popupOption, true);
 }
 
 void CanvasLobby::OptionVibration(bool value) {
-  auto& play = DataPlay::Instance();
-  play.optVibration = value;
-  play.Save();
+  auto& profile = Redzone::Session::Current().Profile();
+  profile.optVibration = value;
+  profile.Save();
 }
 
 void CanvasLobby::OptionNotify(bool value) {
-  auto& play = DataPlay::Instance();
-  play.optNotify = value;
-  play.Save();
+  auto& profile = Redzone::Session::Current().Profile();
+  profile.optNotify = value;
+  profile.Save();
 }
 
 void CanvasLobby::ShowSkinPopup() {
-  const bool dark = DataPlay::Instance().optBlack;
+  const bool dark = Redzone::Session::Current().Profile().optBlack;
   SetShown(skinBlackMark, dark);
   SetShown(skinWhiteMark, !dark);
   SetShown(popupSkin, true);
 }
 
 void CanvasLobby::SetSkin(bool black) {
-  auto& play = DataPlay::Instance();
-  const bool changed = play.optBlack != black;
-  play.optBlack = black;
+  auto& profile = Redzone::Session::Current().Profile();
+  const bool changed = profile.optBlack != black;
+  profile.optBlack = black;
   SetShown(skinBlackMark, black);
   SetShown(skinWhiteMark, !black);
-  play.Save();
+  profile.Save();
   if (changed && services_.themeChanged) services_.themeChanged();
 }
 
 void CanvasLobby::RestartLang() {
   Popup::Show(Localize("CODE_POPUP_LANG_RESTART"), [] { engine::Application::Quit(); });
-  if (langDropdown && DataText::HasInstance())
-    DataText::Instance().SetLanguage(static_cast<Language>(langDropdown->value()));
+  if (langDropdown && Redzone::Find(&Redzone::Session::text))
+    Redzone::Session::Current().Texts().SetLanguage(static_cast<Language>(langDropdown->value()));
 }
 
 void CanvasLobby::MenuTutorial() {
@@ -380,13 +376,15 @@ void CanvasLobby::GameRecommandLumen() {
 void CanvasLobby::ReviewFiveUnder() { Popup::Show(Localize("CODE_POPUP_REVIEW_UNDER")); }
 
 void CanvasLobby::CloudSave() {
-  if (Platform::AccountService::HasInstance())
-    Platform::AccountService::Instance().SaveRecord(DataPlay::Instance());
+  if (Redzone::Find(&Redzone::Session::account))
+    Redzone::Session::Current().Account().SaveRecord(Redzone::Session::Current().Profile(),
+                                                     Redzone::Session::Current().Match());
 }
 
 void CanvasLobby::CloudLoad() {
-  if (Platform::AccountService::HasInstance())
-    Platform::AccountService::Instance().LoadRecord(DataPlay::Instance());
+  if (Redzone::Find(&Redzone::Session::account))
+    Redzone::Session::Current().Account().LoadRecord(Redzone::Session::Current().Profile(),
+                                                     Redzone::Session::Current().Match());
 }
 
 void CanvasLobby::MenuQuit() {
@@ -394,14 +392,15 @@ void CanvasLobby::MenuQuit() {
 }
 
 void CanvasLobby::Review() {
-  auto& play = DataPlay::Instance();
-  if (play.isTutorial) return;
+  auto& profile = Redzone::Session::Current().Profile();
+  auto& match = Redzone::Session::Current().Match();
+  if (match.isTutorial) return;
   int32_t played = 0;
-  for (const auto& [mode, count] : play.record.ModePlay) played += count;
-  if (play.tempOrder <= 1 && !play.record.Review) {
+  for (const auto& [mode, count] : profile.record.ModePlay) played += count;
+  if (match.tempOrder <= 1 && !profile.record.Review) {
     SetShown(popupReview, true);
-    play.record.Review = true;
-  } else if (played >= 3 && !play.record.Share) {
+    profile.record.Review = true;
+  } else if (played >= 3 && !profile.record.Share) {
     const std::string link = addresses_.share.empty() ? addresses_.store : addresses_.share;
     Popup::Show(
         Localize("CODE_POPUP_SHARE"),
@@ -410,11 +409,11 @@ void CanvasLobby::Review() {
                                      [](const std::string& content) { Popup::Show(content); });
         },
         [] {});
-    play.record.Share = true;
+    profile.record.Share = true;
   } else {
     return;
   }
-  play.Save();
+  profile.Save();
 }
 
 void CanvasLobby::ShowPopup(const std::string& text, Action ok, Action cancel, const std::string& okKey,
@@ -427,8 +426,8 @@ void CanvasLobby::OpenStorePage() { Open(addresses_.store); }
 void CanvasLobby::QuitApplication() { engine::Application::Quit(); }
 
 void CanvasLobby::GameScreenUpdate() {
-  if (!Data::DataPlay::HasInstance()) return;
-  auto* game = Data::DataPlay::Instance().GetCanvas<CanvasGame>();
+  if (!Redzone::Find(&Redzone::Session::profile)) return;
+  auto* game = Redzone::Session::Current().gameScreen.get();
   if (game && game->node().activeInHierarchy()) game->UIUpdate();
 }
 

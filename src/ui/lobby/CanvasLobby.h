@@ -45,9 +45,6 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   CanvasLobby(LobbyServices services, LobbyAddresses addresses);
   ~CanvasLobby() override;
 
-  // The lobby of the running scene, or nullptr.
-  static CanvasLobby* Instance();
-
   // Buttons.
   void TouchStart();
   void NewGameStart();

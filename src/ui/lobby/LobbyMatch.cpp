@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/ObjectPool.h"
@@ -16,7 +18,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::PlayerClassType;
 using GameStruct::PlayerState;
@@ -62,8 +63,8 @@ const char* RoomCityText(GameMode mode) {
 
 // A class's localized name; empty for a class the table does not have.
 std::string ClassName(PlayerClassType type) {
-  if (!Data::DataGame::HasInstance()) return {};
-  const auto& classes = Data::DataGame::Instance().classData;
+  if (!Redzone::Find(&Redzone::Session::game)) return {};
+  const auto& classes = Redzone::Session::Current().Tables().classData;
   auto it = classes.find(type);
   return it == classes.end() ? std::string() : Localize(it->second.NameAlias);
 }
@@ -76,8 +77,8 @@ std::shared_ptr<const engine::Sprite> At(const V& sprites, int index) {
 }  // namespace
 
 void CanvasLobby::BuildClassList() {
-  if (!classListParent || !Data::DataGame::HasInstance()) return;
-  const auto& game = Data::DataGame::Instance();
+  if (!classListParent || !Redzone::Find(&Redzone::Session::game)) return;
+  const auto& game = Redzone::Session::Current().Tables();
   int index = 0;
   for (int raw = 0; GameStruct::IsEnumValue<PlayerClassType>(raw); ++raw) {
     const auto type = static_cast<PlayerClassType>(raw);
@@ -104,8 +105,8 @@ void CanvasLobby::BuildClassList() {
 
 void CanvasLobby::SelectCity(GameMode mode) {
   PlayButton();
-  DataPlay::Instance().player->Mode = mode;
-  SetShown(classMatchButtons, !DataPlay::Instance().inRoom);
+  Redzone::Session::Current().Match().player->Mode = mode;
+  SetShown(classMatchButtons, !Redzone::Session::Current().Match().inRoom);
   SetShown(popupClass, true);
 }
 
@@ -122,10 +123,10 @@ void CanvasLobby::ShowCityInfo(GameMode mode) {
 }
 
 void CanvasLobby::ChooseClass(PlayerClassType type) {
-  if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
-  auto& play = DataPlay::Instance();
-  play.player->Class = type;
-  if (!play.inRoom) {
+  if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
+  auto& match = Redzone::Session::Current().Match();
+  match.player->Class = type;
+  if (!match.inRoom) {
     StateLobby::SendMatchStart(true, false);
   } else {
     StateLobby::SendChangeClassRoom();
@@ -140,7 +141,7 @@ void CanvasLobby::StartRewardMatch() { StateLobby::SendMatchStart(true, false); 
 void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
 
 void CanvasLobby::ShowWaitPopup() {
-  const GameMode mode = DataPlay::Instance().player->Mode;
+  const GameMode mode = Redzone::Session::Current().Match().player->Mode;
   if (waitBackground) waitBackground->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
   if (waitTitle)
     for (engine::Node* title : Rows(*waitTitle)) title->SetActive(title->name == WaitTitle(mode));
@@ -152,16 +153,16 @@ void CanvasLobby::ShowWaitPopup() {
 void CanvasLobby::ShowWaitPopupCount(int32_t count) {
   if (waitText)
     waitText->SetText(
-        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {DataPlay::Instance().GetModeName(), CountText(count)}));
+        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {Redzone::Session::Current().Match().GetModeName(Redzone::Session::Current().Texts()), CountText(count)}));
 }
 
 void CanvasLobby::ToGame() {
   SetShown(popupWait, false);
-  auto& play = DataPlay::Instance();
-  play.player->State = PlayerState::ZONE;
+  auto& match = Redzone::Session::Current().Match();
+  match.player->State = PlayerState::ZONE;
   node().SetActive(false);
   SetShown(gameCanvas, true);
-  play.playTime = 0;
+  match.playTime = 0;
 }
 
 // ---- rooms ------------------------------------------------------------------
@@ -187,31 +188,31 @@ void CanvasLobby::ShowRoomPart(engine::Node* part) {
 void CanvasLobby::MenuRoomCreate() {
   MenuRoom();
   ShowRoomPart(roomCreateForm.get());
-  auto& play = DataPlay::Instance();
-  play.isPractice = false;
-  RoomSelectCity(play.player->Mode);
+  auto& match = Redzone::Session::Current().Match();
+  match.isPractice = false;
+  RoomSelectCity(match.player->Mode);
 }
 
 void CanvasLobby::MenuRoomJoin() {
   MenuRoom();
   ShowRoomPart(roomJoinForm.get());
-  DataPlay::Instance().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
   if (roomNumberInput) roomNumberInput->ActivateInputField();
 }
 
 void CanvasLobby::ShowRoomLobby() {
   MenuRoom();
   ShowRoomPart(roomLobby.get());
-  DataPlay::Instance().isPractice = false;
+  Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::UpdateRoomSize() {
-  roomMaxUser = ClampRoomSize(DataPlay::Instance().player->Mode, roomMaxUser);
+  roomMaxUser = ClampRoomSize(Redzone::Session::Current().Match().player->Mode, roomMaxUser);
   if (roomSizeText) roomSizeText->SetText(std::to_string(roomMaxUser));
 }
 
 void CanvasLobby::RoomSelectCity(GameMode mode) {
-  DataPlay::Instance().player->Mode = mode;
+  Redzone::Session::Current().Match().player->Mode = mode;
   for (std::size_t i = 0; i < roomCityMarks.size(); ++i)
     SetShown(roomCityMarks[i], static_cast<int>(i) == ModeIndex(mode));
   UpdateRoomSize();
@@ -224,7 +225,7 @@ void CanvasLobby::RoomMaxUserChange(int delta) {
 
 void CanvasLobby::RoomCreate() {
   const std::string password = roomPasswordInput ? roomPasswordInput->text() : std::string();
-  StateLobby::SendCreateRoom(DataPlay::Instance().player->Mode, password, roomMaxUser);
+  StateLobby::SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
 }
 
 void CanvasLobby::RoomJoin() {
@@ -247,13 +248,13 @@ void CanvasLobby::RoomClass() {
 }
 
 void CanvasLobby::RoomTeam() {
-  const auto team = DataPlay::Instance().player->TeamType;
+  const auto team = Redzone::Session::Current().Match().player->TeamType;
   StateLobby::SendChangeTeamRoom(team == TeamType::BLUE ? TeamType::RED : TeamType::BLUE);
 }
 
 void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,
                                   const std::vector<Protocol::LobbyPlayer>& playerList) {
-  auto& play = DataPlay::Instance();
+  auto& match = Redzone::Session::Current().Match();
   if (roomUserText)
     roomUserText->SetText(
         LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), CountText(maxUser)}));
@@ -262,13 +263,13 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
   if (roomNationImage) roomNationImage->sprite = At(roomNationSpr, ModeIndex(mode));
   const bool team = mode == GameMode::TEAM;
   SetShown(roomTeamButton, team);
-  SetShown(roomStartButton, play.player->ID == ownerId);
+  SetShown(roomStartButton, match.player->ID == ownerId);
 
   if (!roomUserList) return;
-  if (ObjectPool::HasInstance())
-    for (engine::Node* row : Rows(*roomUserList)) ObjectPool::Instance().AddPool(row, 0);
+  if (Redzone::Find(&Redzone::Session::pool))
+    for (engine::Node* row : Rows(*roomUserList)) Redzone::Session::Current().Pool().AddPool(row, 0);
   for (const auto& member : playerList) {
-    engine::Node* row = ObjectPool::HasInstance() ? ObjectPool::Instance().GetPool(LOBBY_USER_LIST, roomUserList.get())
+    engine::Node* row = Redzone::Find(&Redzone::Session::pool) ? Redzone::Session::Current().Pool().GetPool(LOBBY_USER_LIST, roomUserList.get())
                                                   : engine::Resources::Instantiate(LOBBY_USER_LIST, roomUserList.get());
     if (!row) return;
     row->SetAsLastSibling();
@@ -279,7 +280,7 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
     if (auto* badge = PartOf<engine::Image>(row, "Badge"))
       badge->sprite = At(roomTeamUserSpr, team && knownTeam ? teamIndex + 1 : 0);
     if (auto* cls = PartOf<engine::Text>(row, "Class")) cls->SetText(ClassName(member.Class));
-    if (member.ID == play.player->ID) {
+    if (member.ID == match.player->ID) {
       if (roomTeamImage) roomTeamImage->sprite = At(roomTeamButtonSpr, knownTeam ? teamIndex : -1);
       if (roomTeamLabel) roomTeamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
     }

@@ -1,17 +1,18 @@
 // The lobby chat: sending a line, reporting a sender, the list of reported
 // names, and the menu's badge for lines not yet shown.
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/log/ScrollCtrl.h"
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::PlayerState;
 using Protocol::StateLobby;
 using namespace LobbyParts;
@@ -21,7 +22,7 @@ void CanvasLobby::SendChat() {
   const std::string text = messengerInput->text();
   if (IsBlank(text)) return;
   const std::string filtered =
-      Data::DataGame::HasInstance() ? Data::DataGame::Instance().ReplaceInsult(text, "") : text;
+      Redzone::Find(&Redzone::Session::game) ? Redzone::Session::Current().Tables().ReplaceInsult(text, "") : text;
   StateLobby::SendAddChat(filtered);
   messengerInput->SetText("");
 }
@@ -32,7 +33,7 @@ void CanvasLobby::ShowReportPopup(const std::string& name) {
     reportPopupButton->onClick.RemoveAllListeners();
     reportPopupButton->onClick.AddListener([name] {
       StateLobby::SendChatReport(name);
-      DataPlay::Instance().AddReportUser(name);
+      Redzone::Session::Current().Profile().AddReportUser(name);
     });
     // Done with this name: the popup closes after reporting.
     engine::Handle<engine::Node> popup = reportPopup;
@@ -55,7 +56,7 @@ void CanvasLobby::ShowReportList() {
 }
 
 void CanvasLobby::RefreshReportList() {
-  const auto& names = DataPlay::Instance().chatReportList;
+  const auto& names = Redzone::Session::Current().Profile().chatReportList;
   SetShown(reportListInfo, names.empty());
   if (!reportListParent) return;
   for (engine::Node* row : Rows(*reportListParent)) engine::Destroy(row);
@@ -69,12 +70,12 @@ void CanvasLobby::RefreshReportList() {
 }
 
 void CanvasLobby::RemoveReport() {
-  if (DataPlay::Instance().RemoveReportUser(selectReportUser)) RefreshReportList();
+  if (Redzone::Session::Current().Profile().RemoveReportUser(selectReportUser)) RefreshReportList();
 }
 
 void CanvasLobby::ChatNotifyUpdate() {
-  if (!menuNewBadge || !pageMenu || !pageMenu->activeInHierarchy() || !DataPlay::HasInstance()) return;
-  const ScrollCtrl* log = DataPlay::Instance().GetScroll(PlayerState::LOBBY);
+  if (!menuNewBadge || !pageMenu || !pageMenu->activeInHierarchy() || !Redzone::Find(&Redzone::Session::profile)) return;
+  const ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::LOBBY);
   const bool unread = log && log->Remaining() > 0;
   if (menuNewBadge->activeSelf() != unread) menuNewBadge->SetActive(unread);
 }

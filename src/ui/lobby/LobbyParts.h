@@ -8,6 +8,7 @@
 #include "data/DataText.h"
 #include "engine/Node.h"
 #include "model/Enums.h"
+#include "session/Session.h"
 #include "ui/toolkit/Theme.h"
 
 namespace UI::LobbyParts {
@@ -26,8 +27,8 @@ inline std::string CountText(int64_t n) { return std::to_string(n < 0 ? 0 : n); 
 
 // The localized text of `key` with its values.
 inline std::string LocalizeValue(std::string_view key, const std::vector<std::string>& values) {
-  if (!Data::DataText::HasInstance()) return std::string(key);
-  return Data::DataText::Instance().GetTextValue(key, values);
+  if (!Redzone::Find(&Redzone::Session::text)) return std::string(key);
+  return Redzone::Session::Current().Texts().GetTextValue(key, values);
 }
 
 // Index of a mode in the lists kept by mode; -1 for a value outside the enumeration.

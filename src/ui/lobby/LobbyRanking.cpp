@@ -7,9 +7,11 @@
 #include <numeric>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Resources.h"
 #include "protocol/StateLobby.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/lobby/LobbyParts.h"
 #include "ui/toolkit/ObjectPool.h"
@@ -17,7 +19,6 @@
 
 namespace UI {
 
-using Data::DataPlay;
 using GameStruct::GameMode;
 using GameStruct::Language;
 using GameStruct::PlayerClassType;
@@ -70,8 +71,8 @@ void CanvasLobby::ShowRanking(bool total) {
   SetShown(rankingModeTitles, !total);
   SetShown(rankingTotalTitles, total);
   if (rankingInfoText) rankingInfoText->SetText(Localize(total ? "CODE_RANKING_ALL_RULE" : "CODE_RANKING_RULE"));
-  if (rankingList && ObjectPool::HasInstance())
-    for (engine::Node* row : Rows(*rankingList)) ObjectPool::Instance().AddPool(row, 0);
+  if (rankingList && Redzone::Find(&Redzone::Session::pool))
+    for (engine::Node* row : Rows(*rankingList)) Redzone::Session::Current().Pool().AddPool(row, 0);
 }
 
 void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& list, GameMode mode) {
@@ -80,9 +81,9 @@ void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& li
   ShowRanking(false);
   ApplyRow({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0});
   SetShown(rankingEmpty, list.empty());
-  if (!rankingList || !ObjectPool::HasInstance()) return;
+  if (!rankingList || !Redzone::Find(&Redzone::Session::pool)) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    engine::Node* row = ObjectPool::Instance().GetPool(GAME_RANKING_LIST, rankingList.get());
+    engine::Node* row = Redzone::Session::Current().Pool().GetPool(GAME_RANKING_LIST, rankingList.get());
     if (!row) return;
     row->SetAsLastSibling();
     SetRank(row, i);
@@ -99,9 +100,9 @@ void CanvasLobby::ShowTotalRankingList(const std::vector<GameStruct::TotalRankin
   ShowRanking(true);
   SetShown(pageRanking, true);
   SetShown(rankingEmpty, list.empty());
-  if (!rankingList || !ObjectPool::HasInstance()) return;
+  if (!rankingList || !Redzone::Find(&Redzone::Session::pool)) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    engine::Node* row = ObjectPool::Instance().GetPool(TOTAL_RANKING_LIST, rankingList.get());
+    engine::Node* row = Redzone::Session::Current().Pool().GetPool(TOTAL_RANKING_LIST, rankingList.get());
     if (!row) return;
     row->SetAsLastSibling();
     SetRank(row, i);
@@ -156,7 +157,7 @@ void CanvasLobby::Leaderboard(GameMode mode) {
   const int index = ModeIndex(mode);
   SelectTab(leaderboardTabs, index < 0 ? leaderboardTabs.size() : static_cast<std::size_t>(index));
   const auto now = services_.clock ? services_.clock() : Data::LocalNow();
-  const ModeStatistics s = Statistics(DataPlay::Instance().record, mode, now);
+  const ModeStatistics s = Statistics(Redzone::Session::Current().Profile().record, mode, now);
   if (boardTimeText)
     boardTimeText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_TIME",
                                          {Util::TimeToString(static_cast<int>(s.bestTime)),
@@ -171,8 +172,8 @@ void CanvasLobby::Leaderboard(GameMode mode) {
     boardMaxKillText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_MAXKILL", {std::to_string(s.maxKill)}));
   if (boardSurviveText)
     boardSurviveText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
-  if (Data::DataGame::HasInstance()) {
-    const auto& classes = Data::DataGame::Instance().classData;
+  if (Redzone::Find(&Redzone::Session::game)) {
+    const auto& classes = Redzone::Session::Current().Tables().classData;
     if (s.plays <= 0) {
       // No match played yet: no class is the favourite.
       if (boardClassText) boardClassText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS", {Localize("CODE_ITEM_NONE")}));

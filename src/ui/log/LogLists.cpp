@@ -9,11 +9,13 @@
 #include <set>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
 #include "engine/Widgets.h"
+#include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/toolkit/SoundCtrl.h"
 #include "ui/toolkit/Theme.h"
@@ -182,8 +184,8 @@ engine::Text* TextPart(Node* root, const char* path) {
 
 const std::vector<std::shared_ptr<GameStruct::Item>>& ZoneItems() {
   static const std::vector<std::shared_ptr<GameStruct::Item>> none;
-  auto& play = Data::DataPlay::Instance();
-  return play.zoneData && play.zoneData->ItemList ? *play.zoneData->ItemList : none;
+  auto& match = Redzone::Session::Current().Match();
+  return match.zoneData && match.zoneData->ItemList ? *match.zoneData->ItemList : none;
 }
 
 bool Blocked(const GameStruct::Player& player) {
@@ -205,9 +207,9 @@ std::string KindName(const Record* record) {
 }
 
 // No weapon is the bare hands, as the status panel says.
-std::string WeaponName(int id) { return KindName(Data::DataGame::Instance().FindWeapon(std::max(id, 0))); }
-std::string ArmorName(int id) { return KindName(id > 0 ? Data::DataGame::Instance().FindArmor(id) : nullptr); }
-std::string VehicleName(int id) { return KindName(id > 0 ? Data::DataGame::Instance().FindVehicle(id) : nullptr); }
+std::string WeaponName(int id) { return KindName(Redzone::Session::Current().Tables().FindWeapon(std::max(id, 0))); }
+std::string ArmorName(int id) { return KindName(id > 0 ? Redzone::Session::Current().Tables().FindArmor(id) : nullptr); }
+std::string VehicleName(int id) { return KindName(id > 0 ? Redzone::Session::Current().Tables().FindVehicle(id) : nullptr); }
 
 // The kind id of the item in an equip slot; 0 when the slot is empty.
 int EquippedKind(const GameStruct::Inventory* inv, int32_t idx) {
@@ -321,7 +323,7 @@ std::string FloatText(float value) {
 }
 
 std::string ItemEntryLabel(const GameStruct::Item& item) {
-  const auto& game = Data::DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   switch (item.Type) {
     case ItemType::ARMOR:
       if (const auto* a = game.FindArmor(item.ID)) return Localize(a->NameAlias);
@@ -356,7 +358,7 @@ std::string ItemEntryLabel(const GameStruct::Item& item) {
 }
 
 float CreatureRankPoints(const GameStruct::NPC& npc) {
-  const auto& game = Data::DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   float sum = 0;
   if (npc.ArmorID >= 1)
     if (const auto* a = game.FindArmor(npc.ArmorID)) sum += a->RankPoint;
@@ -368,7 +370,7 @@ float CreatureRankPoints(const GameStruct::NPC& npc) {
 }
 
 float PlayerRankPoints(const GameStruct::Player& player) {
-  const auto& game = Data::DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   const auto* inv = player.Inventory.get();
   if (!inv) return 0;
   float sum = 0;
@@ -468,7 +470,7 @@ Node* ScrollCtrl::NewRow(const char* path, Node* parent) {
 void ScrollCtrl::BuildBattleCard(const ScrollData& entry) {
   Node* row = NewRow(BATTLE_ROW, &node());
   if (!row) return;
-  const auto& player = *Data::DataPlay::Instance().player;
+  const auto& player = *Redzone::Session::Current().Match().player;
   const auto* inv = player.Inventory.get();
   Type(row, "Info/P1", player.Name);
   Type(row, "Info/P2", entry.targetName);
@@ -483,8 +485,8 @@ void ScrollCtrl::BuildBattleCard(const ScrollData& entry) {
 void ScrollCtrl::BuildZombieCard(const ScrollData& entry) {
   Node* row = NewRow(BATTLE_ZOMBIE_ROW, &node());
   if (!row) return;
-  const auto& game = Data::DataGame::Instance();
-  const auto& player = *Data::DataPlay::Instance().player;
+  const auto& game = Redzone::Session::Current().Tables();
+  const auto& player = *Redzone::Session::Current().Match().player;
   const auto* inv = player.Inventory.get();
 
   const GameStruct::Weapon* mine = game.FindWeapon(EquippedKind(inv, inv ? inv->WeaponIdx : 0));
@@ -596,7 +598,7 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
   remembered->letter = letter;
   ShowLetter(*entry, letter);
 
-  const auto& game = Data::DataGame::Instance();
+  const auto& game = Redzone::Session::Current().Tables();
   std::shared_ptr<const engine::Sprite> icon;
   bool scope = false;
   switch (item.Type) {
@@ -632,9 +634,9 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
     button->onClick.RemoveAllListeners();
     engine::Handle<ScrollCtrl> self(this);
     button->onClick.AddListener([self, picked = data.item] {
-      if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
-      if (!self || !Data::DataPlay::HasInstance()) return;
-      const auto& player = Data::DataPlay::Instance().player;
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
+      if (!self || !Redzone::Find(&Redzone::Session::match)) return;
+      const auto& player = Redzone::Session::Current().Match().player;
       if (!player) return;
       if (Blocked(*player)) {
         self->AddText(Localize("CODE_BOX_HIDE_PICK"), 1, ScrollTag::NONE, kRefusalGrey);
@@ -646,9 +648,9 @@ void ScrollCtrl::BuildItemEntry(const ScrollData& data) {
 }
 
 void ScrollCtrl::BuildNPCList() {
-  auto& play = Data::DataPlay::Instance();
+  auto& match = Redzone::Session::Current().Match();
   static const std::vector<std::shared_ptr<GameStruct::Player>> none;
-  const auto& creatures = play.zoneData && play.zoneData->NPCList ? *play.zoneData->NPCList : none;
+  const auto& creatures = match.zoneData && match.zoneData->NPCList ? *match.zoneData->NPCList : none;
   ClearContain("NPC");
   Node* row = NewRow(NPC_ROW, &node());
   if (!row) return;
@@ -663,7 +665,7 @@ void ScrollCtrl::BuildNPCList() {
 void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
   Node* list = LiveNode(data.clone);
   if (!list || !data.npc) return;
-  const GameStruct::NPC* record = Data::DataGame::Instance().FindNPC(data.npc->SubID);
+  const GameStruct::NPC* record = Redzone::Session::Current().Tables().FindNPC(data.npc->SubID);
   if (!record) return;
   const char32_t letter = TakeLetter(node(), 0);
   Node* entry = NewRow(NPC_SAMPLE_ROW, list);
@@ -678,7 +680,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
     if (auto* t = TextPart(entry, "View")) t->SetText("[" + keys->look + "] " + Localize("UI_BTN_VIEW"));
   }
 
-  const auto& player = *Data::DataPlay::Instance().player;
+  const auto& player = *Redzone::Session::Current().Match().player;
   if (TypingText* label = Part(entry, "Label")) {
     if (CreatureRankPoints(*record) > PlayerRankPoints(player))
       label->AddText(Localize("CODE_NPC_WARNING_TAG") + " " + Localize(record->NameAlias), 0, kWarningRed);
@@ -693,9 +695,9 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
     if (auto* battle = b->GetComponent<engine::Button>()) {
       battle->onClick.RemoveAllListeners();
       battle->onClick.AddListener([self, npc] {
-        if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
-        if (!self || !Data::DataPlay::HasInstance()) return;
-        const auto& me = Data::DataPlay::Instance().player;
+        if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
+        if (!self || !Redzone::Find(&Redzone::Session::match)) return;
+        const auto& me = Redzone::Session::Current().Match().player;
         if (!me) return;
         if (Blocked(*me)) {
           self->AddText(Localize("CODE_BOX_HIDE_PICK"), 1, ScrollTag::NONE, kRefusalGrey);
@@ -712,7 +714,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
     if (auto* view = v->GetComponent<engine::Button>()) {
       view->onClick.RemoveAllListeners();
       view->onClick.AddListener([self, npc] {
-        if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayClick();
+        if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayClick();
         if (self && self->onNPCInfo) self->onNPCInfo(npc);
       });
     }
@@ -748,9 +750,9 @@ void ScrollCtrl::PickupItem(const GameStruct::Item& item) {
       }
       engine::Destroy(entry);
     }
-    auto& play = Data::DataPlay::Instance();
-    if (!play.zoneData || !play.zoneData->ItemList) continue;
-    auto& zoneItems = *play.zoneData->ItemList;
+    auto& match = Redzone::Session::Current().Match();
+    if (!match.zoneData || !match.zoneData->ItemList) continue;
+    auto& zoneItems = *match.zoneData->ItemList;
     auto it = std::find_if(zoneItems.begin(), zoneItems.end(),
                            [&](const std::shared_ptr<GameStruct::Item>& i) { return i && i->Index == item.Index; });
     if (it != zoneItems.end()) zoneItems.erase(it);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
+#include "session/Session.h"
 #include "ui/toolkit/Theme.h"
 
 namespace UI {
@@ -29,8 +31,8 @@ engine::Node* LiveNode(const engine::Handle<engine::Node>& h) {
 }
 
 PlayerState CurrentState() {
-  if (!Data::DataPlay::HasInstance()) return PlayerState::INTRO;
-  const auto& player = Data::DataPlay::Instance().player;
+  if (!Redzone::Find(&Redzone::Session::match)) return PlayerState::INTRO;
+  const auto& player = Redzone::Session::Current().Match().player;
   return player ? player->State : PlayerState::INTRO;
 }
 

@@ -6,7 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "engine/Layout.h"
 #include "engine/Resources.h"
@@ -14,14 +15,18 @@
 #include "platform/Analytics.h"
 #include "platform/Notification.h"
 #include "protocol/GameRequests.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
+#include "ui/game/GameScreenPort.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
+#include "ui/toolkit/ButtonCtrl.h"
 #include "ui/toolkit/ObjectPool.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/SoundCtrl.h"
 #include "ui/toolkit/Theme.h"
+#include "ui/tutorial/TutorialPort.h"
 
 namespace UI {
 
@@ -264,7 +269,7 @@ void BuildMenu(Node& pages, CanvasLobby& lobby) {
   KeyButton(*entries, "Start", "S", "UI_MENU_START", KeyCode('s'), [&lobby] { lobby.MenuStartRoom(); });
   KeyButton(*entries, "Practice", "P", "UI_MENU_PRACTICE", KeyCode('p'), [&lobby] { lobby.MenuPracticeStart(); });
   KeyButton(*entries, "Room", "R", "UI_MENU_ROOM", KeyCode('r'), [&lobby] {
-    if (Data::DataPlay::Instance().inRoom)
+    if (Redzone::Session::Current().Match().inRoom)
       lobby.MenuRoom();
     else
       lobby.MenuRoomCreate();
@@ -1008,11 +1013,19 @@ class GameRequestsHolder final : public engine::Behaviour {
 
 void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   Node* holders = stage.CreateNode("Holders");
-  holders->AddComponent<SoundCtrl>();
-  holders->AddComponent<ObjectPool>();
-  if (!config.analyticsFile.empty()) holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
-  auto* play = holders->AddComponent<Data::DataPlay>(*config.store, *config.game);
-  const bool dark = play->optBlack;
+  // The session first: every service below reaches the others through it.
+  Redzone::Session& session = Redzone::Session::Create(*holders);
+  session.store = config.store;
+  session.game = config.game;
+  session.text = config.text;
+  session.sound = holders->AddComponent<SoundCtrl>();
+  session.pool = holders->AddComponent<ObjectPool>();
+  if (!config.analyticsFile.empty())
+    session.analytics = holders->AddComponent<Platform::AnalyticsService>(config.analyticsFile);
+  auto* profile = holders->AddComponent<Data::Profile>(*config.store);
+  session.profile = profile;
+  session.match = holders->AddComponent<Data::MatchState>(*config.game);
+  const bool dark = profile->optBlack;
 
   // Built inactive so every screen wakes with its fields set.
   Node* layout = stage.CreateNode(ScenePath::LAYOUT);
@@ -1025,12 +1038,13 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   services.themeChanged = [stagePtr] {
     const bool nowDark = IsDarkTheme();
     ApplyTheme(stagePtr->root(), nowDark);
-    if (auto* lobby = CanvasLobby::Instance()) {
+    if (auto* lobby = Redzone::Find(&Redzone::Session::lobby)) {
       lobby->sprBackground = Backgrounds(stagePtr->resources(), nowDark);
       if (lobby->backgroundImg && !lobby->sprBackground.empty()) lobby->backgroundImg->sprite = lobby->sprBackground[0];
     }
   };
   auto* lobby = lobbyNode->AddComponent<CanvasLobby>(services, config.addresses);
+  session.lobby = lobby;
   Node* background = lobbyNode->AddChild("Background");
   auto* backgroundImage = background->AddComponent<engine::Image>();
   backgroundImage->raycastTarget = false;
@@ -1057,6 +1071,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   // The match screen, hidden until a match starts.
   CanvasGame* gameCanvas = BuildGameScreen(*layout, config.keys);
   Node* game = &gameCanvas->node();
+  session.pad = game->GetComponentInChildren<ButtonCtrl>(true);
   ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
   AttachGameLog(*gameCanvas, gameLog);
   gameCanvas->canvasLobby = lobbyNode;
@@ -1065,8 +1080,9 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   // The record keeps the whole notice history, not only what the notice line showed.
   gameCanvas->matchNotices = [] {
     std::vector<Data::MatchNotice> out;
-    if (!Platform::Notification::HasInstance()) return out;
-    for (const auto& n : Platform::Notification::Instance().History())
+    auto* notices = Redzone::Find(&Redzone::Session::notices);
+    if (!notices) return out;
+    for (const auto& n : notices->History())
       out.push_back({n.time, engine::StripRichText(n.text)});
     return out;
   };
@@ -1075,14 +1091,15 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
   // The screen's and the log's requests go out through the handlers; the
   // object lives on the screen's node, so it dies with both.
-  game->AddComponent<GameRequestsHolder>()->requests.Attach(*gameCanvas, *gameLog);
+  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>()->requests);
   Node* tutorial = gameCanvas->tutorialPanel.get();
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
   Node* loading = BuildLoading(layer->node());
-  CreateNoticeLine(&layer->node());
+  session.notices = CreateNoticeLine(&layer->node());
 
   auto* network = holders->AddComponent<Protocol::NetworkManager>(config.network);
+  session.network = network;
   network->screens = lobby;
   network->loadingScreen = loading;
 
@@ -1092,18 +1109,22 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   if (account.slotDirectory.empty()) account.slotDirectory = config.store->Path().parent_path() / "slots";
   Platform::AccountHooks hooks;
   hooks.popup = &UI::Popup::Show;
-  holders->AddComponent<Platform::AccountService>(account, hooks);
+  hooks.loading = [overlay = engine::Handle<Node>(loading)](bool shown) {
+    if (overlay) overlay->SetActive(shown);
+  };
+  session.account = holders->AddComponent<Platform::AccountService>(account, hooks);
 
   ApplyTheme(stage.root(), dark);
-  Data::DataPlay::Screens screens;
-  screens.layout = layout;
-  screens.lobbyScreen = lobbyNode;
-  screens.lobby = lobby;
-  screens.game = game;
-  screens.lobbyLog = lobby->pageMessenger ? lobby->pageMessenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
-  screens.gameLog = gameLog;
-  screens.tutorial = tutorial;
-  play->Init(screens);
+  session.gameScreen = gameCanvas;
+  session.tutorialPanel = tutorial;
+  session.gameView.Set(game->AddComponent<GameScreenPort>());
+  if (tutorial) session.tutorial.Set(tutorial->AddComponent<TutorialPort>());
+  session.lobbyLog = lobby->pageMessenger ? lobby->pageMessenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
+  session.gameLog = gameLog;
+  // Everything is built: the lobby shows, the game screen waits for a match.
+  layout->SetActive(true);
+  game->SetActive(false);
+  lobbyNode->SetActive(true);
 }
 
 }  // namespace

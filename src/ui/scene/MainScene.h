@@ -16,6 +16,7 @@
 
 namespace Data {
 class DataGame;
+class DataText;
 class KeyValueStore;
 }  // namespace Data
 
@@ -24,7 +25,8 @@ namespace UI {
 struct MainSceneConfig {
   // Owned by the caller for the whole run; the text holder too.
   Data::KeyValueStore* store = nullptr;
-  const Data::DataGame* game = nullptr;
+  Data::DataGame* game = nullptr;
+  Data::DataText* text = nullptr;
   Protocol::NetworkSettings network;
   LobbyServices services;
   LobbyAddresses addresses;

@@ -9,20 +9,6 @@ namespace UI {
 
 using GameStruct::Direction;
 
-namespace {
-ButtonCtrl* g_instance = nullptr;
-}
-
-ButtonCtrl::ButtonCtrl() { g_instance = this; }
-ButtonCtrl::~ButtonCtrl() {
-  if (g_instance == this) g_instance = nullptr;
-}
-ButtonCtrl& ButtonCtrl::Instance() {
-  if (!g_instance) throw std::logic_error("ButtonCtrl: no direction pad in this scene");
-  return *g_instance;
-}
-bool ButtonCtrl::HasInstance() { return g_instance != nullptr; }
-
 engine::Button* ButtonCtrl::ButtonOf(Direction dir) const {
   switch (dir) {
     case Direction::LEFT: return leftButton.get();

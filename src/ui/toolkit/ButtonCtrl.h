@@ -15,11 +15,6 @@ class ButtonCtrl : public engine::Behaviour {
   using ActionHandle = std::function<void()>;
   using SpritePair = std::array<std::shared_ptr<const engine::Sprite>, 2>;  // 0 unavailable, 1 available
 
-  ButtonCtrl();
-  ~ButtonCtrl() override;
-  static ButtonCtrl& Instance();
-  static bool HasInstance();
-
   // Available with `handle` as the only action, or unavailable (a press then
   // queues the "can't go" notice) without one.
   void SetButton(GameStruct::Direction dir, ActionHandle handle);

@@ -6,20 +6,6 @@
 
 namespace UI {
 
-namespace {
-ObjectPool* g_instance = nullptr;
-}
-
-ObjectPool::ObjectPool() { g_instance = this; }
-ObjectPool::~ObjectPool() {
-  if (g_instance == this) g_instance = nullptr;
-}
-ObjectPool& ObjectPool::Instance() {
-  if (!g_instance) throw std::logic_error("ObjectPool: no pool in this scene");
-  return *g_instance;
-}
-bool ObjectPool::HasInstance() { return g_instance != nullptr; }
-
 const ObjectPool::Made* ObjectPool::Lookup(engine::Node* obj) {
   auto it = made_.find(obj);
   if (it == made_.end()) return nullptr;

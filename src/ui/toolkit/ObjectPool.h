@@ -10,11 +10,6 @@ namespace UI {
 
 class ObjectPool : public engine::Behaviour {
  public:
-  ObjectPool();
-  ~ObjectPool() override;
-  static ObjectPool& Instance();
-  static bool HasInstance();
-
   // An object of the template at `path` under `parent`: an idle one (with the
   // template's placement restored, shown) or a new one named `path`.
   // nullptr for an unknown template.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Resources.h"
+#include "session/Session.h"
 #include "ui/toolkit/SoundCtrl.h"
 #include "ui/toolkit/Theme.h"
 
@@ -83,7 +84,7 @@ engine::Node* Popup::Build(GlobalLayer& layer, const PopupRecord& record) {
     ok->onClick.AddListener([state, id, clone, action = record.clickAction] {
       if (!Close(state, id, clone)) return;
       if (action) action();
-      if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayButton();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
     });
     ok->Select();
   }
@@ -95,7 +96,7 @@ engine::Node* Popup::Build(GlobalLayer& layer, const PopupRecord& record) {
       cancel->onClick.AddListener([state, id, clone, action = record.cancelAction] {
         if (!Close(state, id, clone)) return;
         action();
-        if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayButton();
+        if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayButton();
       });
     }
   }
@@ -103,7 +104,7 @@ engine::Node* Popup::Build(GlobalLayer& layer, const PopupRecord& record) {
     close->onClick.RemoveAllListeners();
     close->onClick.AddListener([state, id, clone] {
       if (!Close(state, id, clone)) return;
-      if (SoundCtrl::HasInstance()) SoundCtrl::Instance().PlayPopup();
+      if (auto* sound = Redzone::Find(&Redzone::Session::sound)) sound->PlayPopup();
     });
   }
   return popup;

@@ -25,11 +25,6 @@ struct SoundSource {
 
 class SoundCtrl : public engine::Behaviour {
  public:
-  SoundCtrl();
-  ~SoundCtrl() override;
-  static SoundCtrl& Instance();
-  static bool HasInstance();
-
   void PlayButton() { PlayClip(clipButton); }
   void PlayPopup() { PlayClip(clipPopup); }
   void PlayClick() { PlayClip(clipClick); }

@@ -9,10 +9,12 @@
 
 namespace UI {
 
-// DataPlay::optBlack; off without a profile holder.
+// Profile::optBlack; off without a profile.
 bool IsDarkTheme();
 // White in the dark theme, black in the light one.
 engine::Color DefaultTextColor();
+// The grey of the log's information lines, readable on either theme.
+engine::Color InfoTextColor();
 // DataText::lang; ENGLISH without a text holder.
 GameStruct::Language CurrentLanguage();
 // DataText::GetText; the key itself without a text holder.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "nrbf/Codecs.h"
+#include "messages/Catalogue.h"
 
 namespace RedzoneTest {
 
@@ -42,17 +42,8 @@ void ClientMirror::Damage(float amount, bool direct) {
   player.Damage(whole, direct, armor);
 }
 
-std::shared_ptr<Item> ClientMirror::ReadZoneItem(CPacket& p) {
-  auto item = std::make_shared<Item>();
-  item->ID = p.pop_int32();
-  item->Index = p.pop_int32();
-  item->Type = static_cast<ItemType>(p.pop_int32());
-  item->ConsumType = static_cast<ConsumableType>(p.pop_int32());
-  item->Count = p.pop_int32();
-  item->Durability = p.pop_float();
-  item->Weight = p.pop_float();
-  item->BulletID = p.pop_int32();
-  item->IsSupply = p.pop_int32() == 1;
+std::shared_ptr<Item> ClientMirror::ZoneItem(const Messages::ZoneItem& record) {
+  auto item = record.ToItem();
   if (item->Index <= 0) errors.push_back("zone item without an index");
   return item;
 }
@@ -105,23 +96,31 @@ void ClientMirror::ReceiveFrame(CPacket p) {
                      (isDeath ? " (dead)" : ""));
     return;
   }
-  try {
-    Read(id, p);
-    if (p.position != p.size) errors.push_back(name + ": " + std::to_string(p.size - p.position) + " bytes left unread");
-  } catch (const Kestrel::PacketError& e) {
-    errors.push_back(name + ": " + e.what());
+  Read(id, p);
+  if (p.position != p.size) errors.push_back(name + ": " + std::to_string(p.size - p.position) + " bytes left unread");
+}
+
+// The message read whole, in the client's context; a read that fails is an error.
+template <class M> bool ClientMirror::Take(CPacket& p, M& m) {
+  Messages::SetContext(m, {player.Mode, player.ID});
+  const auto read = m.Read(p);
+  if (!read) {
+    errors.push_back(read.description);
+    p.position = p.size;
   }
+  return read.ok;
 }
 
 void ClientMirror::Read(PROTOCOL id, CPacket& p) {
   auto& inv = *player.Inventory;
   switch (id) {
     case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES: {
-      player.ZoneID = p.pop_int32();
-      near = p.pop_object<GameStruct::NearZone>();
+      Messages::ZonePlayerMoveSuccessRes m;
+      if (!Take(p, m)) break;
+      player.ZoneID = m.zoneId;
+      near = m.near.value;
       if (near.Near.empty()) errors.push_back("move success without neighbours");
-      p.pop_int32();
-      redZone = p.pop_int32() == 1;
+      redZone = m.redZone == 1;
       player.State = PlayerState::ZONE;
       arrived = moveAnswered = true;
       break;
@@ -131,365 +130,328 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       ++refused[id];
       break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY: {
-      const int32_t n = p.pop_int32();
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t zone = p.pop_int32();
+      Messages::ZonePlayerExistNotify m;
+      if (!Take(p, m)) break;
+      for (const int32_t zone : m.zoneIds)
         if (zone != player.ZoneID) Heard("presence", Offset("someone", Where(zone) - Where(player.ZoneID)));
-      }
       break;
     }
     case PROTOCOL::ZONE_DATA_RES: {
-      player.ZoneID = p.pop_int32();
-      redZone = p.pop_int32() == 1;
+      Messages::ZoneDataRes m;
+      if (!Take(p, m)) break;
+      player.ZoneID = m.zoneId;
+      redZone = m.redZone == 1;
       zoneItems.clear();
-      for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) zoneItems.push_back(ReadZoneItem(p));
-      zoneCreatures.clear();
-      for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) zoneCreatures.push_back(p.pop_int32());
-      for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) {
-        p.pop_string();
-        p.pop_int32();
-        p.pop_string();
-        p.pop_int32();
-      }
+      for (const auto& record : m.items) zoneItems.push_back(ZoneItem(record));
+      zoneCreatures = m.npcKinds;
       break;
     }
-    case PROTOCOL::ZONE_PICKUP_ITEM_RES:
-      if (p.pop_int32() != 1) {
+    case PROTOCOL::ZONE_PICKUP_ITEM_RES: {
+      Messages::ZonePickupItemRes m;
+      if (!Take(p, m)) break;
+      if (m.result != 1) {
         ++refused[id];
-      } else {
-        auto item = std::make_shared<Item>(p.pop_object<Item>());
-        if (item->Index <= 0) errors.push_back("picked-up item did not decode");
-        if (item->Type == ItemType::VEHICLE && inv.VehicleIdx > 0) inv.RemoveItem(inv.VehicleIdx);
-        if (item->Type == ItemType::VEST && inv.VestIdx > 0) inv.RemoveItem(inv.VestIdx);
-        inv.AddItem(item, true);
+        break;
       }
+      auto item = std::make_shared<Item>(m.item.value);
+      if (item->Index <= 0) errors.push_back("picked-up item did not decode");
+      if (item->Type == ItemType::VEHICLE && inv.VehicleIdx > 0) inv.RemoveItem(inv.VehicleIdx);
+      if (item->Type == ItemType::VEST && inv.VestIdx > 0) inv.RemoveItem(inv.VestIdx);
+      inv.AddItem(item, true);
       break;
-    case PROTOCOL::ZONE_DROP_ITEM_RES:
-      if (p.pop_int32() == 1) inv.RemoveItem(p.pop_int32());
+    }
+    case PROTOCOL::ZONE_DROP_ITEM_RES: {
+      Messages::ZoneDropItemRes m;
+      if (Take(p, m) && m.result == 1) inv.RemoveItem(m.index);
       break;
-    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY:
+    }
+    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: {
       if (isDeath) {
         // Ignored unread while dead.
         p.position = p.size;
         break;
       }
+      Messages::ZoneItemUpdateNotify m;
+      if (!Take(p, m)) break;
       zoneItems.clear();
-      for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) zoneItems.push_back(ReadZoneItem(p));
+      for (const auto& record : m.items) zoneItems.push_back(ZoneItem(record));
       break;
-    case PROTOCOL::ZONE_MAP_RES:
-      if (p.pop_int32() == 1)
-        for (int i = 0; i < 25; ++i) p.pop_int32();
+    }
+    case PROTOCOL::ZONE_MAP_RES: {
+      Messages::ZoneMapRes m;
+      Take(p, m);
       break;
-    case PROTOCOL::ZONE_NPC_BATTLE_RES:
-      if (p.pop_int32() != 1) ++refused[id];
+    }
+    case PROTOCOL::ZONE_NPC_BATTLE_RES: {
+      Messages::ZoneNpcBattleRes m;
+      if (Take(p, m) && m.result != 1) ++refused[id];
       break;
-    case PROTOCOL::ZONE_SNIPER_SEARCH_RES:
+    }
+    case PROTOCOL::ZONE_SNIPER_SEARCH_RES: {
       searchAnswered = true;
       targets.clear();
-      if (p.pop_int32() == 1)
-        for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) {
-          GameStruct::SniperTarget t;
-          t.Name = p.pop_string();
-          t.ID = p.pop_int32();
-          t.SubID = p.pop_int32();
-          t.Zone = p.pop_int32();
-          targets.push_back(t);
-        }
+      Messages::ZoneSniperSearchRes m;
+      if (!Take(p, m)) break;
+      for (const auto& t : m.targets) targets.push_back({t.id, t.subId, t.name, t.zone});
       break;
+    }
     case PROTOCOL::ZONE_SNIPER_ATTACK_RES: {
-      const int32_t outcome = p.pop_int32();
+      Messages::ZoneSniperAttackRes m;
+      if (!Take(p, m)) break;
       const auto weapon = inv.WeaponItem();
       const int32_t bullet = world_.Weapon(weapon ? weapon->ID : 0).BulletID;
-      if (outcome == 1) {
-        p.pop_float();
-        p.pop_string();
-        p.pop_int32();
-        p.pop_int32();
-        inv.RemoveBullet(bullet, 1);
-      } else if (outcome == 3) {
-        p.pop_string();
-        p.pop_int32();
-      } else if (outcome == 4) {
-        inv.RemoveBullet(bullet, 1);
-      }
+      // A hit and a dodge use a round; out of reach and hidden do not.
+      if (m.outcome == 1 || m.outcome == 4) inv.RemoveBullet(bullet, 1);
       break;
     }
     case PROTOCOL::ZONE_PLAYER_EQUIP_RES: {
-      if (p.pop_int32() != 1) {
+      Messages::ZonePlayerEquipRes m;
+      if (!Take(p, m)) break;
+      if (m.result != 1) {
         ++refused[id];
         break;
       }
-      const int32_t idx = p.pop_int32();
-      const int32_t slot = p.pop_int32();
-      const int32_t equip = p.pop_int32();
+      const int32_t idx = m.idx;
       const auto item = inv.GetItem(idx);
       if (!item) break;
-      const int32_t v = equip == 1 ? idx : 0;
+      const int32_t v = m.equip == 1 ? idx : 0;
       switch (item->Type) {
         case ItemType::ARMOR: inv.ArmorIdx = v; break;
         case ItemType::WEAPON: inv.WeaponIdx = v; break;
         case ItemType::VEHICLE: inv.VehicleIdx = v; break;
         case ItemType::VEST: inv.VestIdx = v; break;
         case ItemType::CONSUMABLE:
-          if (slot == 1) {
+          if (m.slot == 1) {
             inv.ConsumeIdx[0] = v;
-            if (equip == 1 && inv.ConsumeIdx[1] == idx) inv.ConsumeIdx[1] = 0;
-          } else if (slot == 2) {
+            if (m.equip == 1 && inv.ConsumeIdx[1] == idx) inv.ConsumeIdx[1] = 0;
+          } else if (m.slot == 2) {
             inv.ConsumeIdx[1] = v;
-            if (equip == 1 && inv.ConsumeIdx[0] == idx) inv.ConsumeIdx[0] = 0;
+            if (m.equip == 1 && inv.ConsumeIdx[0] == idx) inv.ConsumeIdx[0] = 0;
           }
           break;
         default: break;
       }
       break;
     }
-    case PROTOCOL::ZONE_PLAYER_STOP_RES:
-      if (p.pop_int32() == 1) player.IsStop = p.pop_int32() == 1;
+    case PROTOCOL::ZONE_PLAYER_STOP_RES: {
+      Messages::ZonePlayerStopRes m;
+      if (Take(p, m) && m.result == 1) player.IsStop = m.stopped == 1;
       break;
-    case PROTOCOL::ZONE_PLAYER_HIDE_RES:
-      if (p.pop_int32() == 1) player.IsHide = p.pop_int32() == 1;
+    }
+    case PROTOCOL::ZONE_PLAYER_HIDE_RES: {
+      Messages::ZonePlayerHideRes m;
+      if (Take(p, m) && m.result == 1) player.IsHide = m.hidden == 1;
       break;
-    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY:
-      Heard("fight", Offset("fight", Where(p.pop_int32()) - Where(player.ZoneID)));
+    }
+    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY: {
+      Messages::ZoneNearBattleNotify m;
+      if (Take(p, m)) Heard("fight", Offset("fight", Where(m.zoneId) - Where(player.ZoneID)));
       break;
+    }
     case PROTOCOL::ZONE_PLAYER_ENTER: {
-      const int32_t from = p.pop_int32();
-      const int32_t to = p.pop_int32();
-      const std::string name = p.pop_string();
-      const int32_t id = p.pop_int32();
-      const bool mate = player.Mode == GameMode::TEAM && static_cast<GameStruct::TeamType>(p.pop_int16()) == player.TeamType;
-      if (mate || id == player.ID) break;
-      const GameStruct::Point f = Where(from) - Where(player.ZoneID), t = Where(to) - Where(player.ZoneID);
+      Messages::ZonePlayerEnter m;
+      if (!Take(p, m)) break;
+      const bool mate = player.Mode == GameMode::TEAM && m.team == player.TeamType;
+      if (mate || m.playerId == player.ID) break;
+      const GameStruct::Point f = Where(m.fromZone) - Where(player.ZoneID), t = Where(m.toZone) - Where(player.ZoneID);
       const auto straight = [](GameStruct::Point d) { return std::abs(d.X) + std::abs(d.Y) == 1; };
       if (f == GameStruct::Point{}) {
-        if (straight(t)) Heard("move", name + " left " + Offset("", t));
+        if (straight(t)) Heard("move", m.name + " left " + Offset("", t));
       } else if (t == GameStruct::Point{}) {
-        if (straight(f)) Heard("move", name + " came " + Offset("", f));
+        if (straight(f)) Heard("move", m.name + " came " + Offset("", f));
       } else {
         Heard("move", Offset("someone", t));
       }
       break;
     }
     case PROTOCOL::BATTLE_START_NOTIFY: {
-      p.pop_string();
-      const int32_t target = p.pop_int32();
-      p.pop_int32();
-      p.pop_int32();
-      p.pop_int32();
-      if (target == 0 && player.Mode == GameMode::ZOMBIE) {
-        p.pop_float();
-        p.pop_float();
-      }
+      Messages::BattleStartNotify m;
+      if (!Take(p, m)) break;
       player.State = PlayerState::BATTLE;
       player.IsStop = player.IsHide = false;
       break;
     }
     case PROTOCOL::BATTLE_INFO_NOTIFY: {
-      const int16_t effect = p.pop_int16();
-      if (!GameStruct::IsEnumValue<GameStruct::BattleEffect>(effect)) errors.push_back("unknown battle effect");
-      p.pop_int32();
-      const float damage = p.pop_float();
-      p.pop_string();
-      const int32_t attacker = p.pop_int32();
-      const int32_t bullet = p.pop_int32();
-      p.pop_string();
-      p.pop_float();
-      const int32_t defender = p.pop_int32();
-      if (defender == player.ID) Damage(std::trunc(damage), false);
-      if (attacker == player.ID) inv.RemoveBullet(bullet, 1);
+      Messages::BattleInfoNotify m;
+      if (!Take(p, m)) break;
+      if (!GameStruct::IsEnumValue<GameStruct::BattleEffect>(static_cast<int32_t>(m.effect)))
+        errors.push_back("unknown battle effect");
+      if (m.defenderId == player.ID) Damage(std::trunc(m.damage), false);
+      if (m.attackerId == player.ID) inv.RemoveBullet(m.bulletId, 1);
       break;
     }
     case PROTOCOL::BATTLE_RESULT_NOTIFY: {
-      const auto result = static_cast<GameStruct::BattleResult>(p.pop_int16());
-      p.pop_string();
-      p.pop_int32();
-      if (result == GameStruct::BattleResult::ESCAPE) p.pop_int32();
-      if (result != GameStruct::BattleResult::LOSE) player.State = PlayerState::ZONE;
-      if (result == GameStruct::BattleResult::WIN) battleWon = true;
+      Messages::BattleResultNotify m;
+      if (!Take(p, m)) break;
+      if (m.result != GameStruct::BattleResult::LOSE) player.State = PlayerState::ZONE;
+      if (m.result == GameStruct::BattleResult::WIN) battleWon = true;
       break;
     }
-    case PROTOCOL::BATTLE_ESCAPE_RES:
-      if (p.pop_int32() == 1) {
-        const int32_t dropAll = p.pop_int32();
-        p.pop_int32();
-        if (dropAll == 1) {
-          std::vector<int32_t> drop;
-          for (const auto& item : inv.ItemList)
-            if (item->Index != inv.VehicleIdx) drop.push_back(item->Index);
-          for (const int32_t idx : drop) inv.RemoveItem(idx);
-        }
+    case PROTOCOL::BATTLE_ESCAPE_RES: {
+      Messages::BattleEscapeRes m;
+      if (!Take(p, m)) break;
+      if (m.result == 1 && m.dropAll == 1) {
+        std::vector<int32_t> drop;
+        for (const auto& item : inv.ItemList)
+          if (item->Index != inv.VehicleIdx) drop.push_back(item->Index);
+        for (const int32_t idx : drop) inv.RemoveItem(idx);
       }
       --player.EscapeCount;
       break;
-    case PROTOCOL::GAME_TEAM_SELECT_NOTIFY:
-      player.TeamType = static_cast<GameStruct::TeamType>(p.pop_int16());
-      break;
-    case PROTOCOL::GAME_TEAM_ZONE_NOTIFY:
-    case PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY: {
-      const int32_t n = p.pop_int32();
-      for (int32_t i = 0; i < n; ++i) p.pop_int32();
+    }
+    case PROTOCOL::GAME_TEAM_SELECT_NOTIFY: {
+      Messages::GameTeamSelectNotify m;
+      if (Take(p, m)) player.TeamType = m.team;
       break;
     }
-    case PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY: p.pop_int32(); break;
+    case PROTOCOL::GAME_TEAM_ZONE_NOTIFY: {
+      Messages::GameTeamZoneNotify m;
+      Take(p, m);
+      break;
+    }
+    case PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY: {
+      Messages::GameZombieSupplyNotify m;
+      Take(p, m);
+      break;
+    }
+    case PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY: {
+      Messages::GameZombieVirusAlertNotify m;
+      Take(p, m);
+      break;
+    }
     case PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY:
     case PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY:
     case PROTOCOL::AERIAL_MISS_NOTIFY:
     case PROTOCOL::RAIN_DROP_NOTIFY:
     case PROTOCOL::RAIN_STOP_NOTIFY: break;
-    case PROTOCOL::GAME_REMAINING_PLAYER:
-      remaining = p.pop_int32();
-      if (player.Mode == GameMode::TEAM) remaining += p.pop_int32();
+    case PROTOCOL::GAME_REMAINING_PLAYER: {
+      Messages::GameRemainingPlayer m;
+      if (Take(p, m)) remaining = player.Mode == GameMode::TEAM ? m.red + m.blue : m.count;
       break;
-    case PROTOCOL::GAME_WIN_NOTIFY:
-      p.pop_int32();
-      won = isEnd = true;
+    }
+    case PROTOCOL::GAME_WIN_NOTIFY: {
+      Messages::GameWinNotify m;
+      if (Take(p, m)) won = isEnd = true;
       break;
+    }
     case PROTOCOL::GAME_DEATH_NOTIFY: {
-      const int32_t victim = p.pop_int32();
-      p.pop_string();
-      const auto type = static_cast<DeathType>(p.pop_int16());
-      if (type == DeathType::USER) {
-        p.pop_int32();
-        p.pop_string();
-      }
-      if (victim == player.ID) {
+      Messages::GameDeathNotify m;
+      if (!Take(p, m)) break;
+      if (m.victimId == player.ID) {
         isDeath = isEnd = true;
-        deathType = type;
+        deathType = m.deathType;
       }
       break;
     }
-    case PROTOCOL::GAME_START_ITEM_NOTIFY:
-      for (int32_t i = 0, n = p.pop_int32(); i < n; ++i) {
-        auto item = std::make_shared<Item>(p.pop_object<Item>());
+    case PROTOCOL::GAME_START_ITEM_NOTIFY: {
+      Messages::GameStartItemNotify m;
+      if (!Take(p, m)) break;
+      for (const auto& record : m.items) {
+        auto item = std::make_shared<Item>(record.value);
         if (item->Index <= 0) errors.push_back("start item did not decode");
         startItems.push_back(*item);
         inv.AddItem(item, true);
       }
       break;
-    case PROTOCOL::GAME_SNIPER_NOTIFY:
-      if (p.pop_int32() == 1) {
-        Damage(std::trunc(p.pop_float()), false);
-        p.pop_int32();
-      }
+    }
+    case PROTOCOL::GAME_SNIPER_NOTIFY: {
+      Messages::GameSniperNotify m;
+      if (Take(p, m) && m.hit == 1) Damage(std::trunc(m.damage), false);
       break;
+    }
     case PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY: {
-      const int32_t kind = p.pop_int32();
-      const int32_t value = p.pop_int32();
-      if (kind == 1) {
-        if (p.pop_int32() == player.ID)
-          for (int32_t i = 0; i < value; ++i) {
-            const int32_t idx = p.pop_int32();
-            if (idx == inv.VehicleIdx) player.IsStop = false;
-            inv.RemoveItem(idx);
-          }
-      } else {
-        p.pop_string();
+      Messages::GameVehicleDestroyNotify m;
+      if (!Take(p, m) || m.kind != 1) break;
+      for (const int32_t idx : m.indices) {
+        if (idx == inv.VehicleIdx) player.IsStop = false;
+        inv.RemoveItem(idx);
       }
       break;
     }
-    case PROTOCOL::REDZONE_REDUCE_NOTIFY:
-      redZone = p.pop_int32() == 1;
-      for (int i = 0; i < 5; ++i) p.pop_int32();
-      break;
-    case PROTOCOL::REDZONE_DAMAGE_NOTIFY: Damage(std::trunc(p.pop_float()), true); break;
-    case PROTOCOL::AERIAL_MINIMAP_NOTIFY: {
-      p.pop_int32();
-      p.pop_int32();
-      const int32_t n = p.pop_int32();
-      for (int32_t i = 0; i < n; ++i) p.pop_int32();
+    case PROTOCOL::REDZONE_REDUCE_NOTIFY: {
+      Messages::RedzoneReduceNotify m;
+      if (Take(p, m)) redZone = m.redZone == 1;
       break;
     }
-    case PROTOCOL::AERIAL_WARNING_NOTIFY: p.pop_float(); break;
-    case PROTOCOL::AERIAL_DAMAGE_NOTIFY: Damage(std::trunc(p.pop_float()), false); break;
+    case PROTOCOL::REDZONE_DAMAGE_NOTIFY: {
+      Messages::RedzoneDamageNotify m;
+      if (Take(p, m)) Damage(std::trunc(m.damage), true);
+      break;
+    }
+    case PROTOCOL::AERIAL_MINIMAP_NOTIFY: {
+      Messages::AerialMinimapNotify m;
+      Take(p, m);
+      break;
+    }
+    case PROTOCOL::AERIAL_WARNING_NOTIFY: {
+      Messages::AerialWarningNotify m;
+      Take(p, m);
+      break;
+    }
+    case PROTOCOL::AERIAL_DAMAGE_NOTIFY: {
+      Messages::AerialDamageNotify m;
+      if (Take(p, m)) Damage(std::trunc(m.damage), false);
+      break;
+    }
     case PROTOCOL::SKILL_USE_RES: {
-      if (p.pop_int32() != 1) {
+      Messages::SkillUseRes m;
+      if (!Take(p, m)) break;
+      if (m.result != 1) {
         ++refused[id];
         break;
       }
-      const int32_t kind = p.pop_int32();
-      const int32_t type = p.pop_int32();
-      p.pop_string();
-      const int32_t user = p.pop_int32();
-      if (user != player.ID) break;
-      if (kind == 1 && static_cast<ConsumableType>(type) != ConsumableType::LARGE_BOX)
-        inv.RemoveConsum(static_cast<ConsumableType>(type), 1);
-      if (kind == 0) player.IsCoolTime = true;
+      if (m.userId != player.ID) break;
+      if (m.kind == 1 && static_cast<ConsumableType>(m.type) != ConsumableType::LARGE_BOX)
+        inv.RemoveConsum(static_cast<ConsumableType>(m.type), 1);
+      if (m.kind == 0) player.IsCoolTime = true;
       break;
     }
     case PROTOCOL::SKILL_BOX_RES: p.position = p.size; break;  // not read by the client
     case PROTOCOL::SKILL_EFFECT_NOTIFY: {
-      const int32_t kind = p.pop_int32();
-      const int32_t type = p.pop_int32();
-      if (kind == 1) {
-        const auto t = static_cast<ConsumableType>(type);
+      Messages::SkillEffectNotify m;
+      if (!Take(p, m)) break;
+      if (m.kind == 1) {
+        const auto t = static_cast<ConsumableType>(m.type);
         const auto* c = world_.Consumable(t);
         switch (t) {
-          case ConsumableType::SMOKE_BOMB:
-          case ConsumableType::FLASH_BOMB:
-          case ConsumableType::ADRENALINE_SYRINGE:
-          case ConsumableType::ENERGY_DRINK:
-          case ConsumableType::PAINKILLER:
-            p.pop_int32();
-            p.pop_string();
-            break;
-          case ConsumableType::LARGE_BOX: {
-            const int32_t state = p.pop_int32();
-            p.pop_string();
-            if (state == 1) {
+          case ConsumableType::LARGE_BOX:
+            if (m.state == 1) {
               (*player.ActiveItem)[t] = 0;
               inv.RemoveConsum(t, 1);
-            } else if (state == 0) {
+            } else if (m.state == 0) {
               (*player.ActiveItem)[t] = 1;
             }
             break;
-          }
           case ConsumableType::MEDICAL_KIT:
           case ConsumableType::FIRST_AID:
-          case ConsumableType::BANDAGE: {
-            const int32_t user = p.pop_int32();
-            p.pop_string();
-            if (user == player.ID && c) {
+          case ConsumableType::BANDAGE:
+            if (m.userId == player.ID && c) {
               const auto heal = static_cast<int32_t>(player.MaxHealth * c->Value1 * 0.01f);
               player.Health = std::min(player.MaxHealth, player.Health + static_cast<float>(heal));
             }
             break;
-          }
           case ConsumableType::GRENADE:
-          case ConsumableType::FIRE_BOMB: {
-            const int32_t target = p.pop_int32();
-            p.pop_string();
-            const int32_t damage = p.pop_int32();
-            if (target == player.ID) Damage(static_cast<float>(damage), false);
+          case ConsumableType::FIRE_BOMB:
+            if (m.targetId == player.ID) Damage(static_cast<float>(m.damage), false);
             break;
-          }
-          case ConsumableType::WELDER: {
-            const int32_t state = p.pop_int32();
-            p.pop_string();
-            if (state == 2 && c)
+          case ConsumableType::WELDER:
+            if (m.state == 2 && c)
               if (const auto v = inv.VehicleItem()) {
                 const auto kindDur = static_cast<float>(world_.Vehicle(v->ID).Durability);
                 v->Durability = std::min(kindDur, v->Durability + c->Value1 * kindDur * 0.01f);
               }
             break;
-          }
           default: break;
         }
-      } else if (kind == 0) {
-        const int32_t event = p.pop_int32();
-        const auto cls = static_cast<PlayerClassType>(type);
-        if (event == 1 && cls == PlayerClassType::MECHANIC) {
-          p.pop_int32();
-          p.pop_string();
-          if (p.pop_int32() == 1)
-            if (const auto v = inv.VehicleItem()) {
-              const auto kindDur = static_cast<float>(world_.Vehicle(v->ID).Durability);
-              v->Durability = std::min(kindDur, v->Durability + world_.Class(cls).Value1 * kindDur * 0.01f);
-            }
-        } else if (event == 1 && cls == PlayerClassType::CAR_RACER) {
-          p.pop_int32();
-          p.pop_string();
-        } else if (event == 0) {
-          player.IsCoolTime = p.pop_int32() == 1;
+      } else if (m.kind == 0) {
+        const auto cls = static_cast<PlayerClassType>(m.type);
+        if (m.event == 1 && cls == PlayerClassType::MECHANIC && m.outcome == 1) {
+          if (const auto v = inv.VehicleItem()) {
+            const auto kindDur = static_cast<float>(world_.Vehicle(v->ID).Durability);
+            v->Durability = std::min(kindDur, v->Durability + world_.Class(cls).Value1 * kindDur * 0.01f);
+          }
+        } else if (m.event == 0) {
+          player.IsCoolTime = m.cooling == 1;
         }
       }
       break;
@@ -499,7 +461,11 @@ void ClientMirror::Read(PROTOCOL id, CPacket& p) {
       isTutorial = true;
       player.Mode = mode = GameMode::SURVIVAL;
       break;
-    case PROTOCOL::TUTORIAL_PROGRESS_RES: tutorialSteps.push_back(p.pop_int32()); break;
+    case PROTOCOL::TUTORIAL_PROGRESS_RES: {
+      Messages::TutorialProgressRes m;
+      if (Take(p, m)) tutorialSteps.push_back(m.index);
+      break;
+    }
     default:
       errors.push_back("unexpected message " + std::string(ProtocolName(id)));
       p.position = p.size;

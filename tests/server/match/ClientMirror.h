@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/Messages.h"
 #include "model/GameStruct.h"
 #include "server/match/MatchWorld.h"
 #include "transport/CPacket.h"
@@ -61,7 +62,8 @@ class ClientMirror {
   std::string lastAwareness_;
   void Read(PROTOCOL id, Kestrel::CPacket& p);
   void Damage(float amount, bool direct);
-  std::shared_ptr<GameStruct::Item> ReadZoneItem(Kestrel::CPacket& p);
+  std::shared_ptr<GameStruct::Item> ZoneItem(const Messages::ZoneItem& record);
+  template <class M> bool Take(Kestrel::CPacket& p, M& m);
   const RedzoneMatch::MatchWorld& world_;
 };
 

@@ -18,7 +18,7 @@ namespace RedzoneTest {
 
 inline const RedzoneMatch::WorldPtr& QuietWorld() {
   static const RedzoneMatch::WorldPtr world = [] {
-    Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data", false, false);
+    Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
     return RedzoneMatch::WorldFromData(data);
   }();
   return world;

@@ -57,7 +57,7 @@ double ExchangeSeconds(const Data::DataText& text, const Data::DataGame& game, c
 }
 
 TEST(ReadingPace, TheNormalGapLeavesTimeToTypeAnExchangeInEveryLanguage) {
-  Data::DataGame game(REDZONE_SOURCE_DIR "/assets/Data", false, false);
+  Data::DataGame game(REDZONE_SOURCE_DIR "/assets/Data");
   const MatchSettings normal = MatchSettings::Normal();
   double budget = 0;
   for (const Language lang : {Language::KOREAN, Language::ENGLISH, Language::JAPANESE, Language::CHINESE_TRADITIONAL,

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -22,12 +24,13 @@
 #include "model/Player.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameScreen.h"
+#include "ui/game/GameScreenPort.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/Templates.h"
 #include "ui/toolkit/ButtonCtrl.h"
 
 // Every request the screen sent, as "Name(arg,arg)".
-struct RequestLog : UI::IGameRequests {
+struct RequestLog : Redzone::IGameRequests {
   std::vector<std::string> calls;
   void SendStop() override { calls.push_back("Stop()"); }
   void SendHide() override { calls.push_back("Hide()"); }
@@ -43,6 +46,9 @@ struct RequestLog : UI::IGameRequests {
     calls.push_back("DropItem(" + std::to_string(zoneId) + "," + std::to_string(itemIdx) + ")");
   }
   void SendNPCBattle(int32_t id) override { calls.push_back("NPCBattle(" + std::to_string(id) + ")"); }
+  void SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item) override {
+    calls.push_back("PickupItem(" + std::to_string(zoneId) + "," + std::to_string(item ? item->Index : 0) + ")");
+  }
   void SendEscape() override { calls.push_back("Escape()"); }
   void SendSkillUse(int32_t type, int32_t index) override {
     calls.push_back("SkillUse(" + std::to_string(type) + "," + std::to_string(index) + ")");
@@ -55,8 +61,8 @@ class GameWorld {
  public:
   static constexpr float kFrame = 1.f / 64.f;
   static std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data"; }
-  static const Data::DataGame& Game() {
-    static const Data::DataGame game(DataDir());
+  static Data::DataGame& Game() {
+    static Data::DataGame game(DataDir());
     return game;
   }
 
@@ -70,11 +76,16 @@ class GameWorld {
     if (!h_.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
       throw std::runtime_error(error);
     UI::RegisterTemplates(h_.stage().resources());
-    play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game(), [] {
+    session_ = &AttachSession(h_.root(), &Game(), &text_, store_.get());
+    profile_ = h_.root().AddChild("Profile")->AddComponent<Data::Profile>(*store_, [] {
       return Data::MakeDateTime(2021, 3, 2, 15, 4, 5);
     });
+    match_ = h_.root().AddChild("Match")->AddComponent<Data::MatchState>(Game());
+    session_->profile = profile_;
+    session_->match = match_;
     lobby_ = h_.root().AddChild("Lobby");
     canvas_ = UI::BuildGameScreen(h_.root(), keys);
+    session_->pad = canvas_->node().GetComponentInChildren<UI::ButtonCtrl>(true);
     log_ = UI::CreateLogView(UI::GameLogArea(*canvas_), "Log");
     UI::AttachGameLog(*canvas_, log_);
     canvas_->requests = &requests;
@@ -85,15 +96,15 @@ class GameWorld {
   // A fresh player in a Seoul zone, in state ZONE, as a match start leaves it.
   GameStruct::Player& NewPlayer(GameStruct::PlayerClassType cls = GameStruct::PlayerClassType::SNIPER,
                                 GameStruct::GameMode mode = GameStruct::GameMode::SURVIVAL) {
-    play_->player = std::make_shared<GameStruct::Player>("Alpha", 7);
-    auto& p = *play_->player;
+    match_->player = std::make_shared<GameStruct::Player>("Alpha", 7);
+    auto& p = *match_->player;
     p.Class = cls;
     p.Mode = mode;
     p.State = GameStruct::PlayerState::ZONE;
     p.Health = 82;
     p.ZoneID = 1010;
     p.EscapeCount = 3;
-    play_->currentZone = Game().GetZone(1000, 1010);
+    match_->currentZone = Game().GetZone(1000, 1010);
     return p;
   }
 
@@ -166,9 +177,17 @@ class GameWorld {
   std::string TextValue(const char* key, const std::vector<std::string>& v) const { return text_.GetTextValue(key, v); }
 
   engine::HeadlessStage& h() { return h_; }
-  Data::DataPlay& play() { return *play_; }
-  GameStruct::Player& player() { return *play_->player; }
-  GameStruct::Inventory& inv() { return *play_->player->Inventory; }
+  Data::Profile& profile() { return *profile_; }
+  Data::MatchState& match() { return *match_; }
+  Redzone::Session& session() { return *session_; }
+  // Hands the screen and its log to the handlers, as the scene does.
+  void Register() {
+    session_->gameScreen = canvas_;
+    session_->gameView.Set(canvas_->node().AddComponent<UI::GameScreenPort>());
+    session_->gameLog = log_;
+  }
+  GameStruct::Player& player() { return *match_->player; }
+  GameStruct::Inventory& inv() { return *match_->player->Inventory; }
   UI::CanvasGame& canvas() { return *canvas_; }
   UI::ScrollCtrl& log() { return *log_; }
   engine::Node& lobby() { return *lobby_; }
@@ -180,7 +199,9 @@ class GameWorld {
   Data::DataText text_;
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
-  Data::DataPlay* play_ = nullptr;
+  Redzone::Session* session_ = nullptr;
+  Data::Profile* profile_ = nullptr;
+  Data::MatchState* match_ = nullptr;
   engine::Node* lobby_ = nullptr;
   UI::CanvasGame* canvas_ = nullptr;
   UI::ScrollCtrl* log_ = nullptr;

@@ -47,12 +47,12 @@ std::string Paint(const Shot& shot, bool weather = false) {
   inv.VehicleIdx = 4;
   inv.VestIdx = 5;
   inv.ConsumeIdx = {6, 7};
-  w.play().tempOrder = 12;
-  w.play().tempStartUser = 20;
-  w.play().deactiveZone = {{0, 0}, {1, 0}, {0, 1}};
+  w.match().tempOrder = 12;
+  w.match().tempStartUser = 20;
+  w.match().deactiveZone = {{0, 0}, {1, 0}, {0, 1}};
   w.Show();
-  w.play().tempMaxKill = 1;
-  w.play().currentZone.Hide = true;
+  w.match().tempMaxKill = 1;
+  w.match().currentZone.Hide = true;
   w.canvas().ChangeMode(UI::UIMode::ZONE);
   w.canvas().UIUpdate();
   const auto zone = GameWorld::Game().GetZone(1000, shot.longNames ? 1009 : 1010);

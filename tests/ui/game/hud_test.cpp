@@ -101,14 +101,14 @@ TEST_F(HudTest, ActionButtonsKeepTheirGuards) {
   EXPECT_EQ(w_.requests.calls, (std::vector<std::string>{"Stop()", "SkillUse(0,0)", "Map()"}));
   // Once the match is over nothing goes out.
   w_.requests.calls.clear();
-  w_.play().isEnd = true;
+  w_.match().isEnd = true;
   for (char32_t key : {U'e', U'm', U'd', U'x', U's'}) w_.h().PressChar(key);
   p.IsCoolTime = true;
   EXPECT_TRUE(w_.requests.calls.empty());
 }
 
 TEST_F(HudTest, HideWhileABoxIsOpenOnlyLogsInTheInfoColour) {
-  w_.play().currentZone.Hide = true;
+  w_.match().currentZone.Hide = true;
   w_.Show();
   (*w_.player().ActiveItem)[ConsumableType::LARGE_BOX] = 1;
   w_.h().PressChar(U'd');
@@ -184,10 +184,10 @@ TEST_F(HudTest, PlayerLineNamesTheTeamOnlyInTeamMode) {
                {GameMode::ZOMBIE, GameStruct::TeamType::BLUE, ""}};
   for (const Case& c : cases) {
     w_.NewPlayer(PlayerClassType::SNIPER, c.mode).TeamType = c.team;
-    w_.play().tempBlueRemain = 4;
-    w_.play().tempRedRemain = 5;
-    w_.play().tempOrder = 9;
-    w_.play().tempStartUser = 20;
+    w_.match().tempBlueRemain = 4;
+    w_.match().tempRedRemain = 5;
+    w_.match().tempOrder = 9;
+    w_.match().tempStartUser = 20;
     w_.canvas().UIUpdate();
     EXPECT_EQ(w_.TextAt("Top/Name"), w_.TextValue("CODE_NAME_INFO", {c.first, sniper, "Alpha"}));
     EXPECT_EQ(w_.TextAt("Top/Counter"), c.mode == GameMode::TEAM ? w_.TextValue("CODE_GAME_TEAM", {"4", "5", "0"})
@@ -200,7 +200,7 @@ TEST_F(HudTest, PlayerLineNamesTheTeamOnlyInTeamMode) {
 }
 
 TEST_F(HudTest, ModeTableEnablesTheRightControls) {
-  w_.play().currentZone.Hide = true;
+  w_.match().currentZone.Hide = true;
   w_.Add(ItemType::VEHICLE, 40, 4, 1, 45);  // a motorcycle has an engine
   w_.inv().VehicleIdx = 40;
   w_.Add(ItemType::CONSUMABLE, 21, 0, 3, 0, ConsumableType::PAINKILLER);
@@ -268,10 +268,10 @@ TEST_F(HudTest, EscapeButtonFollowsStateCountAndTutorial) {
   c.UIUpdate();
   EXPECT_TRUE(c.btnEscape->interactable);
   EXPECT_EQ(w_.TextAt("Actions/Escape/Count"), "x3");
-  w_.play().isTutorial = true;
+  w_.match().isTutorial = true;
   c.UIUpdate();
   EXPECT_FALSE(c.btnEscape->interactable);
-  w_.play().isTutorial = false;
+  w_.match().isTutorial = false;
   w_.player().EscapeCount = 0;
   c.UIUpdate();
   EXPECT_FALSE(c.btnEscape->interactable);
@@ -281,7 +281,7 @@ TEST_F(HudTest, SkillLineFollowsTheCoolDown) {
   w_.Show();
   EXPECT_EQ(w_.TextAt("Left/Skill State"), w_.Text("CODE_SKILL_READY"));
   w_.player().IsCoolTime = true;
-  w_.play().coolTimeRemaining = 42;
+  w_.match().coolTimeRemaining = 42;
   w_.h().Step();
   EXPECT_EQ(w_.TextAt("Left/Skill State"), w_.TextValue("CODE_SKILL_COOLTIME", {"42"}));
   EXPECT_EQ(w_.TextAt("Left/Skill/Name"), w_.Text("UI_CLASS_SNIPER_SKILL"));
@@ -295,7 +295,7 @@ TEST_F(HudTest, BlackBackgroundsTurnWhiteInTheLightTheme) {
   auto& bg = *w_.canvas().background;
   w_.canvas().ChangeBackground("Black");
   EXPECT_EQ(bg.sprite->name, "Background/White");
-  w_.play().optBlack = true;
+  w_.profile().optBlack = true;
   w_.canvas().ChangeBackground("BlackCity");
   EXPECT_EQ(bg.sprite->name, "Background/BlackCity");
   w_.canvas().ChangeBackground("Seoul/Black/Nowhere");  // no such picture: the old one stays
@@ -321,13 +321,13 @@ TEST_F(HudTest, VaccineIndicatorComesToTheFrontWhenNearlyRunOut) {
 }
 
 TEST_F(HudTest, ShowingTheScreenStartsAMatchAfresh) {
-  w_.play().tempMaxKill = 4;
+  w_.match().tempMaxKill = 4;
   w_.log().AddText("old");
-  w_.play().deactiveZone = {{0, 0}};
+  w_.match().deactiveZone = {{0, 0}};
   w_.NewPlayer(PlayerClassType::SNIPER, GameMode::ZOMBIE);
-  w_.play().isTutorial = true;
+  w_.match().isTutorial = true;
   w_.Show();
-  EXPECT_EQ(w_.play().tempMaxKill, 0);
+  EXPECT_EQ(w_.match().tempMaxKill, 0);
   EXPECT_TRUE(w_.LogTexts().empty());
   EXPECT_TRUE(w_.canvas().tutorialPanel->activeSelf());
   EXPECT_EQ(w_.canvas().minimapPicture->sprite, w_.canvas().sprMapNewyork);
@@ -359,18 +359,18 @@ TEST(HudFigures, OutOfRangeValuesArePaintedWithinTheirRanges) {
       {"health not a number", [nan](GameWorld& w, Items&) { w.player().Health = nan; }, {"0 / 100"}, {"nan"}},
       {"alive below zero",
        [](GameWorld& w, Items&) {
-         w.play().tempOrder = -1;
-         w.play().tempStartUser = 1;
-         w.play().tempMaxKill = -7;
+         w.match().tempOrder = -1;
+         w.match().tempStartUser = 1;
+         w.match().tempMaxKill = -7;
        },
        {"Alive 0/1 · Kills 0"},
        {"-1", "-7"}},
       {"team counts below zero",
        [](GameWorld& w, Items&) {
          w.player().Mode = GameMode::TEAM;
-         w.play().tempBlueRemain = -3;
-         w.play().tempRedRemain = -2;
-         w.play().tempMaxKill = -1;
+         w.match().tempBlueRemain = -3;
+         w.match().tempRedRemain = -2;
+         w.match().tempMaxKill = -1;
        },
        {"White 0 : Red 0 · Kills 0"},
        {"-3", "-2"}},
@@ -394,8 +394,8 @@ TEST(HudFigures, OutOfRangeValuesArePaintedWithinTheirRanges) {
     w.inv().ArmorIdx = 3;
     w.inv().VehicleIdx = 4;
     w.inv().ConsumeIdx = {6, 0};
-    w.play().tempOrder = 12;
-    w.play().tempStartUser = 20;
+    w.match().tempOrder = 12;
+    w.match().tempStartUser = 20;
     c.set(w, items);
     w.Show();
     const std::string screen = w.h().Screen();

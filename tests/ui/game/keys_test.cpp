@@ -48,7 +48,7 @@ class KeyTable : public testing::Test {
     w.Show();
 
     // The zone: eight items and three creatures.
-    auto& zone = w.play().zoneData;
+    auto& zone = w.match().zoneData;
     zone = std::make_shared<GameStruct::ZoneData>();
     auto item = [](ItemType type, int32_t index, int32_t id, int32_t count = 1) {
       auto it = std::make_shared<GameStruct::Item>();
@@ -96,7 +96,7 @@ class KeyTable : public testing::Test {
 
 TEST_F(KeyTable, EveryZoneItemIsPickedUpInTwoKeys) {
   const std::string screen = w.h().Screen();
-  for (const auto& item : *w.play().zoneData->ItemList) {
+  for (const auto& item : *w.match().zoneData->ItemList) {
     SCOPED_TRACE(item->Index);
     const char32_t letter = ItemLetter(item->Index);
     ASSERT_NE(letter, 0) << "every entry has a letter";
@@ -170,7 +170,7 @@ TEST_F(KeyTable, EveryBagEntryIsEquippedDroppedOrSlottedInThreeKeys) {
 }
 
 TEST_F(KeyTable, ScreenActionsAndQuickSlotsTakeOneKey) {
-  w.play().currentZone.Hide = true;
+  w.match().currentZone.Hide = true;
   w.inv().WeaponIdx = 152;  // the Dragunov
   w.Add(ItemType::BULLET, 202, 4, 5);
   w.canvas().ChangeMode(UI::UIMode::ZONE);
@@ -199,7 +199,7 @@ TEST_F(KeyTable, ASniperTargetIsShotByItsLetter) {
 }
 
 TEST_F(KeyTable, OnTheResultAVerbKeyIsJustAKey) {
-  w.play().isEnd = true;
+  w.match().isEnd = true;
   w.canvas().ChangeMode(UI::UIMode::LOBBY);
   w.canvas().ShowResultPopup("over", true);
   w.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.5);
@@ -239,7 +239,7 @@ TEST_F(KeyTable, AVerbWaitsForItsLetterAndAnythingElseGivesItUp) {
 
 TEST_F(KeyTable, AnItemWhoseCountChangesKeepsItsLetter) {
   const char32_t before = ItemLetter(32);
-  auto& items = *w.play().zoneData->ItemList;
+  auto& items = *w.match().zoneData->ItemList;
   items[1]->Count = 12;
   items.erase(items.begin());  // the first one, letter a), is taken by someone
   w.log().ShowItemList(false);
@@ -319,9 +319,9 @@ TEST_F(KeyTable, EscapeWithNothingOpenAsksAndLeavingCountsTheMatch) {
     return layer && layer->FindPopup(w.Text("UI_POPUP_LEAVE_MATCH"));
   };
   const auto mode = w.player().Mode;
-  const int played = w.play().record.ModePlay[mode];
-  w.play().tempOrder = 5;
-  w.play().tempStartUser = 20;
+  const int played = w.profile().record.ModePlay[mode];
+  w.match().tempOrder = 5;
+  w.match().tempStartUser = 20;
   // With a panel open, Escape closes it; then it asks; a second Escape says no.
   Keys({Ch(U'w')});
   Keys({K(Key::Escape)});
@@ -342,9 +342,9 @@ TEST_F(KeyTable, EscapeWithNothingOpenAsksAndLeavingCountsTheMatch) {
   EXPECT_FALSE(w.canvas().node().activeSelf());
   EXPECT_TRUE(w.lobby().activeSelf());
   EXPECT_EQ(w.player().State, GameStruct::PlayerState::LOBBY);
-  EXPECT_EQ(w.play().record.ModePlay[mode], played + 1);
-  ASSERT_FALSE(w.play().record.ModeLiveProb[mode].empty());
-  EXPECT_FLOAT_EQ(w.play().record.ModeLiveProb[mode].rbegin()->second, 75.f);
+  EXPECT_EQ(w.profile().record.ModePlay[mode], played + 1);
+  ASSERT_FALSE(w.profile().record.ModeLiveProb[mode].empty());
+  EXPECT_FLOAT_EQ(w.profile().record.ModeLiveProb[mode].rbegin()->second, 75.f);
 }
 
 }  // namespace

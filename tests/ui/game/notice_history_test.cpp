@@ -11,7 +11,7 @@ namespace {
 class NoticeHistoryTest : public testing::Test {
  protected:
   NoticeHistoryTest() {
-    notices_ = UI::CreateNoticeLine(&w_.h().root());
+    w_.session().notices = notices_ = UI::CreateNoticeLine(&w_.h().root());
     w_.Show();
   }
   bool Open() { return w_.canvas().node().Find("Panels/Notices")->activeSelf(); }
@@ -22,9 +22,9 @@ class NoticeHistoryTest : public testing::Test {
 };
 
 TEST_F(NoticeHistoryTest, KeepsEveryNoticeWithItsMatchTimeAndOpensByItsKey) {
-  w_.play().playTime = 4.9f;
+  w_.match().playTime = 4.9f;
   Platform::Notification::Notify("The red zone spreads.");
-  w_.play().playTime = 125.f;
+  w_.match().playTime = 125.f;
   // More than the notice line shows before the next ones replace them, and
   // some dropped before their turn: the history keeps them all.
   for (int i = 0; i < 12; ++i) Platform::Notification::Notify("Bombing " + std::to_string(i));
@@ -40,7 +40,7 @@ TEST_F(NoticeHistoryTest, KeepsEveryNoticeWithItsMatchTimeAndOpensByItsKey) {
   EXPECT_EQ(Body(), want);
 
   // A notice while it is open joins at once.
-  w_.play().playTime = 3600 + 61.f;
+  w_.match().playTime = 3600 + 61.f;
   Platform::Notification::Notify("Sniper fire!");
   w_.h().Step();
   EXPECT_EQ(Body(), want + "\n61:01  Sniper fire!");

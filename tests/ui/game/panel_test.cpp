@@ -155,7 +155,7 @@ TEST_F(PanelTest, PanelsAreMutuallyExclusiveAndEscapeClosesThem) {
 }
 
 TEST_F(PanelTest, MinimapRadialSkipsClosedCellsAndClears) {
-  w_.play().deactiveZone = {{0, 0}, {14, 14}, {7, 0}};
+  w_.match().deactiveZone = {{0, 0}, {14, 14}, {7, 0}};
   auto& c = w_.canvas();
   c.MinimapReset();
   c.UpdateMinimapRadial(1, 1, 1, 1);
@@ -180,7 +180,7 @@ TEST_F(PanelTest, MinimapMarkersForMeTeamAerialAndTimedOnes) {
     auto p = game.GetZone(1000, id).Coordinate;
     return p.X + 15 * p.Y;
   };
-  w_.play().roomOffset = {0, 0};
+  w_.match().roomOffset = {0, 0};
   c.UpdateMinimapMe();
   EXPECT_TRUE(Marker(cellOf(1010), "Me"));
   c.UpdateMinimapTeam({1001, 1002});
@@ -212,10 +212,10 @@ TEST_F(PanelTest, ZoneConversionAddsTheZombieBorderAndTakesTheRoomOffset) {
     return cell ? cell->GetSiblingIndex() : -1;
   };
   EXPECT_EQ(index({0, 0}), 0);
-  w_.play().roomOffset = {2, 1};
+  w_.match().roomOffset = {2, 1};
   EXPECT_EQ(index({5, 4}), 3 + 15 * 3);
   EXPECT_EQ(index({1, 4}), -1);  // off the grid: no cell rather than a wrong one
-  w_.play().roomOffset = {0, 0};
+  w_.match().roomOffset = {0, 0};
   w_.player().Mode = GameMode::ZOMBIE;
   EXPECT_EQ(index({0, 0}), 48);
 }
@@ -304,6 +304,7 @@ TEST_F(PanelTest, TimedEffectsHideThemselvesAndOverlaysRecoverAfterDeath) {
 TEST_F(PanelTest, SniperTargetNeedsAmmunitionAndTheListClosesEitherWay) {
   auto& c = w_.canvas();
   auto* notice = w_.h().root().AddChild("Notice")->AddComponent<Platform::Notification>();
+  w_.session().notices = notice;
   w_.Add(ItemType::WEAPON, 50, 52);
   w_.inv().WeaponIdx = 50;
   auto ammo = w_.Add(ItemType::BULLET, 51, 4, 0);
@@ -358,7 +359,7 @@ TEST_F(PanelTest, ResultWaitsForTheLogThenReturnsToTheLobby) {
   c.lobbyReview = [&] { ++reviews; };
   c.lobbyShowPageMenu = [&] { ++menus; };
   w_.lobby().SetActive(false);
-  w_.play().isDeath = w_.play().isEnd = true;
+  w_.match().isDeath = w_.match().isEnd = true;
   std::string longLine(900, 'a');  // about 27 s of typing
   w_.log().AddText(longLine);
   const double t0 = w_.h().stage().time();
@@ -385,8 +386,8 @@ TEST_F(PanelTest, ResultWaitsForTheLogThenReturnsToTheLobby) {
   EXPECT_FALSE(c.node().activeSelf());
   EXPECT_TRUE(w_.lobby().activeSelf());
   EXPECT_EQ(w_.player().State, PlayerState::LOBBY);
-  EXPECT_FALSE(w_.play().isDeath);
-  EXPECT_FALSE(w_.play().isEnd);
+  EXPECT_FALSE(w_.match().isDeath);
+  EXPECT_FALSE(w_.match().isEnd);
   EXPECT_EQ(reviews, 1);
   EXPECT_EQ(menus, 1);
 }
@@ -429,7 +430,7 @@ TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
   ASSERT_GT(WeatherCells(w_.h().Paint()), 0) << w_.h().Screen();
 
   // Won with the rain on; the server goes on reporting weather after the end.
-  w_.play().isEnd = true;
+  w_.match().isEnd = true;
   c.ShowResultPopup("20 players", false);
   w_.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
   ASSERT_TRUE(c.resultPanel->activeSelf());
@@ -455,7 +456,7 @@ TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
 TEST_F(PanelTest, TheResultStaysUntilAKeyAndThatKeyReachesNothingUnderIt) {
   auto& c = w_.canvas();
   w_.lobby().SetActive(false);
-  w_.play().isEnd = true;
+  w_.match().isEnd = true;
   // Keys before the result shows are the game's, and do not dismiss it.
   c.ShowResultPopup("7 players", false);
   w_.h().PressChar(U'q');

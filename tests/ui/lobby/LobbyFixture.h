@@ -13,6 +13,7 @@
 #include "engine/Stage.h"
 #include "server/GameServer.h"
 #include "server/ServerTables.h"
+#include "session/Session.h"
 #include "ui/lobby/CanvasLobby.h"
 #include "ui/log/ScrollCtrl.h"
 #include "ui/scene/MainScene.h"
@@ -39,6 +40,7 @@ class Client {
     UI::MainSceneConfig config;
     config.store = &store;
     config.game = &SharedGame();
+    config.text = &text;
     config.network.NODEJS_PORT = lookupPort;
     config.network.lookupTimeout = 1000ms;
     config.services.batteryLevel = [this] { return battery; };
@@ -72,10 +74,14 @@ class Client {
     return StepUntil([&] { return Shows(text); });
   }
   bool Connected() {
-    return StepUntil([] { return NetworkManager::HasInstance() && NetworkManager::Instance().connect; });
+    return StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  });
   }
-  CanvasLobby& lobby() { return *CanvasLobby::Instance(); }
-  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
+  CanvasLobby& lobby() { return *Redzone::Find(&Redzone::Session::lobby); }
+  Data::Profile& profile() { return Redzone::Session::Current().Profile(); }
+  Data::MatchState& match() { return Redzone::Session::Current().Match(); }
   bool Active(const char* path) {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
@@ -83,7 +89,7 @@ class Client {
   bool Active(const std::string& path) { return Active(path.c_str()); }
   std::string T(const char* key) { return text.GetText(key); }
   std::string TV(const char* key, const std::vector<std::string>& values) { return text.GetTextValue(key, values); }
-  UI::ScrollCtrl* LobbyLog() { return play().GetScroll(PlayerState::LOBBY); }
+  UI::ScrollCtrl* LobbyLog() { return Redzone::Session::Current().Log(PlayerState::LOBBY); }
   // Types out what the lobby's log holds, shown or queued.
   void FinishLog(UI::ScrollCtrl* log) {
     StepUntil([&] {
@@ -137,7 +143,7 @@ struct LobbyScene : ::testing::Test {
   // Types a name on the title and new-game pages. Unless asked, the player
   // has answered the tutorial prompt before.
   static void FirstLogin(Client& c, const std::string& name, bool tutorialAnswered = true) {
-    c.play().record.Tutorial = tutorialAnswered;
+    c.profile().record.Tutorial = tutorialAnswered;
     ASSERT_TRUE(c.Connected());
     c.stage.PressChar(U'x');
     ASSERT_TRUE(c.Active("Main/Lobby/Pages/NewGame"));

@@ -1,6 +1,7 @@
 // The lobby's rankings, statistics, win banner, chat with its reports and the
 // cloud copy of the record, against the real server in this process.
 #include "LobbyFixture.h"
+#include "session/Session.h"
 #include "ui/toolkit/ObjectPool.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(LobbyScene, RankingsPerModeWithMedalsAndTotalAndAnEmptyOne) {
   c->stage.PressChar(U'3');
   ASSERT_TRUE(c->StepUntil([&] { return list->childCount() == 5; }));
   EXPECT_FALSE(c->Active(std::string(RANKING) + "/Body/Empty"));
-  EXPECT_EQ(UI::ObjectPool::Instance().CreatedCount(CanvasLobby::GAME_RANKING_LIST), 5);
+  EXPECT_EQ(Redzone::Session::Current().Pool().CreatedCount(CanvasLobby::GAME_RANKING_LIST), 5);
   c->stage.Press(Key::Escape);
   EXPECT_TRUE(c->Active("Main/Lobby/Pages/Menu"));
 }
@@ -126,7 +127,7 @@ TEST(LobbyStatistics, FiguresOfOneModeFromTheRecord) {
 
 TEST_F(LobbyScene, StatisticsPageForAModeNeverPlayedAndOnePlayed) {
   auto c = AtMenu("Stats");
-  auto& record = c->play().record;
+  auto& record = c->profile().record;
   record.ModeSurvivalTimes[GameMode::SURVIVAL] = {125};
   record.ModePlay[GameMode::SURVIVAL] = 1;
   record.ModeKill[GameMode::SURVIVAL] = 3;
@@ -166,7 +167,7 @@ TEST_F(LobbyScene, WinBannerRestartsWithTheLatestAndHonoursTheOption) {
   c->stage.StepSeconds(6.5);
   EXPECT_FALSE(c->Active("Main/Lobby/WinNotify")) << "the banner goes after its clip";
 
-  c->play().optNotify = false;
+  c->profile().optNotify = false;
   announce(1, "Team");
   c->StepFor(150ms);
   EXPECT_FALSE(c->Active("Main/Lobby/WinNotify"));
@@ -240,11 +241,11 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   EXPECT_EQ(c->lobby().reportPopupText->text(), "Eve");
   c->stage.Press(Key::Enter);
   EXPECT_FALSE(c->Active("Main/Lobby/Pages/Messenger/ReportPopup"));
-  EXPECT_EQ(c->play().chatReportList, std::vector<std::string>{"Eve"});
+  EXPECT_EQ(c->profile().chatReportList, std::vector<std::string>{"Eve"});
   EXPECT_EQ(c->store.GetStrings("chat_report"), std::vector<std::string>{"Eve"});
   c->lobby().ShowReportPopup("Eve");
   c->stage.Press(Key::Enter);
-  EXPECT_EQ(c->play().chatReportList.size(), 1u) << "reported twice, listed once";
+  EXPECT_EQ(c->profile().chatReportList.size(), 1u) << "reported twice, listed once";
 
   say("second");
   heard();
@@ -258,18 +259,18 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   EXPECT_FALSE(c->Active("Main/Lobby/Pages/Messenger/ReportList/Empty"));
   EXPECT_TRUE(c->Shows("Eve"));
   c->stage.PressChar(U'd');
-  EXPECT_EQ(c->play().chatReportList.size(), 1u);
+  EXPECT_EQ(c->profile().chatReportList.size(), 1u);
   engine::Node* names = c->lobby().reportListParent.get();
   ASSERT_EQ(names->childCount(), 1);
   c->stage.ClickOn(*names->GetChild(0));
   EXPECT_EQ(c->lobby().selectReportUser, "Eve");
   c->stage.PressChar(U'd');
-  EXPECT_TRUE(c->play().chatReportList.empty());
+  EXPECT_TRUE(c->profile().chatReportList.empty());
   c->stage.Step();
   EXPECT_EQ(names->childCount(), 0);
   EXPECT_TRUE(c->Active("Main/Lobby/Pages/Messenger/ReportList/Empty"));
   c->stage.PressChar(U'd');  // a name no longer listed
-  EXPECT_TRUE(c->play().chatReportList.empty());
+  EXPECT_TRUE(c->profile().chatReportList.empty());
   c->stage.Press(Key::Escape);
 
   say("third");
@@ -283,9 +284,9 @@ TEST_F(LobbyScene, CloudSaveFromTheOptionsLoadsIntoASecondProfile) {
     auto first = NewClient("first.db", account);
     FirstLogin(*first, "Saver");
     ASSERT_TRUE(first->StepUntil([&] { return first->Active("Main/Lobby/Pages/Menu"); }));
-    first->play().record.ModePlay[GameMode::TEAM] = 9;
-    first->play().record.Exp = 420;
-    firstGuid = first->play().player->Guid;
+    first->profile().record.ModePlay[GameMode::TEAM] = 9;
+    first->profile().record.Exp = 420;
+    firstGuid = first->match().player->Guid;
     first->stage.PressChar(U'o');
     first->stage.PressChar(U's');
     ASSERT_TRUE(first->WaitFor(first->T("CODE_POPUP_SUCCESS_CLOUDSAVE"))) << first->stage.Screen();
@@ -294,12 +295,12 @@ TEST_F(LobbyScene, CloudSaveFromTheOptionsLoadsIntoASecondProfile) {
   auto second = NewClient("second.db", account);
   FirstLogin(*second, "Loader");
   ASSERT_TRUE(second->StepUntil([&] { return second->Active("Main/Lobby/Pages/Menu"); }));
-  EXPECT_EQ(second->play().record.ModePlay[GameMode::TEAM], 0);
+  EXPECT_EQ(second->profile().record.ModePlay[GameMode::TEAM], 0);
   second->stage.PressChar(U'o');
   second->stage.PressChar(U'l');
   ASSERT_TRUE(second->WaitFor(second->T("CODE_POPUP_SUCCESS_CLOUDLOAD"))) << second->stage.Screen();
-  EXPECT_EQ(second->play().record.ModePlay[GameMode::TEAM], 9);
-  EXPECT_EQ(second->play().record.Exp, 420);
+  EXPECT_EQ(second->profile().record.ModePlay[GameMode::TEAM], 9);
+  EXPECT_EQ(second->profile().record.Exp, 420);
   const auto stored = second->store.GetRecord("record");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->ModePlay.at(GameMode::TEAM), 9) << "stored at once";

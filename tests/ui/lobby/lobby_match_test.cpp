@@ -25,7 +25,7 @@ TEST_F(MatchScene, QuickMatchFromCityAndClassToTheGameScreen) {
   auto c = AtMenu("Quick");
   c->stage.PressChar(U's');
   ASSERT_TRUE(c->Active(Page("Nation")));
-  EXPECT_FALSE(c->play().isPractice);
+  EXPECT_FALSE(c->match().isPractice);
   // A city's information, then back to the cities.
   c->stage.PressChar(U'6');
   EXPECT_TRUE(c->Shows(c->T("CODE_NATION_INFO_NEWYORK")));
@@ -34,7 +34,7 @@ TEST_F(MatchScene, QuickMatchFromCityAndClassToTheGameScreen) {
   EXPECT_TRUE(c->Active(Page("Nation")));
 
   c->stage.PressChar(U'3');
-  EXPECT_EQ(c->play().player->Mode, GameMode::ZOMBIE);
+  EXPECT_EQ(c->match().player->Mode, GameMode::ZOMBIE);
   ASSERT_TRUE(c->Active(Page("PopupClass")));
   // One entry per class, in the table's order, with its figures.
   const auto& classes = SharedGame().classData;
@@ -47,26 +47,27 @@ TEST_F(MatchScene, QuickMatchFromCityAndClassToTheGameScreen) {
   EXPECT_TRUE(c->Shows(c->T(sniper.NameAlias.c_str())));
 
   c->stage.PressChar(U'3');  // SNIPER: the rewarded start
-  EXPECT_EQ(c->play().player->Class, PlayerClassType::SNIPER);
+  EXPECT_EQ(c->match().player->Class, PlayerClassType::SNIPER);
   ASSERT_TRUE(c->StepUntil([&] { return c->Active(Page("PopupWait")); }));
   EXPECT_TRUE(c->Active(Page("PopupWait/Title/Newyork")));
   EXPECT_FALSE(c->Active(Page("PopupWait/Title/Seoul")));
   ASSERT_TRUE(c->WaitFor(c->TV("CODE_LOBBY_MATCH_WAIT", {c->T("UI_NATION_NEWYORK_NAME"), "1"}))) << c->stage.Screen();
 
-  ASSERT_TRUE(c->StepUntil([&] { return c->play().player->State == PlayerState::ZONE; }, 10s)) << "no match";
+  ASSERT_TRUE(c->StepUntil([&] { return c->match().player->State == PlayerState::ZONE; }, 10s)) << "no match";
   EXPECT_FALSE(c->Active("Main/Lobby"));
   EXPECT_TRUE(c->Active("Main/Game"));
   EXPECT_FALSE(c->Active(Page("PopupWait")));
-  auto& play = c->play();
-  EXPECT_EQ(play.tempStartUser, 4) << "bots filled the match";
-  EXPECT_GT(play.currentZone.Group, 0);
-  EXPECT_EQ(play.player->Health, 100);
-  EXPECT_EQ(play.player->EscapeCount, 3);
-  EXPECT_FALSE(play.isDeath);
-  EXPECT_EQ(play.record.ModeClassCount[GameMode::ZOMBIE][PlayerClassType::SNIPER], 1);
+  auto& profile = c->profile();
+  auto& match = c->match();
+  EXPECT_EQ(match.tempStartUser, 4) << "bots filled the match";
+  EXPECT_GT(match.currentZone.Group, 0);
+  EXPECT_EQ(match.player->Health, 100);
+  EXPECT_EQ(match.player->EscapeCount, 3);
+  EXPECT_FALSE(match.isDeath);
+  EXPECT_EQ(profile.record.ModeClassCount[GameMode::ZOMBIE][PlayerClassType::SNIPER], 1);
   EXPECT_EQ(c->store.GetRecord("record")->ModeClassCount[GameMode::ZOMBIE][PlayerClassType::SNIPER], 1)
       << "the start is saved";
-  EXPECT_TRUE(c->LogHas(play.GetScroll(), c->TV("CODE_VIRUS_WARNING", {"60"})));
+  EXPECT_TRUE(c->LogHas(Redzone::Session::Current().Log(), c->TV("CODE_VIRUS_WARNING", {"60"})));
 }
 
 TEST_F(MatchScene, CancelLeavesTheQueue) {
@@ -80,23 +81,23 @@ TEST_F(MatchScene, CancelLeavesTheQueue) {
   EXPECT_FALSE(c->Active(Page("PopupWait")));
   // Longer than the bots' wait: no match comes.
   c->StepFor(1800ms);
-  EXPECT_EQ(c->play().player->State, PlayerState::LOBBY);
+  EXPECT_EQ(c->match().player->State, PlayerState::LOBBY);
   EXPECT_TRUE(c->Active("Main/Lobby"));
-  EXPECT_EQ(c->play().record.ModeClassCount[GameMode::SURVIVAL][PlayerClassType::SPECIAL_FORCES], 0);
+  EXPECT_EQ(c->profile().record.ModeClassCount[GameMode::SURVIVAL][PlayerClassType::SPECIAL_FORCES], 0);
 }
 
 TEST_F(MatchScene, PracticeStartsAtOnceWithTheChosenClass) {
   auto c = AtMenu("Trainee");
   c->stage.PressChar(U'p');
   ASSERT_TRUE(c->Active(Page("Nation")));
-  EXPECT_TRUE(c->play().isPractice);
+  EXPECT_TRUE(c->match().isPractice);
   c->stage.PressChar(U'2');
   c->stage.PressChar(U'4');  // MECHANIC
-  ASSERT_TRUE(c->StepUntil([&] { return c->play().player->State == PlayerState::ZONE; }, 5s));
-  EXPECT_EQ(c->play().player->Mode, GameMode::TEAM);
-  EXPECT_EQ(c->play().tempStartUser, 4);
-  EXPECT_EQ(c->play().record.ModeClassCount[GameMode::TEAM][PlayerClassType::MECHANIC], 1);
-  EXPECT_FALSE(c->LogHas(c->play().GetScroll(), c->TV("CODE_VIRUS_WARNING", {"60"})));
+  ASSERT_TRUE(c->StepUntil([&] { return c->match().player->State == PlayerState::ZONE; }, 5s));
+  EXPECT_EQ(c->match().player->Mode, GameMode::TEAM);
+  EXPECT_EQ(c->match().tempStartUser, 4);
+  EXPECT_EQ(c->profile().record.ModeClassCount[GameMode::TEAM][PlayerClassType::MECHANIC], 1);
+  EXPECT_FALSE(c->LogHas(Redzone::Session::Current().Log(), c->TV("CODE_VIRUS_WARNING", {"60"})));
 }
 
 TEST(RoomRules, SizeLimitsAndRoomNumber) {
@@ -150,7 +151,7 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   c->stage.Press(Key::F5);
   ASSERT_TRUE(c->StepUntil([&] { return c->Active(Page("Room/Lobby")); }));
   ASSERT_TRUE(c->StepUntil([&] { return c->lobby().roomUserList->childCount() == 1; }));
-  EXPECT_TRUE(c->play().inRoom);
+  EXPECT_TRUE(c->match().inRoom);
   EXPECT_TRUE(c->Shows(c->TV("CODE_ROOM_ID", {"1"})));
   EXPECT_TRUE(c->Shows(c->TV("CODE_ROOM_USER", {"1", "2"})));
   EXPECT_TRUE(c->Active(Page("Room/Lobby/Buttons/Team")));
@@ -159,7 +160,7 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   EXPECT_EQ(c->lobby().roomTeamImage->sprite, c->lobby().roomTeamButtonSpr[0]);
   // The team button: RED to BLUE.
   c->stage.PressChar(U't');
-  ASSERT_TRUE(c->StepUntil([&] { return c->play().player->TeamType == TeamType::BLUE; }));
+  ASSERT_TRUE(c->StepUntil([&] { return c->match().player->TeamType == TeamType::BLUE; }));
   ASSERT_TRUE(c->StepUntil([&] { return c->lobby().roomTeamLabel->text() == "White"; }));
   EXPECT_EQ(c->lobby().roomTeamImage->sprite, c->lobby().roomTeamButtonSpr[1]);
 
@@ -201,7 +202,7 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   ASSERT_TRUE(c->WaitFor(c->T("UI_CLASS_CAR_RACER_NAME")));
   c->StepFor(100ms);
   EXPECT_FALSE(c->Active(Page("PopupWait")));
-  EXPECT_TRUE(c->play().inRoom);
+  EXPECT_TRUE(c->match().inRoom);
 
   // The guest may not start the room.
   other->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
@@ -218,7 +219,7 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   // The owner leaves: the room is gone for the guest too.
   c->stage.Press(Key::Escape);
   EXPECT_TRUE(c->Active(Page("Menu")));
-  ASSERT_TRUE(c->StepUntil([&] { return !c->play().inRoom; }));
+  ASSERT_TRUE(c->StepUntil([&] { return !c->match().inRoom; }));
   Skip(*other, PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY);
   c->stage.PressChar(U's');
   EXPECT_TRUE(c->Active(Page("Nation"))) << "out of the room the start entry leads to the cities";
@@ -250,19 +251,19 @@ TEST_F(MatchScene, RoomJoinRefusalsAndTheOwnersStart) {
     c->stage.Press(Key::F5);
     ASSERT_TRUE(c->WaitFor(c->T(k.popup))) << k.popup;
     c->stage.Press(Key::Enter);
-    EXPECT_FALSE(c->play().inRoom);
+    EXPECT_FALSE(c->match().inRoom);
   }
   // Not a number: nothing is sent.
   c->lobby().roomNumberInput->SetText("x1");
   c->stage.Press(Key::F5);
   c->StepFor(100ms);
   EXPECT_FALSE(c->Active("Global/Loading"));
-  EXPECT_FALSE(c->play().inRoom);
+  EXPECT_FALSE(c->match().inRoom);
 
   c->lobby().roomNumberInput->SetText("1");
   c->lobby().roomJoinPasswordInput->SetText("pw");
   c->stage.Press(Key::F5);
-  ASSERT_TRUE(c->StepUntil([&] { return c->Active(Page("Room/Lobby")) && c->play().inRoom; }));
+  ASSERT_TRUE(c->StepUntil([&] { return c->Active(Page("Room/Lobby")) && c->match().inRoom; }));
   ASSERT_TRUE(c->WaitFor("Host"));
   EXPECT_FALSE(c->Active(Page("Room/Lobby/Buttons/Start"))) << "only the owner starts";
   EXPECT_FALSE(c->Active(Page("Room/Lobby/Buttons/Team"))) << "no teams in Seoul";
@@ -284,8 +285,8 @@ TEST_F(MatchScene, RoomJoinRefusalsAndTheOwnersStart) {
   start.push_int16(0);
   start.push(int32_t{0});
   owner->Send(std::move(start));
-  ASSERT_TRUE(c->StepUntil([&] { return c->play().player->State == PlayerState::ZONE; }, 10s)) << "no match";
-  EXPECT_FALSE(c->play().inRoom);
+  ASSERT_TRUE(c->StepUntil([&] { return c->match().player->State == PlayerState::ZONE; }, 10s)) << "no match";
+  EXPECT_FALSE(c->match().inRoom);
   EXPECT_TRUE(c->Active("Main/Game"));
 }
 

@@ -2,6 +2,7 @@
 // process on loopback, and against a scripted one where the real server
 // cannot be made to misbehave.
 #include "LobbyFixture.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ TEST_F(LobbyScene, FirstStartTitleNameEntryMenuAndProfile) {
   c->stage.Step(5);
   EXPECT_FALSE(c->store.HasKey("name")) << "white space is refused silently";
 
-  c->play().record.Tutorial = false;
+  c->profile().record.Tutorial = false;
   c->stage.Type("Alice");
   c->stage.Press(Key::Enter);
   ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
   EXPECT_EQ(c->store.GetString("name"), "Alice");
   EXPECT_FALSE(c->store.GetString("guid").value_or("").empty());
-  EXPECT_EQ(c->play().player->State, PlayerState::LOBBY);
+  EXPECT_EQ(c->match().player->State, PlayerState::LOBBY);
   EXPECT_TRUE(c->Shows("Alice"));
   EXPECT_TRUE(c->Shows("Lv1"));
   EXPECT_TRUE(c->Shows("0 / 100"));
@@ -38,7 +39,7 @@ TEST_F(LobbyScene, FirstStartTitleNameEntryMenuAndProfile) {
   EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_TUTORIAL")));
   c->stage.Press(Key::Enter);
   EXPECT_TRUE(c->Active("Global/Loading")) << "the tutorial request waits for its answer";
-  EXPECT_TRUE(c->play().record.Tutorial);
+  EXPECT_TRUE(c->profile().record.Tutorial);
   EXPECT_TRUE(c->store.GetRecord("record")->Tutorial);
 }
 
@@ -61,7 +62,7 @@ TEST_F(LobbyScene, TheTutorialPromptClosedWithEscapeIsNotAskedAgainThatRun) {
     EXPECT_FALSE(c->Shows(prompt)) << i;
   }
   // Closing it answered nothing: the next run asks again.
-  EXPECT_FALSE(c->play().record.Tutorial);
+  EXPECT_FALSE(c->profile().record.Tutorial);
 }
 
 TEST_F(LobbyScene, SavedNameLogsInAgainWithoutAsking) {
@@ -76,7 +77,7 @@ TEST_F(LobbyScene, SavedNameLogsInAgainWithoutAsking) {
   again->stage.PressChar(U'x');
   ASSERT_TRUE(again->StepUntil([&] { return again->Active("Main/Lobby/Pages/Menu"); }));
   EXPECT_FALSE(again->Active("Main/Lobby/Pages/NewGame"));
-  EXPECT_EQ(again->play().player->Name, "Bob");
+  EXPECT_EQ(again->match().player->Name, "Bob");
   EXPECT_EQ(again->store.GetString("guid"), guid) << "the same account";
 }
 
@@ -92,7 +93,7 @@ TEST_F(LobbyScene, TakenNameShowsTheNewGamePageAgain) {
   EXPECT_TRUE(c->Active("Main/Lobby/Pages/NewGame"));
   EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu"));
   EXPECT_TRUE(c->Active("Main/Lobby/Top/Battery"));
-  EXPECT_EQ(c->play().player->State, PlayerState::INTRO);
+  EXPECT_EQ(c->match().player->State, PlayerState::INTRO);
 }
 
 TEST_F(LobbyScene, StoppedServerShowsTheLossPopupAndTheTitleAgain) {
@@ -112,7 +113,7 @@ TEST_F(LobbyScene, StoppedServerShowsTheLossPopupAndTheTitleAgain) {
   EXPECT_TRUE(c->Shows(c->T("UI_TITLE_PRESS_KEY")));
 
   // Touching the title with no server asks to quit.
-  ASSERT_TRUE(c->StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  ASSERT_TRUE(c->StepUntil([] { return !Redzone::Session::Current().Network().LookupRunning(); }));
   c->stage.PressChar(U'x');
   EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_SERVER"))) << c->stage.Screen();
 }
@@ -124,7 +125,7 @@ TEST_F(LobbyScene, LoadingOverlayShownWhileARequestWaits) {
   auto request = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_RANKING_REQ));
   request.push_int16(0);
   request.push(int32_t{1});
-  NetworkManager::Instance().Send(std::move(request));
+  Redzone::Session::Current().Network().Send(std::move(request));
   c->stage.Step();
   EXPECT_TRUE(c->Active("Global/Loading"));
   EXPECT_TRUE(c->Shows(c->T("UI_LOADING")));
@@ -210,16 +211,15 @@ TEST_F(LobbyScene, OptionsThemeAndLanguageAreSaved) {
   EXPECT_TRUE(c->stage.stage().quitRequested());
 }
 
-TEST_F(LobbyScene, TheHolderKnowsTheScreensAndTheirLogs) {
+TEST_F(LobbyScene, TheSessionKnowsTheScreensAndTheirLogs) {
   auto c = NewClient();
-  auto& play = c->play();
   auto* lobbyLog = c->stage.root().Find("Main/Lobby/Pages/Messenger")->GetComponentInChildren<UI::ScrollCtrl>(true);
   auto* gameLog = c->stage.root().Find("Main/Game")->GetComponentInChildren<UI::ScrollCtrl>(true);
   ASSERT_TRUE(lobbyLog && gameLog);
-  EXPECT_EQ(play.GetScroll(PlayerState::LOBBY), lobbyLog);
+  EXPECT_EQ(Redzone::Session::Current().Log(PlayerState::LOBBY), lobbyLog);
   for (auto state : {PlayerState::INTRO, PlayerState::ZONE, PlayerState::BATTLE})
-    EXPECT_EQ(play.GetScroll(state), gameLog);
-  EXPECT_EQ(play.GetCanvas<CanvasLobby>(), &c->lobby());
+    EXPECT_EQ(Redzone::Session::Current().Log(state), gameLog);
+  EXPECT_EQ(Redzone::Session::Current().lobby.get(), &c->lobby());
   EXPECT_TRUE(c->Active("Main/Lobby"));
   EXPECT_FALSE(c->Active("Main/Game"));
 }
@@ -232,7 +232,7 @@ TEST(LobbySceneScripted, VersionMismatchShowsTheUpdatePopup) {
   TempDir dir;
   Client c(lookup.port(), dir.path() / "save.db");
   c.store.SetString("name", "Heidi");
-  ASSERT_TRUE(c.StepUntil([] { return !NetworkManager::Instance().LookupRunning(); }));
+  ASSERT_TRUE(c.StepUntil([] { return !Redzone::Session::Current().Network().LookupRunning(); }));
   auto peer = game.accept();
   ASSERT_TRUE(peer);
   ASSERT_TRUE(c.Connected());

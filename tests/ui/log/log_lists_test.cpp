@@ -18,9 +18,9 @@ class ListFixture : public testing::Test {
  protected:
   ListFixture() {
     log_ = UI::CreateLogView(&world_.root(), "Log");
-    world_.play().player = std::make_shared<GameStruct::Player>("Alpha", 7);
-    world_.play().player->ZoneID = 1010;
-    world_.play().zoneData = std::make_shared<GameStruct::ZoneData>();
+    world_.match().player = std::make_shared<GameStruct::Player>("Alpha", 7);
+    world_.match().player->ZoneID = 1010;
+    world_.match().zoneData = std::make_shared<GameStruct::ZoneData>();
     world_.SetState(PlayerState::ZONE);
     std::string error;
     if (!world_.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json", &error))
@@ -35,7 +35,7 @@ class ListFixture : public testing::Test {
   }
 
   const Data::DataGame& game() { return UiWorld::Game(); }
-  GameStruct::Player& me() { return *world_.play().player; }
+  GameStruct::Player& me() { return *world_.match().player; }
   std::shared_ptr<GameStruct::Item> Item(ItemType type, int32_t index, int32_t id, int32_t count = 1) {
     auto it = std::make_shared<GameStruct::Item>();
     it->Type = type;
@@ -80,7 +80,7 @@ class ListFixture : public testing::Test {
 };
 
 TEST_F(ListFixture, EntriesTypeAfterTheirTitleAndBeforeLaterLines) {
-  auto& items = *world_.play().zoneData->ItemList;
+  auto& items = *world_.match().zoneData->ItemList;
   items = {Item(ItemType::WEAPON, 31, 1), Item(ItemType::BULLET, 32, 1, 12), Item(ItemType::ARMOR, 33, 1)};
   log_->ShowItemList(true);
   log_->AddText("after");
@@ -143,7 +143,7 @@ TEST_F(ListFixture, MarkersAndTheTapThatAsksForThePickup) {
     if (w.Scope > 0 && scoped < 0) scoped = id;
   auto supply = Item(ItemType::BULLET, 32, 1, 5);
   supply->IsSupply = true;
-  *world_.play().zoneData->ItemList = {Item(ItemType::WEAPON, 31, scoped), supply};
+  *world_.match().zoneData->ItemList = {Item(ItemType::WEAPON, 31, scoped), supply};
   log_->ShowItemList(true);
   Drain();
   Node* list = Row("Item");
@@ -171,7 +171,7 @@ TEST_F(ListFixture, CreaturesStrongerThanThePlayerCarryTheWarning) {
   const auto biker = game().GetNPC(6);  // weapon, armour and vehicle all count
   ASSERT_TRUE(biker.WeaponID > 0 && biker.ArmorID > 0 && biker.VehicleID > 0);
   ASSERT_GT(UI::CreatureRankPoints(biker), 0);
-  auto& creatures = *world_.play().zoneData->NPCList;
+  auto& creatures = *world_.match().zoneData->NPCList;
   auto creature = std::make_shared<GameStruct::Player>();
   creature->SubID = biker.ID;
   creatures = {creature};

@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/SessionSupport.h"
 #include "support/TempDir.h"
 #include "data/DataGame.h"
-#include "data/DataPlay.h"
+#include "data/MatchState.h"
+#include "data/Profile.h"
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
@@ -22,12 +24,12 @@ class UiWorld {
   static constexpr float kFrame = 1.f / 64.f;
 
   static std::filesystem::path DataDir() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets/Data"; }
-  static const Data::DataGame& Game() {
-    static const Data::DataGame game(DataDir());
+  static Data::DataGame& Game() {
+    static Data::DataGame game(DataDir());
     return game;
   }
-  static const Data::DataText& Texts() {
-    static const Data::DataText text(GameStruct::Language::ENGLISH, DataDir());
+  static Data::DataText& Texts() {
+    static Data::DataText text(GameStruct::Language::ENGLISH, DataDir());
     return text;
   }
 
@@ -35,14 +37,20 @@ class UiWorld {
       : store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")), h_(width, height, kFrame) {
     Texts();
     UI::RegisterTemplates(h_.stage().resources());
-    play_ = h_.root().AddChild("DataPlay")->AddComponent<Data::DataPlay>(*store_, Game());
+    session_ = &AttachSession(h_.root(), &Game(), &Texts(), store_.get());
+    profile_ = h_.root().AddChild("Profile")->AddComponent<Data::Profile>(*store_);
+    match_ = h_.root().AddChild("Match")->AddComponent<Data::MatchState>(Game());
+    session_->profile = profile_;
+    session_->match = match_;
   }
 
   engine::HeadlessStage& h() { return h_; }
   engine::Stage& stage() { return h_.stage(); }
   engine::Node& root() { return h_.root(); }
-  Data::DataPlay& play() { return *play_; }
-  void SetState(GameStruct::PlayerState s) { play_->player->State = s; }
+  Data::Profile& profile() { return *profile_; }
+  Data::MatchState& match() { return *match_; }
+  Redzone::Session& session() { return *session_; }
+  void SetState(GameStruct::PlayerState s) { match_->player->State = s; }
   const std::filesystem::path& dir() const { return dir_.path(); }
   static std::string Text(const char* key) { return Texts().GetText(key); }
 
@@ -50,5 +58,7 @@ class UiWorld {
   TempDir dir_;
   std::unique_ptr<Data::KeyValueStore> store_;
   engine::HeadlessStage h_;
-  Data::DataPlay* play_ = nullptr;
+  Data::Profile* profile_ = nullptr;
+  Data::MatchState* match_ = nullptr;
+  Redzone::Session* session_ = nullptr;
 };

@@ -8,7 +8,7 @@ namespace {
 
 class NoticeFixture : public testing::Test {
  protected:
-  NoticeFixture() { notice_ = UI::CreateNoticeLine(&world_.root()); }
+  NoticeFixture() { world_.session().notices = notice_ = UI::CreateNoticeLine(&world_.root()); }
   std::string Shown() { return world_.h().Line(world_.stage().screenHeight() - 1); }
   UiWorld world_;
   Platform::Notification* notice_;

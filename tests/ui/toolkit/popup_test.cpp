@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Notification.h"
+#include "session/Session.h"
 #include "ui/toolkit/ButtonCtrl.h"
 #include "ui/toolkit/Popup.h"
 #include "ui/toolkit/Presentation.h"
@@ -19,6 +20,7 @@ class PopupFixture : public testing::Test {
  protected:
   PopupFixture() {
     sound_ = world_.root().AddChild("Sound")->AddComponent<UI::SoundCtrl>();
+    world_.session().sound = sound_;
     layer_ = GlobalLayer::Create(world_.stage(), state_);
   }
 
@@ -143,8 +145,10 @@ class PadFixture : public testing::Test {
  protected:
   PadFixture() {
     notice_ = UI::CreateNoticeLine(&world_.root());
+    world_.session().notices = notice_;
     Node* pad = world_.root().AddChild("Pad");
     ctrl_ = pad->AddComponent<UI::ButtonCtrl>();
+    world_.session().pad = ctrl_;
     const char* names[] = {"Left", "Right", "Up", "Down"};
     engine::Handle<engine::Button>* buttons[] = {&ctrl_->leftButton, &ctrl_->rightButton, &ctrl_->topButton,
                                                  &ctrl_->downButton};
@@ -177,7 +181,6 @@ class PadFixture : public testing::Test {
 };
 
 TEST_F(PadFixture, SetButtonReplacesTheActionAndNoneQueuesTheNotice) {
-  EXPECT_EQ(&UI::ButtonCtrl::Instance(), ctrl_);
   int east = 0, earlier = 0;
   ctrl_->SetButton(Direction::RIGHT, [&] { ++earlier; });
   ctrl_->SetButton(Direction::RIGHT, [&] { ++east; });

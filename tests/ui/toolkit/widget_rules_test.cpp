@@ -99,7 +99,7 @@ TEST_F(WidgetFixture, TypingNeverShowsHalfATag) {
 }
 
 TEST_F(WidgetFixture, DarkThemeTypesWhite) {
-  world_.play().optBlack = true;
+  world_.profile().optBlack = true;
   TypingText* t = MakeTyping();
   t->AddText("x", 0);
   EXPECT_EQ(t->contentText->color, engine::Color::white);
@@ -171,6 +171,7 @@ class PoolFixture : public WidgetFixture {
       n.AddComponent<engine::Text>("row");
     });
     pool_ = world_.root().AddChild("Pool")->AddComponent<UI::ObjectPool>();
+    world_.session().pool = pool_;
     list_ = world_.root().AddChild("List");
   }
   UI::ObjectPool* pool_;
@@ -239,7 +240,7 @@ TEST_F(WidgetFixture, SkinsFollowTheThemeWhenShownAgain) {
   n->SetActive(true);
   EXPECT_EQ(img->sprite, light);
   EXPECT_EQ(n->GetComponent<engine::Text>()->color, engine::Color::blue);
-  world_.play().optBlack = true;
+  world_.profile().optBlack = true;
   EXPECT_EQ(img->sprite, light);  // shown objects keep theirs
   n->SetActive(false);
   n->SetActive(true);

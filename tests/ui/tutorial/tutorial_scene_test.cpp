@@ -14,6 +14,7 @@
 #include "server/GameServer.h"
 #include "server/ServerTables.h"
 #include "server/match/Tutorial.h"
+#include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameWidgets.h"
 #include "ui/log/LogLists.h"
@@ -48,6 +49,7 @@ struct TutorialScene : ::testing::Test {
     UI::MainSceneConfig config;
     config.store = &store;
     config.game = &SharedGame();
+    config.text = &text;
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = 1000ms;
     UI::RegisterMainScene(stage.stage(), std::move(config));
@@ -55,7 +57,7 @@ struct TutorialScene : ::testing::Test {
     stage.Step();
     // The lobby shows the game screen it is given; until the scene hands it
     // over itself, the test does.
-    if (auto* lobby = UI::CanvasLobby::Instance(); lobby && !lobby->gameCanvas)
+    if (auto* lobby = Redzone::Find(&Redzone::Session::lobby); lobby && !lobby->gameCanvas)
       lobby->gameCanvas = &game()->node();
   }
 
@@ -72,10 +74,11 @@ struct TutorialScene : ::testing::Test {
     engine::Node* n = stage.root().Find(path);
     return n && n->activeInHierarchy();
   }
-  Data::DataPlay& play() { return Data::DataPlay::Instance(); }
-  UI::CanvasGame* game() { return play().GetCanvas<UI::CanvasGame>(); }
+  Data::Profile& profile() { return Redzone::Session::Current().Profile(); }
+  Data::MatchState& match() { return Redzone::Session::Current().Match(); }
+  UI::CanvasGame* game() { return Redzone::Session::Current().gameScreen.get(); }
   UI::Tutorial* overlay() {
-    engine::Node* panel = play().TutorialOverlay();
+    engine::Node* panel = Redzone::Session::Current().tutorialPanel.get();
     return panel ? panel->GetComponent<UI::Tutorial>() : nullptr;
   }
   // The step the overlay shows, 0 for none.
@@ -109,8 +112,11 @@ struct TutorialScene : ::testing::Test {
 using Player = std::function<bool(TutorialScene&, int32_t step)>;
 
 void TutorialScene::Play(const Player& act, std::vector<int32_t>& shown, bool& result) {
-  ASSERT_TRUE(StepUntil([] { return Protocol::NetworkManager::HasInstance() && Protocol::NetworkManager::Instance().connect; }));
-  play().record.Tutorial = false;
+  ASSERT_TRUE(StepUntil([] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->connect;
+  }));
+  profile().record.Tutorial = false;
   stage.PressChar(U'x');
   ASSERT_TRUE(Active("Main/Lobby/Pages/NewGame"));
   stage.Type("Rookie");
@@ -123,8 +129,8 @@ void TutorialScene::Play(const Player& act, std::vector<int32_t>& shown, bool& r
   stage.Press(Key::Enter);
 
   ASSERT_TRUE(StepUntil([&] { return Active("Main/Game"); }));
-  EXPECT_TRUE(play().isTutorial);
-  EXPECT_EQ(play().player->Class, GameStruct::PlayerClassType::SNIPER);
+  EXPECT_TRUE(match().isTutorial);
+  EXPECT_EQ(match().player->Class, GameStruct::PlayerClassType::SNIPER);
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (Active("Main/Game")) {
@@ -159,9 +165,9 @@ void TutorialScene::ExpectPlayedThrough(const std::vector<int32_t>& shown, bool 
   EXPECT_EQ(shown, Script());
   EXPECT_TRUE(result) << "the result screen was never shown";
   ASSERT_TRUE(StepUntil([&] { return Active("Main/Lobby/Pages/Menu"); }));
-  EXPECT_TRUE(play().record.Tutorial);
+  EXPECT_TRUE(profile().record.Tutorial);
   int played = 0;
-  for (const auto& [mode, n] : play().record.ModePlay) played += n;
+  for (const auto& [mode, n] : profile().record.ModePlay) played += n;
   EXPECT_EQ(played, 0) << "the tutorial is not a match of the record";
 }
 
@@ -209,7 +215,7 @@ engine::Button* CreatureButton(TutorialScene& t, const char* name) {
 }
 
 bool QuickSlotOf(TutorialScene& t, GameStruct::ConsumableType kind) {
-  const auto& inv = *t.play().player->Inventory;
+  const auto& inv = *t.match().player->Inventory;
   for (int slot = 0; slot < 2; ++slot)
     if (auto item = inv.GetItem(inv.ConsumeIdx[slot]); item && item->ConsumType == kind) {
       t.stage.PressChar(slot == 0 ? U'1' : U'2');

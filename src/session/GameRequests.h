@@ -1,10 +1,15 @@
 #pragma once
-// The requests the game screen sends. The zone, battle and game handlers
-// implement them (the scene hands the screen an instance), so the screen
-// never builds a packet itself.
+// The requests the game screen and its log's entries send. The zone, battle
+// and game handlers implement them (the scene hands the screen and the log an
+// instance), so neither view ever builds a packet itself.
 #include <cstdint>
+#include <memory>
 
-namespace UI {
+namespace GameStruct {
+struct Item;
+}  // namespace GameStruct
+
+namespace Redzone {
 
 class IGameRequests {
  public:
@@ -19,6 +24,8 @@ class IGameRequests {
   virtual void SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip) = 0;
   virtual void SendDropItem(int32_t zoneId, int32_t itemIdx) = 0;
   virtual void SendNPCBattle(int32_t id) = 0;
+  // The log's pickup entry.
+  virtual void SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct::Item>& item) = 0;
   // Battle handler.
   virtual void SendEscape() = 0;
   // Game handler: type 0 is the class skill, type 1 a consumable by its Index.
@@ -28,4 +35,4 @@ class IGameRequests {
   virtual void SendLeaveMatch() = 0;
 };
 
-}  // namespace UI
+}  // namespace Redzone
