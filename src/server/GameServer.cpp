@@ -326,6 +326,9 @@ void GameServer::Run() {
   while (running_) {
     queue->wait_for_messages(tickEvery);
     auto& packets = queue->get_packets();
+    // The logins of one pass share a transaction; each is answered once
+    // the batch is stored.
+    lobby_->StartLoginBatch();
     for (auto& packet : packets) {
       if (!packet.owner) continue;  // a wake-up
       if (packet.protocol_id == Kestrel::SYS_CLOSE_ACK) {
@@ -335,13 +338,13 @@ void GameServer::Run() {
       }
       lobby_->OnMessage(link_->IdOf(packet.owner), packet, Clock::now());
     }
+    lobby_->FlushLoginBatch();
     packets.clear();
     RunTasks();
     const auto now = Clock::now();
     ops_->Poll(*lobby_, now);
     if (now >= nextTick) {
       lobby_->Tick(now);
-      matchPlayers_ = static_cast<int64_t>(lobby_->MatchPlayerCount());
       nextTick = now + tickEvery;
     }
     if (now >= nextSilenceCheck) {
@@ -350,6 +353,9 @@ void GameServer::Run() {
         ops_->metrics().LimitHit("heartbeat_timeout", n);
       }
       CloseLateLogins();
+      // Only the fleet's registry reads it, once a second; counting visits
+      // every client.
+      if (bus_) matchPlayers_ = static_cast<int64_t>(lobby_->MatchPlayerCount());
       nextSilenceCheck = now + std::chrono::seconds(1);
     }
   }

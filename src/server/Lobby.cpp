@@ -112,6 +112,10 @@ void Lobby::OnConnected(ClientId client) { clients_[client].id = client; }
 void Lobby::OnDisconnected(ClientId client) {
   auto* c = Find(client);
   if (!c) return;
+  if (c->waiting) {
+    heldMessages_.push_back({client, std::nullopt, now_});
+    return;
+  }
   Logout(*c);
   clients_.erase(client);
 }
@@ -121,6 +125,10 @@ void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
   auto& c = clients_[client];
   c.id = client;
   if (c.dropped) return;
+  if (c.waiting) {
+    heldMessages_.push_back({client, packet, now});
+    return;
+  }
   try {
     Handle(c, packet, now);
   } catch (const std::exception& e) {
@@ -131,6 +139,7 @@ void Lobby::OnMessage(ClientId client, CPacket& packet, Clock::time_point now) {
         if (m.client == &c) m.dropped = true;
     link_.Drop(client, "malformed request " + std::to_string(packet.protocol_id) + ": " + e.what());
   }
+  if (!batching_ || heldWrites_.size() >= kMaxLoginBatch) StoreHeldLogins();
 }
 
 void Lobby::Handle(Client& c, CPacket& p, Clock::time_point now) {
@@ -172,11 +181,12 @@ void Lobby::SendConnectResult(Client& c, const std::string& name, int32_t id,
                   .Build());
 }
 
-int32_t Lobby::PickChannel() const {
-  for (int32_t ch = 1;; ++ch) {
+int32_t Lobby::PickChannel() {
+  // The lowest channel with room; the ones below the hint are full.
+  for (int32_t ch = openChannelHint_;; ++ch) {
     auto it = channelMembers_.find(ch);
     if (it == channelMembers_.end() || it->second.size() < static_cast<std::size_t>(settings_.chatChannelSize))
-      return ch;
+      return openChannelHint_ = ch;
   }
 }
 
@@ -197,13 +207,22 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     return SendConnectResult(c, shownName, 0, guid, c.account->exp);
   }
 
-  std::optional<Account> account;
-  std::string accountGuid = guid;
+  HeldLogin login;
+  login.client = c.id;
+  login.shownName = shownName;
+  login.guid = guid;
+  login.accountGuid = guid;
   try {
     std::optional<Account> existing;
     std::optional<Sanction> sanction;
-    if (!guid.empty()) existing = storage_.FindAccountByGuidHash(Sha256Hex(guid));
-    if (existing) sanction = storage_.SanctionOf(existing->id);
+    if (!guid.empty()) {
+      if (auto found = storage_.FindLogin(Sha256Hex(guid))) {
+        existing = std::move(found->account);
+        sanction = std::move(found->sanction);
+        // A rename still waiting in this batch is the name the account has.
+        if (auto it = heldNames_.find(existing->id); it != heldNames_.end()) existing->name = it->second;
+      }
+    }
     if (sanction && sanction->BannedAt(UnixNow())) {
       spdlog::info("client {}: account {} is banned; login refused", c.id, existing->id);
       refused(LoginRefusal::Banned);
@@ -222,32 +241,22 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     }
     if (existing) {
       if (!locked && check.name != existing->name) {
-        if (!storage_.RenameAccount(existing->id, check.name, NameKey(check.name))) {
-          spdlog::info("client {}: rename of account {} refused, name taken", c.id, existing->id);
-          refused(LoginRefusal::NameTaken);
-          return SendConnectResult(c, shownName, 0, guid, existing->exp);
-        }
-        spdlog::info("account {} renamed from '{}' to '{}'", existing->id,
-                     Kestrel::log_text(existing->name), Kestrel::log_text(check.name));
-        existing->name = check.name;
+        login.write = heldWrites_.size();
+        heldWrites_.push_back({AccountWrite::Kind::Rename, existing->id, {}, check.name, NameKey(check.name)});
+        heldNames_[existing->id] = check.name;
       }
-      account = existing;
+      login.account = existing;
     } else {
-      const std::string address = link_.AddressOf(c.id);
-      if (!AccountCreationAllowed(address)) {
+      login.address = link_.AddressOf(c.id);
+      if (!AccountCreationAllowed(login.address)) {
         if (metrics_) metrics_->LimitHit("accounts_per_address");
         return SendConnectResult(c, shownName, 0, guid, 0);
       }
-      accountGuid = NewGuid();
-      account = storage_.CreateAccount(Sha256Hex(accountGuid), check.name, NameKey(check.name));
-      if (!account) {
-        spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(check.name));
-        refused(LoginRefusal::NameTaken);
-        return SendConnectResult(c, shownName, 0, guid, 0);
-      }
-      CountAccountCreation(address);
-      spdlog::info("account {} created for '{}' ({})", account->id, Kestrel::log_text(account->name),
-                   GuidForLog(accountGuid));
+      login.accountGuid = NewGuid();
+      login.write = heldWrites_.size();
+      heldWrites_.push_back(
+          {AccountWrite::Kind::Create, 0, Sha256Hex(login.accountGuid), check.name, NameKey(check.name)});
+      if (!login.address.empty()) ++heldCreations_[login.address];
     }
   } catch (const StorageError& e) {
     spdlog::error("login failed on the database: {}", e.what());
@@ -255,6 +264,95 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
     if (metrics_) metrics_->DatabaseError();
     return SendConnectResult(c, shownName, 0, guid, 0);
   }
+  c.waiting = true;
+  heldLogins_.push_back(std::move(login));
+}
+
+void Lobby::FlushLoginBatch() {
+  StoreHeldLogins();
+  batching_ = false;
+}
+
+void Lobby::StoreHeldLogins() {
+  if (heldLogins_.empty()) return;
+  auto logins = std::move(heldLogins_);
+  auto writes = std::move(heldWrites_);
+  auto messages = std::move(heldMessages_);
+  heldLogins_.clear();
+  heldWrites_.clear();
+  heldMessages_.clear();
+  heldCreations_.clear();
+  heldNames_.clear();
+
+  std::vector<AccountWriteResult> results;
+  if (!writes.empty()) {
+    try {
+      results = storage_.WriteAccounts(writes);
+    } catch (const StorageError& e) {
+      results.clear();
+      results.resize(writes.size(), AccountWriteResult::Failure(e.what()));
+    }
+    if (results.size() != writes.size())
+      results.resize(writes.size(), AccountWriteResult::Failure("no result"));
+  }
+  for (auto& login : logins) {
+    Client* c = Find(login.client);
+    if (!c) continue;
+    c->waiting = false;
+    if (login.write)
+      FinishLogin(*c, login, &writes[*login.write], &results[*login.write]);
+    else
+      FinishLogin(*c, login, nullptr, nullptr);
+  }
+  // What the clients sent after their logins, as if it came now.
+  const bool batching = batching_;
+  batching_ = false;
+  for (auto& m : messages) {
+    if (m.packet)
+      OnMessage(m.client, *m.packet, m.now);
+    else
+      OnDisconnected(m.client);
+  }
+  batching_ = batching;
+}
+
+void Lobby::FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write,
+                        const AccountWriteResult* result) {
+  auto refused = [&](LoginRefusal why) {
+    if (metrics_) metrics_->Refused(why);
+  };
+  std::optional<Account> account = std::move(login.account);
+  bool created = false;
+  if (write && result) {
+    const bool rename = write->kind == AccountWrite::Kind::Rename;
+    switch (result->outcome) {
+      case AccountWriteResult::Outcome::Failed:
+        spdlog::error("login failed on the database: {}", result->error);
+        refused(LoginRefusal::Database);
+        if (metrics_) metrics_->DatabaseError();
+        return SendConnectResult(c, login.shownName, 0, login.guid, 0);
+      case AccountWriteResult::Outcome::NameTaken:
+        refused(LoginRefusal::NameTaken);
+        if (rename) {
+          spdlog::info("client {}: rename of account {} refused, name taken", c.id, account->id);
+          return SendConnectResult(c, login.shownName, 0, login.guid, account->exp);
+        }
+        spdlog::info("client {}: name '{}' taken", c.id, Kestrel::log_text(write->name));
+        return SendConnectResult(c, login.shownName, 0, login.guid, 0);
+      case AccountWriteResult::Outcome::Stored:
+        if (rename) {
+          spdlog::info("account {} renamed from '{}' to '{}'", account->id, Kestrel::log_text(account->name),
+                       Kestrel::log_text(write->name));
+          account->name = write->name;
+        } else {
+          account = result->account;
+          created = true;
+          CountAccountCreation(login.address);
+        }
+        break;
+    }
+  }
+  if (!account) return SendConnectResult(c, login.shownName, 0, login.guid, 0);
 
   if (c.account && c.account->id != account->id) Logout(c);
   if (auto* other = FindByAccount(account->id); other && other->id != c.id) {
@@ -267,7 +365,7 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   const bool fresh = !c.account;
   if (metrics_) metrics_->Login(fresh);
   c.account = account;
-  c.guid = accountGuid;
+  c.guid = login.accountGuid;
   if (fresh) {
     c.channel = PickChannel();
     channelMembers_[c.channel].push_back({&c, c.id, account->id, false});
@@ -276,29 +374,42 @@ void Lobby::OnConnect(Client& c, CPacket& p) {
   c.loginMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
-  spdlog::info("client {}: login account {} '{}' ({}) channel {}", c.id, account->id,
-               Kestrel::log_text(account->name), GuidForLog(accountGuid), c.channel);
-  SendConnectResult(c, account->name, account->id, accountGuid, account->exp);
+  // One line per login, a new account's included: at thousands a second the
+  // log is a real part of the cost.
+  spdlog::info("client {}: login {}account {} '{}' ({}) channel {}", c.id, created ? "new " : "", account->id,
+               Kestrel::log_text(account->name), GuidForLog(login.accountGuid), c.channel);
+  SendConnectResult(c, account->name, account->id, login.accountGuid, account->exp);
   if (bus_) bus_->PublishLogin(account->id, c.loginMs);
 }
 
 bool Lobby::AccountCreationAllowed(const std::string& address) {
   const int limit = settings_.accountsPerAddressPerMinute;
   if (limit <= 0 || address.empty()) return true;
-  // Old entries go first, everywhere, so the table holds only the last minute.
+  // Old entries go: this address's now, everyone's once a second, so the
+  // table holds only the last minute without a walk over it per account.
   const auto since = now_ - std::chrono::minutes(1);
-  for (auto it = creations_.begin(); it != creations_.end();) {
+  const auto prune = [&](std::unordered_map<std::string, Creations>::iterator it) {
     auto& times = it->second.times;
     while (!times.empty() && times.front() <= since) times.pop_front();
     if (times.size() < static_cast<std::size_t>(limit) && it->second.refusing) {
       spdlog::info("account creation from {} allowed again", it->first);
       it->second.refusing = false;
     }
-    if (times.empty() && !it->second.refusing) it = creations_.erase(it);
-    else ++it;
+    return times.empty() && !it->second.refusing ? creations_.erase(it) : std::next(it);
+  };
+  if (now_ >= nextCreationSweep_) {
+    for (auto it = creations_.begin(); it != creations_.end();) it = prune(it);
+    nextCreationSweep_ = now_ + std::chrono::seconds(1);
+  } else if (auto it = creations_.find(address); it != creations_.end()) {
+    prune(it);
   }
+  // Accounts still waiting in the batch count as made.
+  const auto held = heldCreations_.find(address);
+  const std::size_t waiting = held == heldCreations_.end() ? 0 : static_cast<std::size_t>(held->second);
   auto it = creations_.find(address);
-  if (it == creations_.end() || it->second.times.size() < static_cast<std::size_t>(limit)) return true;
+  const std::size_t made = (it == creations_.end() ? 0 : it->second.times.size()) + waiting;
+  if (made < static_cast<std::size_t>(limit)) return true;
+  if (it == creations_.end()) it = creations_.emplace(address, Creations{}).first;
   if (!it->second.refusing)
     spdlog::warn("account creation from {}: {} in the last minute, the most allowed; refusing more", address, limit);
   it->second.refusing = true;
@@ -331,6 +442,7 @@ void Lobby::Logout(Client& c) {
   if (auto it = channelMembers_.find(c.channel); it != channelMembers_.end()) {
     std::erase_if(it->second, [&](const ChannelMember& m) { return m.client == &c; });
     if (it->second.empty()) channelMembers_.erase(it);
+    openChannelHint_ = std::min(openChannelHint_, c.channel);
   }
   c.channel = 0;
   if (auto it = byAccount_.find(c.account->id); it != byAccount_.end() && it->second == c.id)

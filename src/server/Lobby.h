@@ -82,6 +82,14 @@ class Lobby final : public IMatchHost {
   // client through ILobbyLink::Drop.
   void OnMessage(ClientId client, Kestrel::CPacket& packet, Clock::time_point now);
   void OnDisconnected(ClientId client);
+  // From StartLoginBatch to FlushLoginBatch, logins that write an account are
+  // held and their writes share one transaction; FlushLoginBatch stores them,
+  // then answers each login and handles what its client sent after it, in
+  // order. A held login is answered only once its account is stored. The
+  // server flushes after each pass over its queue; without a batch every
+  // login is stored and answered at once.
+  void StartLoginBatch() { batching_ = true; }
+  void FlushLoginBatch();
   // Starts matches whose wait is over; call a few times a second.
   void Tick(Clock::time_point now);
 
@@ -137,6 +145,24 @@ class Lobby final : public IMatchHost {
     int64_t matchId = 0;
     bool dropped = false;  // ended for a bad request; its messages are ignored
     int64_t loginMs = 0;   // when it logged in, against logins on other nodes
+    bool waiting = false;  // its login waits for the batch; what it sends next waits too
+  };
+
+  // A login that waits for its write.
+  struct HeldLogin {
+    ClientId client = 0;
+    std::string shownName;    // for a refusal
+    std::string guid;         // as the client sent it
+    std::string accountGuid;  // what the answer carries
+    std::optional<Account> account;  // the account as read; a created one comes from its write
+    std::optional<std::size_t> write;  // its write in the batch
+    std::string address;      // a new account's, counted once it is stored
+  };
+  // What a waiting client sent after its login; no packet: it disconnected.
+  struct HeldMessage {
+    ClientId client = 0;
+    std::optional<Kestrel::CPacket> packet;
+    Clock::time_point now;
   };
 
   struct Room {
@@ -174,11 +200,16 @@ class Lobby final : public IMatchHost {
 
   void SendConnectResult(Client& c, const std::string& name, int32_t id, const std::string& guid,
                          int32_t exp);
+  // Stores the batch's writes, then finishes its logins and handles what
+  // their clients sent since.
+  void StoreHeldLogins();
+  // The login once its write (if any) is done: refused, or logged in and answered.
+  void FinishLogin(Client& c, HeldLogin& login, const AccountWrite* write, const AccountWriteResult* result);
   void Logout(Client& c);
   // Whether address may create another account this minute; logs the first refusal.
   bool AccountCreationAllowed(const std::string& address);
   void CountAccountCreation(const std::string& address);
-  int32_t PickChannel() const;
+  int32_t PickChannel();
   // To this node's members of the channel.
   void DeliverChat(int32_t channel, const ChatLine& line);
   void SendWinNotice(const Kestrel::CPacket& notice);
@@ -227,6 +258,7 @@ class Lobby final : public IMatchHost {
   };
   // Logged-in clients of each chat channel, in the order they joined it.
   std::map<int32_t, std::vector<ChannelMember>> channelMembers_;
+  int32_t openChannelHint_ = 1;  // every channel below it is full
   std::map<int32_t, std::deque<ChatLine>> chat_;
   std::map<GameStruct::GameMode, std::deque<ClientId>> queues_;
   std::map<int32_t, Room> rooms_;
@@ -236,6 +268,17 @@ class Lobby final : public IMatchHost {
     bool refusing = false;  // logged once per episode
   };
   std::unordered_map<std::string, Creations> creations_;
+  Clock::time_point nextCreationSweep_{};
+  // The batch: logins in the order they came, their writes, the accounts
+  // each address creates in it, the names renames give, and what their
+  // clients sent since.
+  static constexpr std::size_t kMaxLoginBatch = 512;
+  bool batching_ = false;
+  std::vector<HeldLogin> heldLogins_;
+  std::vector<AccountWrite> heldWrites_;
+  std::unordered_map<std::string, int> heldCreations_;
+  std::unordered_map<int32_t, std::string> heldNames_;
+  std::vector<HeldMessage> heldMessages_;
   IMatchHost* engineHost_ = this;
   ILobbyBus* bus_ = nullptr;
   std::deque<std::vector<MatchRecord>> unsaved_;

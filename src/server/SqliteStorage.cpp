@@ -54,6 +54,7 @@ class SqliteStorage::Statement {
     }
   }
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  sqlite3_stmt* Raw() const { return stmt_; }
   std::string Text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
@@ -197,7 +198,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
     Migrate();
     if (fresh) Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    if (file != ":memory:") StartCheckpoints(file);
   } catch (...) {
+    StopCheckpoints();
     statements_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -206,8 +209,79 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
 }
 
 SqliteStorage::~SqliteStorage() {
+  StopCheckpoints();
   statements_.clear();
   if (db_) sqlite3_close(db_);
+}
+
+namespace {
+// As SQLite's own automatic checkpoint.
+constexpr int kCheckpointPages = 1000;
+}  // namespace
+
+void SqliteStorage::StartCheckpoints(const std::filesystem::path& file) {
+  if (sqlite3_open_v2(file.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    // Without it the writes checkpoint as SQLite does by itself.
+    spdlog::warn("database: no connection for checkpoints ({}); writes make them",
+                 checkpointDb_ ? sqlite3_errmsg(checkpointDb_) : "out of memory");
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  // A connection knows the file is in WAL mode only once it has read it.
+  if (sqlite3_exec(checkpointDb_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    spdlog::warn("database: no connection for checkpoints ({}); writes make them", sqlite3_errmsg(checkpointDb_));
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  sqlite3_wal_autocheckpoint(db_, 0);
+  sqlite3_wal_hook(db_, &SqliteStorage::OnWalCommit, this);
+  checkpointer_ = std::thread([this] { RunCheckpoints(); });
+}
+
+void SqliteStorage::StopCheckpoints() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+  }
+  if (checkpointDb_) sqlite3_close(checkpointDb_);
+  checkpointDb_ = nullptr;
+  // The last connection to close checkpoints what is left.
+  if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+}
+
+int SqliteStorage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  auto* storage = static_cast<SqliteStorage*>(self);
+  if (pages >= kCheckpointPages) {
+    {
+      std::lock_guard lock(storage->checkpointMutex_);
+      storage->checkpointDue_ = true;
+    }
+    storage->checkpointWake_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void SqliteStorage::RunCheckpoints() {
+  std::unique_lock lock(checkpointMutex_);
+  while (true) {
+    checkpointWake_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+    if (stopping_) return;
+    checkpointDue_ = false;
+    lock.unlock();
+    // Passive: it copies what no reader still needs and never waits for
+    // the writer, which goes on appending meanwhile.
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      spdlog::warn("database: checkpoint failed: {}", sqlite3_errmsg(checkpointDb_));
+    lock.lock();
+  }
 }
 
 void SqliteStorage::Exec(const char* sql) {
@@ -314,6 +388,20 @@ std::optional<int32_t> SqliteStorage::FindAccountIdByNameKey(std::string_view na
   return id;
 }
 
+std::optional<LoginRecord> SqliteStorage::FindLogin(std::string_view guidHash) {
+  // One statement is one read transaction: its locks are taken once.
+  auto& st = Prepare(
+      "SELECT a.id, a.name, a.exp, s.account_id, s.muted_until, s.mute_reason, s.banned_until, s.ban_reason, "
+      "s.name_locked FROM accounts a LEFT JOIN sanctions s ON s.account_id = a.id WHERE a.guid_hash = ?");
+  st.Start().Bind(guidHash);
+  if (!st.Step()) return std::nullopt;
+  LoginRecord r{{ClampInt32(st.Int(0)), st.Text(1), ClampInt32(st.Int(2))}, std::nullopt};
+  if (sqlite3_column_type(st.Raw(), 3) != SQLITE_NULL)
+    r.sanction = Sanction{ClampInt32(st.Int(3)), st.Int(4), st.Text(5), st.Int(6), st.Text(7), st.Int(8) != 0};
+  st.Start();
+  return r;
+}
+
 std::optional<Account> SqliteStorage::CreateAccount(std::string_view guidHash,
                                                     std::string_view name,
                                                     std::string_view nameKey) {
@@ -336,6 +424,73 @@ bool SqliteStorage::RenameAccount(int32_t id, std::string_view name, std::string
   st.Start().Bind(name).Bind(nameKey).Bind(int64_t{id}).Bind(nameKey).Bind(int64_t{id});
   st.Run();
   return sqlite3_changes(db_) > 0;
+}
+
+bool SqliteStorage::LastFailureLocked() const {
+  const int code = sqlite3_errcode(db_) & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+AccountWriteResult SqliteStorage::WriteAccount(const AccountWrite& write) {
+  AccountWriteResult r;
+  if (write.kind == AccountWrite::Kind::Create) {
+    const auto account = CreateAccount(write.guidHash, write.name, write.nameKey);
+    r.outcome = account ? AccountWriteResult::Outcome::Stored : AccountWriteResult::Outcome::NameTaken;
+    if (account) r.account = *account;
+  } else {
+    r.outcome = RenameAccount(write.accountId, write.name, write.nameKey) ? AccountWriteResult::Outcome::Stored
+                                                                          : AccountWriteResult::Outcome::NameTaken;
+  }
+  return r;
+}
+
+bool SqliteStorage::WriteAccountsTogether(const std::vector<AccountWrite>& writes,
+                                          std::vector<AccountWriteResult>& results) {
+  try {
+    Exec("BEGIN IMMEDIATE");
+  } catch (const StorageError& e) {
+    if (!LastFailureLocked()) return false;
+    for (auto& r : results) r = AccountWriteResult::Failure(e.what());
+    return true;
+  }
+  try {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      try {
+        results[i] = WriteAccount(writes[i]);
+      } catch (const Statement::ConstraintError& e) {
+        // Only that statement was undone; the transaction goes on.
+        results[i] = AccountWriteResult::Failure(e.what());
+      }
+    }
+    Exec("COMMIT");
+    return true;
+  } catch (const StorageError&) {
+    // A full disk or an I/O error may have undone part of the transaction:
+    // drop all of it, and each write is tried on its own.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+}
+
+std::vector<AccountWriteResult> SqliteStorage::WriteAccounts(const std::vector<AccountWrite>& writes) {
+  std::vector<AccountWriteResult> results(writes.size());
+  // One transaction spares each write its own commit: the WAL frames, the
+  // locks and the checkpoints that come with one.
+  if (writes.size() > 1 && WriteAccountsTogether(writes, results)) return results;
+  std::string locked;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (!locked.empty()) {
+      results[i] = AccountWriteResult::Failure(locked);
+      continue;
+    }
+    try {
+      results[i] = WriteAccount(writes[i]);
+    } catch (const StorageError& e) {
+      results[i] = AccountWriteResult::Failure(e.what());
+      if (LastFailureLocked()) locked = e.what();
+    }
+  }
+  return results;
 }
 
 void SqliteStorage::RecordMatch(const std::vector<MatchRecord>& records) {

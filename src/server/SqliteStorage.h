@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "server/Storage.h"
@@ -31,9 +34,11 @@ class SqliteStorage final : public IStorage {
   std::optional<Account> FindAccountByGuidHash(std::string_view guidHash) override;
   std::optional<Account> FindAccountById(int32_t id) override;
   std::optional<int32_t> FindAccountIdByNameKey(std::string_view nameKey) override;
+  std::optional<LoginRecord> FindLogin(std::string_view guidHash) override;
   std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,
                                        std::string_view nameKey) override;
   bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) override;
+  std::vector<AccountWriteResult> WriteAccounts(const std::vector<AccountWrite>& writes) override;
   void RecordMatch(const std::vector<MatchRecord>& records) override;
   std::vector<ModeRankingRow> TopByMode(GameStruct::GameMode mode, int limit) override;
   std::vector<ExpRankingRow> TopByExp(int limit) override;
@@ -52,9 +57,30 @@ class SqliteStorage final : public IStorage {
   void Migrate();
   void RekeyNames();
   Statement& Prepare(const char* sql);
+  AccountWriteResult WriteAccount(const AccountWrite& write);
+  // All writes in one transaction; false (and nothing stored) when it had to
+  // be rolled back.
+  bool WriteAccountsTogether(const std::vector<AccountWrite>& writes, std::vector<AccountWriteResult>& results);
+  // Whether the call that just failed found the database locked by another
+  // process: trying again at once would only wait out the time-out again.
+  bool LastFailureLocked() const;
+
+  // The WAL is copied back into the database on a thread of its own, with
+  // its own connection, so the syncs that come with it never hold up a
+  // write; a commit that leaves the WAL long wakes it.
+  static int OnWalCommit(void* self, sqlite3*, const char*, int pages);
+  void StartCheckpoints(const std::filesystem::path& file);
+  void StopCheckpoints();
+  void RunCheckpoints();
 
   sqlite3* db_ = nullptr;
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
 };
 
 }  // namespace RedzoneServer

@@ -99,6 +99,36 @@ struct ReportedAccount {
   std::vector<Report> reports;   // newest first
 };
 
+// What a login reads: the account of an identifier and what moderation
+// holds against it.
+struct LoginRecord {
+  Account account;
+  std::optional<Sanction> sanction;
+};
+
+// One login's write to the accounts: a new account, or a new name for one.
+struct AccountWrite {
+  enum class Kind { Create, Rename };
+  Kind kind = Kind::Create;
+  int32_t accountId = 0;  // rename
+  std::string guidHash;   // create
+  std::string name;
+  std::string nameKey;
+};
+
+struct AccountWriteResult {
+  enum class Outcome { Stored, NameTaken, Failed };
+  Outcome outcome = Outcome::Failed;
+  Account account;    // create, stored: the new account
+  std::string error;  // failed: what the database said
+
+  static AccountWriteResult Failure(std::string error) {
+    AccountWriteResult r;
+    r.error = std::move(error);
+    return r;
+  }
+};
+
 // The database failed (disk full, file locked, corrupt). Callers answer the
 // request with a failure result.
 class StorageError : public std::runtime_error {
@@ -114,12 +144,20 @@ class IStorage {
   virtual std::optional<Account> FindAccountByGuidHash(std::string_view guidHash) = 0;
   virtual std::optional<Account> FindAccountById(int32_t id) = 0;
   virtual std::optional<int32_t> FindAccountIdByNameKey(std::string_view nameKey) = 0;
+  // FindAccountByGuidHash and SanctionOf in one read.
+  virtual std::optional<LoginRecord> FindLogin(std::string_view guidHash) = 0;
 
   // nullopt when the name (its key) is taken.
   virtual std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,
                                                std::string_view nameKey) = 0;
   // false when the name is taken by another account.
   virtual bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) = 0;
+
+  // Each write as CreateAccount or RenameAccount makes it, in this order, in
+  // as few transactions as the database allows; one result per write. A write
+  // that fails fails alone: the others are still stored. Returns once every
+  // stored write is committed, so its answer may go out.
+  virtual std::vector<AccountWriteResult> WriteAccounts(const std::vector<AccountWrite>& writes) = 0;
 
   // All records of a match in one transaction.
   virtual void RecordMatch(const std::vector<MatchRecord>& records) = 0;

@@ -134,6 +134,17 @@ TEST_F(ServerLobbyTest, FullChannelOpensTheNext) {
   AddChat(*a, "alone");
   a->Expect(PROTOCOL::LOBBY_CHAT_RES);
   EXPECT_TRUE(b->Quiet());
+  // The lowest channel with room again takes the next player.
+  a.reset();
+  std::size_t clients = 2;
+  for (int i = 0; i < 500 && clients != 1; ++i) {
+    server->Call([&](RedzoneServer::Lobby& l) { clients = l.ClientCount(); });
+    if (clients != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(clients, 1u);
+  Login park;
+  auto c = Player("Park", &park);
+  EXPECT_EQ(park.channel, kim.channel);
 }
 
 TEST_F(ServerLobbyTest, ChannelsFollowLoginsAndDisconnects) {

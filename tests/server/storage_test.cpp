@@ -1,9 +1,14 @@
 #include "server/SqliteStorage.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
+#include <thread>
 
 #include "server/Text.h"
 #include "server/pg/PgStorage.h"
@@ -159,6 +164,19 @@ TEST_P(StoreTest, ModerationHoldsItsTimeAndIsLogged) {
   EXPECT_EQ(s->banReason, "it's'; --");
   EXPECT_TRUE(s->BannedAt(now + 100'000'000));
   EXPECT_FALSE(db.SanctionOf(kim));
+  // A login reads the account and its sanction together.
+  const auto login = db.FindLogin("he");
+  ASSERT_TRUE(login && login->sanction);
+  EXPECT_EQ(login->account.id, eve);
+  EXPECT_EQ(login->account.name, "Eve");
+  EXPECT_EQ(login->sanction->accountId, eve);
+  EXPECT_EQ(login->sanction->banReason, "it's'; --");
+  EXPECT_EQ(login->sanction->mutedUntil, now + 60);
+  EXPECT_EQ(login->sanction->bannedUntil, Sanction::kForever);
+  ASSERT_TRUE(db.FindLogin("hk"));
+  EXPECT_EQ(db.FindLogin("hk")->account.id, kim);
+  EXPECT_FALSE(db.FindLogin("hk")->sanction);
+  EXPECT_FALSE(db.FindLogin("nobody"));
 
   // A rename to a taken name changes and records nothing.
   EXPECT_FALSE(db.Moderate({ModerationKind::Rename, eve, 0, "", "Kim", "kim", now}));
@@ -166,6 +184,7 @@ TEST_P(StoreTest, ModerationHoldsItsTimeAndIsLogged) {
   ASSERT_TRUE(db.Moderate({ModerationKind::Rename, eve, 0, "name", "Eva", "eva", now}));
   EXPECT_EQ(db.FindAccountById(eve)->name, "Eva");
   EXPECT_TRUE(db.SanctionOf(eve)->nameLocked);
+  EXPECT_TRUE(db.FindLogin("he")->sanction->nameLocked);
   EXPECT_THROW(db.Moderate({ModerationKind::Mute, 9999, now + 1, "", "", "", now}), StorageError);
 
   ASSERT_TRUE(db.Moderate({ModerationKind::Unban, eve, 0, "", "", "", now}));
@@ -201,6 +220,133 @@ TEST_P(StoreTest, MostReportedNamesComeWithTheirReports) {
   EXPECT_EQ(top[0].reports[0].reporterName, "Ben");
   EXPECT_EQ(top[1].accountId, b);
   EXPECT_EQ(db.MostReported(1).size(), 1u);
+}
+
+TEST_P(StoreTest, WrittenTogetherEachWriteStandsOrFailsAlone) {
+  using Kind = AccountWrite::Kind;
+  using Outcome = AccountWriteResult::Outcome;
+  auto store = Open();
+  const auto old = store->CreateAccount("h-old", "Old", "old");
+  const auto other = store->CreateAccount("h-other", "Other", "other");
+  ASSERT_TRUE(old && other);
+
+  const struct {
+    AccountWrite write;
+    Outcome outcome;
+  } cases[] = {
+      {{Kind::Create, 0, "h1", "Kim", "kim"}, Outcome::Stored},
+      {{Kind::Create, 0, "h2", "KIM", "kim"}, Outcome::NameTaken},  // taken earlier in the same batch
+      {{Kind::Create, 0, "h1", "Dup", "dup"}, Outcome::Failed},     // an identifier stored twice
+      {{Kind::Create, 0, "h3", "Lee", "lee"}, Outcome::Stored},
+      {{Kind::Rename, old->id, {}, "Lee", "lee"}, Outcome::NameTaken},
+      {{Kind::Rename, other->id, {}, "Park", "park"}, Outcome::Stored},
+      {{Kind::Create, 0, "h4", "Other", "other"}, Outcome::Stored},  // freed by the rename before it
+  };
+  std::vector<AccountWrite> writes;
+  for (const auto& c : cases) writes.push_back(c.write);
+  const auto results = store->WriteAccounts(writes);
+  ASSERT_EQ(results.size(), writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(results[i].outcome, cases[i].outcome) << results[i].error;
+    if (cases[i].outcome == Outcome::Failed) {
+      EXPECT_FALSE(results[i].error.empty());
+    }
+  }
+  EXPECT_NE(results[0].account.id, results[3].account.id);
+
+  // All of it is in the database, as answered, for whoever opens it next.
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->FindAccountByGuidHash("h1")->id, results[0].account.id);
+  EXPECT_EQ(store->FindAccountByGuidHash("h1")->name, "Kim");
+  EXPECT_EQ(store->FindAccountByGuidHash("h3")->id, results[3].account.id);
+  EXPECT_EQ(store->FindAccountByGuidHash("h4")->id, results[6].account.id);
+  EXPECT_FALSE(store->FindAccountByGuidHash("h2"));
+  EXPECT_FALSE(store->FindAccountIdByNameKey("dup"));
+  EXPECT_EQ(store->FindAccountById(old->id)->name, "Old");
+  EXPECT_EQ(store->FindAccountById(other->id)->name, "Park");
+  EXPECT_EQ(results[0].account.name, "Kim");
+  EXPECT_TRUE(store->WriteAccounts({}).empty());
+}
+
+// A disk that fills up in the middle of a batch: the transaction cannot be
+// committed, so each write is tried alone; whatever is answered stored is
+// there afterwards and nothing else is.
+TEST_F(SqliteStorageTest, AFullDiskFailsOnlyTheWritesThatDoNotFit) {
+  using Outcome = AccountWriteResult::Outcome;
+  constexpr int kWrites = 300;
+  { SqliteStorage db(file); }
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    SqliteStorage db(file);
+    // A name long enough that the batch needs many pages, a single write few.
+    std::vector<AccountWrite> writes;
+    for (int i = 0; i < kWrites; ++i)
+      writes.push_back({AccountWrite::Kind::Create, 0, "h" + std::to_string(i),
+                        "n" + std::to_string(i) + std::string(200, 'x'), "k" + std::to_string(i)});
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto results = db.WriteAccounts(writes);
+    for (const auto& r : results) {
+      const char outcome = static_cast<char>(r.outcome);
+      if (::write(pipeFds[1], &outcome, 1) != 1) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::vector<Outcome> outcomes;
+  char outcome = 0;
+  while (::read(pipeFds[0], &outcome, 1) == 1) outcomes.push_back(static_cast<Outcome>(outcome));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(kWrites));
+
+  SqliteStorage db(file);
+  int stored = 0;
+  for (int i = 0; i < kWrites; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(outcomes[static_cast<std::size_t>(i)], Outcome::NameTaken);
+    const bool answeredStored = outcomes[static_cast<std::size_t>(i)] == Outcome::Stored;
+    EXPECT_EQ(db.FindAccountByGuidHash("h" + std::to_string(i)).has_value(), answeredStored);
+    stored += answeredStored ? 1 : 0;
+  }
+  EXPECT_LT(stored, kWrites) << "the limit was never reached";
+  EXPECT_GT(stored, 0) << "single writes still fit";
+  EXPECT_TRUE(db.CreateAccount("h-after", "After", "after")) << "the database still works";
+}
+
+// The WAL is copied back into the database while the writes go on, and a
+// reader opening the file afterwards finds every account.
+TEST_F(SqliteStorageTest, TheLogIsCheckpointedWhileWritesGoOn) {
+  SqliteStorage db(file);
+  const auto empty = std::filesystem::file_size(file);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(db.CreateAccount("h" + n, "n" + n, "n" + n));
+  }
+  bool grown = false;
+  for (int i = 0; i < 500 && !grown; ++i) {
+    grown = std::filesystem::file_size(file) > empty;
+    if (!grown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(grown) << "nothing was copied into the database file";
+  EXPECT_TRUE(db.CreateAccount("h-last", "Last", "last"));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM accounts", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1501);
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
 }
 
 TEST_F(SqliteStorageTest, RefusesNewerSchemaAndGarbage) {

@@ -319,6 +319,61 @@ bool PgStorage::RenameAccount(int32_t id, std::string_view name, std::string_vie
   return renamed;
 }
 
+std::vector<AccountWriteResult> PgStorage::WriteAccounts(const std::vector<AccountWrite>& writes) {
+  using Outcome = AccountWriteResult::Outcome;
+  std::vector<AccountWriteResult> results(writes.size());
+  // One transaction on one connection: a round trip per write and one
+  // commit, where each write alone costs three.
+  if (writes.size() > 1) {
+    bool renamed = false;
+    try {
+      Run([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+          const auto& write = writes[i];
+          if (write.kind == AccountWrite::Kind::Create) {
+            const auto r = w.exec_params(
+                "INSERT INTO accounts(guid_hash, name, name_key, exp, created) VALUES($1, $2, $3, 0, $4) "
+                "ON CONFLICT(name_key) DO NOTHING RETURNING id",
+                write.guidHash, write.name, write.nameKey, UnixNow());
+            results[i].outcome = r.empty() ? Outcome::NameTaken : Outcome::Stored;
+            if (!r.empty()) results[i].account = Account{ClampInt32(r[0][0].as<int64_t>()), write.name, 0};
+          } else {
+            const auto r = w.exec_params(
+                "UPDATE accounts SET name = $1, name_key = $2 WHERE id = $3 AND NOT EXISTS "
+                "(SELECT 1 FROM accounts WHERE name_key = $2 AND id <> $3)",
+                write.name, write.nameKey, write.accountId);
+            results[i].outcome = r.affected_rows() > 0 ? Outcome::Stored : Outcome::NameTaken;
+            renamed = renamed || r.affected_rows() > 0;
+          }
+        }
+        w.commit();
+      });
+      if (renamed) ForgetRankings();
+      return results;
+    } catch (const StorageError&) {
+      // Any failure (a name another node took a moment ago included) undid
+      // the whole transaction: each write is tried on its own.
+    }
+  }
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const auto& write = writes[i];
+    try {
+      if (write.kind == AccountWrite::Kind::Create) {
+        auto account = CreateAccount(write.guidHash, write.name, write.nameKey);
+        results[i].outcome = account ? Outcome::Stored : Outcome::NameTaken;
+        if (account) results[i].account = std::move(*account);
+      } else {
+        results[i].outcome =
+            RenameAccount(write.accountId, write.name, write.nameKey) ? Outcome::Stored : Outcome::NameTaken;
+      }
+    } catch (const StorageError& e) {
+      results[i] = AccountWriteResult::Failure(e.what());
+    }
+  }
+  return results;
+}
+
 void PgStorage::RecordMatch(const std::vector<MatchRecord>& records) {
   if (records.empty()) return;
   Run([&](pqxx::connection& c) {
@@ -534,6 +589,25 @@ std::optional<Sanction> PgStorage::SanctionOf(int32_t accountId) {
         std::string("SELECT ") + kSanctionColumns + " FROM sanctions WHERE account_id = $1", accountId);
     if (r.empty()) return std::nullopt;
     return SanctionOfRow(r[0]);
+  });
+}
+
+std::optional<LoginRecord> PgStorage::FindLogin(std::string_view guidHash) {
+  return Run([&](pqxx::connection& c) -> std::optional<LoginRecord> {
+    pqxx::nontransaction w(c);
+    const auto r = w.exec_params(
+        "SELECT a.id, a.name, a.exp, s.account_id, s.muted_until, s.mute_reason, s.banned_until, "
+        "s.ban_reason, s.name_locked FROM accounts a LEFT JOIN sanctions s ON s.account_id = a.id "
+        "WHERE a.guid_hash = $1",
+        std::string(guidHash));
+    if (r.empty()) return std::nullopt;
+    const auto& row = r[0];
+    LoginRecord out{{ClampInt32(row[0].as<int64_t>()), row[1].as<std::string>(), ClampInt32(row[2].as<int64_t>())},
+                    std::nullopt};
+    if (!row[3].is_null())
+      out.sanction = Sanction{ClampInt32(row[3].as<int64_t>()), row[4].as<int64_t>(), row[5].as<std::string>(),
+                              row[6].as<int64_t>(),            row[7].as<std::string>(), row[8].as<bool>()};
+    return out;
   });
 }
 

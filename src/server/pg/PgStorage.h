@@ -45,9 +45,11 @@ class PgStorage final : public IStorage {
   std::optional<Account> FindAccountByGuidHash(std::string_view guidHash) override;
   std::optional<Account> FindAccountById(int32_t id) override;
   std::optional<int32_t> FindAccountIdByNameKey(std::string_view nameKey) override;
+  std::optional<LoginRecord> FindLogin(std::string_view guidHash) override;
   std::optional<Account> CreateAccount(std::string_view guidHash, std::string_view name,
                                        std::string_view nameKey) override;
   bool RenameAccount(int32_t id, std::string_view name, std::string_view nameKey) override;
+  std::vector<AccountWriteResult> WriteAccounts(const std::vector<AccountWrite>& writes) override;
   void RecordMatch(const std::vector<MatchRecord>& records) override;
   std::vector<ModeRankingRow> TopByMode(GameStruct::GameMode mode, int limit) override;
   std::vector<ExpRankingRow> TopByExp(int limit) override;
