@@ -64,8 +64,9 @@ function(redzone_executable name)
 endfunction()
 
 # redzone_test(<name> SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest
-# binary whose cases CTest lists one by one. Tests run from the source tree
-# root so fixtures resolve as tests/fixtures/...
+# binary whose cases CTest lists one by one; its main (tests/support/TestMain.cpp)
+# fails a test that logged a missing template, sprite or node path. Tests run
+# from the source tree root so fixtures resolve as tests/fixtures/...
 # LABELS (default unit): unit, terminal (the real binary under tmux), match
 # (whole matches and end-to-end runs), slow (seconds each: outside servers,
 # long waits). `ctest --preset fast` runs all but terminal and match.
@@ -75,7 +76,7 @@ function(redzone_test name)
     set(ARG_LABELS unit)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} GTest::gmock redzone_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     REDZONE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/Report.h"
 #include "engine/Stage.h"
 
 namespace engine {
@@ -125,6 +126,12 @@ Node* Node::Find(std::string_view path) const {
     n = next;
   }
   return const_cast<Node*>(n);
+}
+
+Node* Node::Get(std::string_view path) const {
+  Node* n = Find(path);
+  if (!n) ReportMissing("node", name + "/" + std::string(path));
+  return n;
 }
 
 Node* Node::AddChild(std::string childName) { return stage_->CreateNode(std::move(childName), this); }

@@ -43,6 +43,9 @@ class Node : public Object {
   // nodes included. nullptr when a step is missing. Lookups (Find and the
   // GetComponent family) skip objects already destroyed in this frame.
   Node* Find(std::string_view path) const;
+  // Find for a path that must be there: a miss is reported (engine/Report.h)
+  // with this node's name and the path, and nullptr returned.
+  Node* Get(std::string_view path) const;
   Node* AddChild(std::string childName);
   bool IsChildOf(const Node* ancestor) const;
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/Report.h"
 #include "engine/Stage.h"
 #include "engine/Unicode.h"
 
@@ -15,7 +16,11 @@ void ResourceStore::AddTemplate(const std::string& path, Builder build) { templa
 Node* ResourceStore::Instantiate(const std::string& path, Node* parent) {
   auto it = templates_.find(path);
   Stage* stage = parent ? &parent->stage() : Stage::Current();
-  if (it == templates_.end() || !stage) return nullptr;
+  if (it == templates_.end()) {
+    ReportMissing("template", path);
+    return nullptr;
+  }
+  if (!stage) return nullptr;
   std::size_t slash = path.rfind('/');
   Node* n = stage->CreateDetached(slash == std::string::npos ? path : path.substr(slash + 1));
   Builder build = it->second;  // the builder may register templates itself
@@ -36,7 +41,9 @@ void ResourceStore::AddSprite(Sprite sprite) {
 
 std::shared_ptr<const Sprite> ResourceStore::LoadSprite(const std::string& path) const {
   auto it = sprites_.find(path);
-  return it == sprites_.end() ? nullptr : it->second;
+  if (it != sprites_.end()) return it->second;
+  ReportMissing("sprite", path);
+  return nullptr;
 }
 
 bool ResourceStore::LoadSpriteManifest(const std::string& file, std::string* error) {
@@ -105,6 +112,11 @@ Node* Resources::Instantiate(const std::string& path, Node* parent) {
 std::shared_ptr<const Sprite> Resources::LoadSprite(const std::string& path) {
   Stage* s = Stage::Current();
   return s ? s->resources().LoadSprite(path) : nullptr;
+}
+
+bool Resources::HasSprite(const std::string& path) {
+  Stage* s = Stage::Current();
+  return s && s->resources().HasSprite(path);
 }
 
 }  // namespace engine

@@ -7,7 +7,8 @@
 // (assets/sprites.json):
 //   {"sprites": {"Icon/item14": {"glyph": "▣", "fg": "#c8a050"},
 //                "Background/BlackCity": {"bg": "#101418", "glyph": "·", "fg": "#1c222a", "tile": true}}}
-// A lookup of an unknown path gives nullptr; callers handle the miss.
+// A lookup of an unknown path gives nullptr and is reported (engine/Report.h);
+// callers carry on without the object. HasTemplate and HasSprite only ask.
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,11 +37,13 @@ class ResourceStore {
   void AddTemplate(const std::string& path, Builder build);
   bool HasTemplate(const std::string& path) const { return templates_.count(path) != 0; }
   // The new node is named after the last part of the path. nullptr (and
-  // nothing created) for an unknown path.
+  // nothing created, the miss reported) for an unknown path.
   Node* Instantiate(const std::string& path, Node* parent);
 
   void AddSprite(Sprite sprite);
+  // nullptr, the miss reported, for an unknown path.
   std::shared_ptr<const Sprite> LoadSprite(const std::string& path) const;
+  bool HasSprite(const std::string& path) const { return sprites_.count(path) != 0; }
   std::size_t spriteCount() const { return sprites_.size(); }
   // Reads a manifest and adds its sprites. On any error nothing is added and
   // the message says what is wrong.
@@ -56,6 +59,7 @@ class ResourceStore {
 struct Resources {
   static Node* Instantiate(const std::string& path, Node* parent);
   static std::shared_ptr<const Sprite> LoadSprite(const std::string& path);
+  static bool HasSprite(const std::string& path);
 };
 
 }  // namespace engine

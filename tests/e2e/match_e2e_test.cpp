@@ -8,10 +8,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 
 #include "../protocol/ProtocolSupport.h"
 #include "data/KeyValueStoreLanguage.h"
@@ -76,6 +77,11 @@ class WholeMatch : public ::testing::TestWithParam<GameMode> {
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = std::chrono::milliseconds(1000);
     config.matchRecordDir = dir.path() / "matches";
+    // The shipped pictures, as the client loads them.
+    std::string error;
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json",
+                                                      &error))
+      throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
@@ -152,7 +158,8 @@ TEST_P(WholeMatch, APracticeMatchAgainstBotsEndsInTheResultAndBackInTheLobby) {
         ended = ended || match().isEnd;
         died = died || match().isDeath;
         zones.insert(match().player->ZoneID);
-        resultShown = resultShown || (game->resultPanel && game->resultPanel->activeInHierarchy());
+        resultShown = resultShown || (game->result().resultPanel &&
+                                      game->result().resultPanel->activeInHierarchy());
         if (++frames % 48 == 0) {
           // Walking while the match runs; then, like an impatient player,
           // asking the log to type the rest quickly.

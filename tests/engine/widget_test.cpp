@@ -1,10 +1,15 @@
 // Painted looks of the widgets, rich text and input routing.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/Headless.h"
 #include "engine/Layout.h"
+#include "engine/Report.h"
 #include "engine/Resources.h"
 #include "engine/Widgets.h"
+#include "support/MissingReports.h"
 
 using namespace engine;
 
@@ -121,6 +126,7 @@ TEST(Paint, ImageSpritesAndTransparency) {
   auto icon = Resources::LoadSprite("Icon/item14");
   ASSERT_TRUE(icon);
   EXPECT_FALSE(Resources::LoadSprite("Icon/no_such_icon"));  // a miss, not a crash
+  test_support::TakeMissingReports();
   auto* img = Box(&h.root(), "I", 1, 0, 2, 1)->AddComponent<Image>();
   img->sprite = icon;
   auto* bg = Box(&h.root(), "B", 0, 1, 10, 2)->AddComponent<Image>();
@@ -176,6 +182,31 @@ TEST(Resources, TemplatesAreBuiltBeforeTheyWake) {
   EXPECT_NE(row->Find("Label"), nullptr);
   EXPECT_EQ(Resources::Instantiate("Prefabs/Missing", parent), nullptr);
   EXPECT_EQ(parent->childCount(), 1);
+  test_support::TakeMissingReports();
+}
+
+TEST(Resources, MissesAreLoggedOnceByNameAndReturnNothing) {
+  HeadlessStage h;
+  Node* row = h.root().AddChild("Row");
+  row->AddChild("Label");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Resources::Instantiate("Prefabs/Missing", row), nullptr);
+    EXPECT_FALSE(Resources::LoadSprite("Icon/missing"));
+    EXPECT_EQ(row->Get("Icon"), nullptr);
+  }
+  // Probing is quiet, and a found path is not a miss.
+  EXPECT_FALSE(Resources::HasSprite("Icon/missing"));
+  EXPECT_EQ(row->Find("Other"), nullptr);
+  EXPECT_NE(row->Get("Label"), nullptr);
+  EXPECT_EQ(row->childCount(), 1);
+  EXPECT_EQ(
+      test_support::TakeMissingReports(),
+      (std::vector<std::string>{R"(missing template "Prefabs/Missing")",
+                                R"(missing sprite "Icon/missing")", R"(missing node "Row/Icon")"}));
+  // Forgotten, a name is logged again.
+  engine::ForgetMissingReports();
+  EXPECT_FALSE(Resources::LoadSprite("Icon/missing"));
+  EXPECT_EQ(test_support::TakeMissingReports().size(), 1u);
 }
 
 // --- input routing -------------------------------------------------------------

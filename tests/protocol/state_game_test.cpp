@@ -37,10 +37,11 @@ struct GameTest : ::testing::Test {
   std::string Mode() {
     auto on = [](const UI::CanvasGame::ButtonRef& b) { return b && b->interactable; };
     auto& s = canvas();
-    const bool pad = s.buttonCtrl && s.buttonCtrl->leftButton && s.buttonCtrl->leftButton->interactable;
-    if (on(s.btnSniper)) return "ZONE";
-    if (on(s.btnInvenWeapon)) return "BATTLE";
-    if (!on(s.btnMap)) return "LOBBY";
+    const bool pad = s.rightColumn().buttonCtrl && s.rightColumn().buttonCtrl->leftButton &&
+                     s.rightColumn().buttonCtrl->leftButton->interactable;
+    if (on(s.actions().btnSniper)) return "ZONE";
+    if (on(s.actions().btnInvenWeapon)) return "BATTLE";
+    if (!on(s.actions().btnMap)) return "LOBBY";
     return pad ? "SMOKE" : "PROGRESS";
   }
   bool Progressing() {
@@ -80,7 +81,7 @@ TEST_F(GameTest, AUseReplySpendsTheLocalUsersItemAndShowsItsEffect) {
   c.Deliver(SkillUse(1, I32(ConsumableType::SMOKE_BOMB), "Bravo", 12));
   EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 2) << "another player's bomb";
   EXPECT_EQ(Mode(), "BATTLE");
-  EXPECT_TRUE(canvas().smokeEffect->activeSelf()) << "the smoke is shown all the same";
+  EXPECT_TRUE(canvas().effects().smokeEffect->activeSelf()) << "the smoke is shown all the same";
   const std::string smoke = c.Text("UI_CONSUM_SMOKE_BOMB");
   ASSERT_EQ(c.Entries().size(), 1u);
   EXPECT_EQ(c.Entries()[0].text, c.TextValue("CODE_ITEM_USE", {"Bravo", smoke}));
@@ -323,7 +324,7 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
   EXPECT_TRUE(c.match().isDeath);
   EXPECT_TRUE(c.match().isEnd);
   EXPECT_EQ(Mode(), "LOBBY");
-  EXPECT_TRUE(canvas().deathEffect->activeSelf());
+  EXPECT_TRUE(canvas().effects().deathEffect->activeSelf());
   EXPECT_EQ(c.vibrations, 1);
 
   ASSERT_EQ(record.ModeLiveProb[GameMode::SURVIVAL].size(), 1u);
@@ -341,9 +342,10 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
   c.world.log().node().SetActive(true);
   c.world.DrainLog();
   c.world.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
-  EXPECT_TRUE(canvas().resultDeath->activeInHierarchy());
-  EXPECT_EQ(canvas().resultDeathText->text(),
-            c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)), "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
+  EXPECT_TRUE(canvas().result().resultDeath->activeInHierarchy());
+  EXPECT_EQ(canvas().result().resultDeathText->text(),
+            c.TextValue("CODE_RESULT_DEATH", {UI::Util::TimeToString(static_cast<int>(survived)),
+                                              "2", c.Text("UI_NPC_STRAY_DOG_NAME")}));
 }
 
 TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
@@ -365,7 +367,7 @@ TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
   c.world.log().node().SetActive(true);
   c.world.DrainLog();
   c.world.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
-  ASSERT_TRUE(canvas().resultDeath->activeInHierarchy());
+  ASSERT_TRUE(canvas().result().resultDeath->activeInHierarchy());
 
   const auto file = canvas().lastMatchRecord;
   ASSERT_FALSE(file.empty());
@@ -381,7 +383,7 @@ TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
         "  " + c.Text("UI_CONSUM_BANDAGE") + " x3\n", "] " + c.Text("CODE_RAIN_DROP") + "\n",
         "\n" + c.TextValue("CODE_AERIAL_DAMAGE", {"12"}) + "\n"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\nin:\n" << text;
-  EXPECT_NE(canvas().resultDeathRecord->text().find(file.string()), std::string::npos);
+  EXPECT_NE(canvas().result().resultDeathRecord->text().find(file.string()), std::string::npos);
   // The time of the death, not of the result that waited for the log.
   const auto at = text.find("Survival time: 01:1");
   ASSERT_NE(at, std::string::npos) << text;
@@ -456,7 +458,7 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_EQ(c.Notices(), want);
   EXPECT_EQ(c.vibrations, 1);
   EXPECT_TRUE(c.match().zoneData->RedZone);
-  EXPECT_TRUE(canvas().radioEffect->activeSelf());
+  EXPECT_TRUE(canvas().effects().radioEffect->activeSelf());
 
   c.Forget();
   c.world.Add(ItemType::ARMOR, 70, 1, 1, 30);
@@ -515,7 +517,7 @@ TEST_F(GameTest, BombingRainAndTheZombieAlerts) {
   c.Deliver(Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(33.3f));
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_AERIAL_DAMAGE", {"33"}));
   EXPECT_FLOAT_EQ(c.player().Health, 49);
-  EXPECT_TRUE(canvas().grenadeEffect->activeSelf());
+  EXPECT_TRUE(canvas().effects().grenadeEffect->activeSelf());
   c.Deliver(Msg(PROTOCOL::AERIAL_MISS_NOTIFY));
   EXPECT_EQ(c.Texts().back(), c.Text("CODE_AERIAL_MISS"));
 

@@ -36,8 +36,8 @@ struct TutorialTest : ::testing::Test {
   TutorialTest() {
     // The scene's wiring, with the tutorial panel.
     c.world.Register();
-    c.world.session().tutorialPanel = c.world.canvas().tutorialPanel.get();
-    c.world.session().tutorial.Set(c.world.canvas().tutorialPanel->AddComponent<UI::TutorialPort>());
+    c.world.session().tutorialPanel = c.world.canvas().tutorialPanel().get();
+    c.world.session().tutorial.Set(c.world.canvas().tutorialPanel()->AddComponent<UI::TutorialPort>());
   }
 
   // The start answer, then the screen shown by the match start that follows.
@@ -53,7 +53,9 @@ struct TutorialTest : ::testing::Test {
   }
   void Tap() { c.world.h().Press(engine::Key::Enter); }
 
-  UI::Tutorial& overlay() { return *c.world.canvas().tutorialPanel->GetComponent<UI::Tutorial>(); }
+  UI::Tutorial& overlay() {
+    return *c.world.canvas().tutorialPanel()->GetComponent<UI::Tutorial>();
+  }
   bool Shown(int32_t index) {
     engine::Node* step = overlay().StepObject(index);
     return step && step->activeInHierarchy() && overlay().SpeechBox()->activeInHierarchy();
@@ -93,7 +95,7 @@ TEST_F(TutorialTest, StartPlaysASniperThenSetsTheTutorialMatchAndShowsOnlyTheLan
   EXPECT_TRUE(c.match().isTutorial);
   EXPECT_EQ(c.match().currentZone.Group, 0);
   EXPECT_EQ(c.player().Mode, GameStruct::GameMode::SURVIVAL);
-  engine::Node& panel = *c.world.canvas().tutorialPanel;
+  engine::Node& panel = *c.world.canvas().tutorialPanel();
   ASSERT_TRUE(panel.activeInHierarchy());
   for (const char* group : UI::Tutorial::GROUPS)
     EXPECT_EQ(panel.Find(group)->activeSelf(), std::string(group) == "English") << group;
@@ -170,7 +172,7 @@ TEST_F(TutorialTest, StepSevenAndTheUiStepsReportWithoutAnAction) {
     EXPECT_EQ(Sent(), std::vector<std::string>{Report(step)});
   }
   EXPECT_FALSE(c.world.canvas().InventoryShown());
-  EXPECT_FALSE(c.world.canvas().npcInfoPanel->activeSelf());
+  EXPECT_FALSE(c.world.canvas().creature().npcInfoPanel->activeSelf());
 }
 
 // The step's requests before its report, from a zone and a bag set up for it.
@@ -320,12 +322,12 @@ TEST_F(TutorialTest, PanelStepsOpenTheCreatureCardAndTheBagAndCloseThem) {
 
   Step(3);
   Tap();
-  EXPECT_TRUE(screen.npcInfoPanel->activeSelf());
+  EXPECT_TRUE(screen.creature().npcInfoPanel->activeSelf());
   EXPECT_EQ(Sent(), std::vector<std::string>{Report(3)});
   // The fight closes the card the player could not close under the held panel.
   Step(4);
   Tap();
-  EXPECT_FALSE(screen.npcInfoPanel->activeSelf());
+  EXPECT_FALSE(screen.creature().npcInfoPanel->activeSelf());
   EXPECT_EQ(Sent(), (std::vector<std::string>{"ZONE_NPC_BATTLE_REQ(2)", Report(4)}));
 
   Step(17);
@@ -335,8 +337,8 @@ TEST_F(TutorialTest, PanelStepsOpenTheCreatureCardAndTheBagAndCloseThem) {
   EXPECT_EQ(screen.invenSelectType, ItemType::WEAPON);
   // The next step is drawn over the bag it opened.
   Step(18);
-  engine::Node* panels = screen.tutorialPanel->parent();
-  EXPECT_EQ(panels->GetChild(panels->childCount() - 1), screen.tutorialPanel.get());
+  engine::Node* panels = screen.tutorialPanel()->parent();
+  EXPECT_EQ(panels->GetChild(panels->childCount() - 1), screen.tutorialPanel().get());
   Tap();
   EXPECT_FALSE(screen.InventoryShown());
 
@@ -362,7 +364,7 @@ TEST_F(TutorialTest, ThePanelHoldsTheGameUntilStepTwentySevenAndALaterStepTakesI
   // (The screen's own requests go to the world's recorder.)
   auto& pressed = c.world.requests.calls;
   h.PressChar(U'm');
-  h.ClickOn(c.world.canvas().btnMap->node());
+  h.ClickOn(c.world.canvas().actions().btnMap->node());
   EXPECT_TRUE(pressed.empty());
   Tap();
   EXPECT_EQ(Sent(), std::vector<std::string>{Report(25)});

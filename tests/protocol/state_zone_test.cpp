@@ -77,10 +77,11 @@ struct ZoneTest : ::testing::Test {
   std::string Mode() {
     auto on = [](const UI::CanvasGame::ButtonRef& b) { return b && b->interactable; };
     auto& s = canvas();
-    const bool pad = s.buttonCtrl && s.buttonCtrl->leftButton && s.buttonCtrl->leftButton->interactable;
-    if (on(s.btnSniper)) return "ZONE";
-    if (on(s.btnInvenWeapon)) return "BATTLE";
-    if (!on(s.btnMap)) return "LOBBY";
+    const bool pad = s.rightColumn().buttonCtrl && s.rightColumn().buttonCtrl->leftButton &&
+                     s.rightColumn().buttonCtrl->leftButton->interactable;
+    if (on(s.actions().btnSniper)) return "ZONE";
+    if (on(s.actions().btnInvenWeapon)) return "BATTLE";
+    if (!on(s.actions().btnMap)) return "LOBBY";
     return pad ? "SMOKE" : "PROGRESS";
   }
   std::vector<UI::UIProgress*> Bars() {
@@ -347,7 +348,7 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   EXPECT_EQ(c.Notices(), std::deque<std::string>{c.Text("CODE_REDZONE_WARNING")});
   EXPECT_EQ(c.vibrations, 1);
   EXPECT_TRUE(c.match().zoneData->RedZone);
-  EXPECT_TRUE(canvas().radioEffect->activeSelf());
+  EXPECT_TRUE(canvas().effects().radioEffect->activeSelf());
   EXPECT_EQ(c.Texts(), (std::vector<std::string>{c.Text(zone.NameAlias.c_str()), c.Text(zone.DescAlias.c_str()), " "}))
       << "the log was cleared first";
   EXPECT_EQ(c.world.TextAt("Top/Zone").find(c.Text(zone.NameAlias.c_str())) != std::string::npos, true)
@@ -374,7 +375,8 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   c.Deliver(ZoneData(east, true, {}));
   EXPECT_TRUE(c.Notices().empty());
   c.Deliver(ZoneData(east, false, {}));
-  EXPECT_FALSE(canvas().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
+  EXPECT_FALSE(
+      canvas().effects().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
   c.Deliver(ZoneData(east, true, {}));
   EXPECT_EQ(c.Notices().size(), 1u);
   // Without a clear the old lines stay, but what was heard before or on the
@@ -703,7 +705,7 @@ TEST_F(ZoneTest, TheSniperSearchListsTargetsWithTheirDirection) {
   c.Deliver(list);
   EXPECT_EQ(Mode(), "ZONE");
   std::vector<std::string> shown;
-  for (engine::Node* e : canvas().sniperList->children())
+  for (engine::Node* e : canvas().sniper().sniperList->children())
     if (!e->pendingDestroy()) shown.push_back(e->Find("Text")->GetComponent<engine::Text>()->text());
   EXPECT_EQ(shown, (std::vector<std::string>{"Bravo", c.Text("UI_NPC_STRAY_DOG_NAME") + " (" +
                                                            c.Text("CODE_DIRECTION_NE") + ")"}));

@@ -449,7 +449,7 @@ std::vector<ExpRankingRow> PgStorage::TopByExp(int limit) {
   });
   if (options_.rankingCache.count() > 0) {
     std::lock_guard lock(cacheMutex_);
-    byExp_ = Cached<ExpRankingRow>{now, limit, rows};
+    byExp_ = std::make_unique<Cached<ExpRankingRow>>(Cached<ExpRankingRow>{now, limit, rows});
   }
   return rows;
 }

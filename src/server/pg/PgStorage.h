@@ -90,7 +90,8 @@ class PgStorage final : public IStorage {
   };
   std::mutex cacheMutex_;
   std::map<int, Cached<ModeRankingRow>> byMode_;
-  std::optional<Cached<ExpRankingRow>> byExp_;
+  // Not std::optional: clang 14 crashes on it here in the instrumented build.
+  std::unique_ptr<Cached<ExpRankingRow>> byExp_;
 };
 
 // True when db names a PostgreSQL database rather than a file.

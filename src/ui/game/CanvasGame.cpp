@@ -1,5 +1,5 @@
 // The HUD and the interaction modes: set-up, button handlers, the status
-// refresh, modes, the per-frame work and the background.
+// refresh, modes, the per-frame work and the background_.
 #include "ui/game/CanvasGame.h"
 
 #include <algorithm>
@@ -73,7 +73,12 @@ void Enable(const engine::Handle<engine::Button>& b, bool on) {
 
 engine::Color CanvasGame::InfoColor() { return InfoTextColor(); }
 
-void CanvasGame::Awake() { WireButtons(); }
+void CanvasGame::Awake() {
+  // Made on the first showing: a run that never plays does not pay for them.
+  if (rightColumn_.minimapContent && rightColumn_.minimapContent->childCount() == 0)
+    BuildMinimapCells(*rightColumn_.minimapContent);
+  WireButtons();
+}
 
 void CanvasGame::WireButtons() {
   auto on = [](const ButtonRef& b, std::function<void()> f) {
@@ -81,7 +86,7 @@ void CanvasGame::WireButtons() {
     b->onClick.RemoveAllListeners();
     b->onClick.AddListener(std::move(f));
   };
-  on(btnStop, [this] {
+  on(actions_.btnStop, [this] {
     if (!Redzone::Find(&Redzone::Session::match)) return;
     auto& match = Redzone::Session::Current().Match();
     auto inv = match.player->Inventory;
@@ -93,7 +98,7 @@ void CanvasGame::WireButtons() {
       Log("CODE_ENGINE_DESTROY");
     }
   });
-  on(btnSkill, [this] {
+  on(leftColumn_.btnSkill, [this] {
     if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
     auto& match = Redzone::Session::Current().Match();
     auto& player = *match.player;
@@ -112,14 +117,14 @@ void CanvasGame::WireButtons() {
     }
     if (requests) requests->SendSkillUse(0, 0);
   });
-  on(btnMap, [this] {
+  on(actions_.btnMap, [this] {
     if (MapShown()) {
-      mapPanel->SetActive(false);
+      map_.mapPanel->SetActive(false);
       return;
     }
     if (!Ended() && requests) requests->SendMap();
   });
-  on(btnSniper, [this] {
+  on(actions_.btnSniper, [this] {
     if (!Redzone::Find(&Redzone::Session::match) || !Redzone::Find(&Redzone::Session::game)) return;
     auto inv = Redzone::Session::Current().Match().player->Inventory;
     auto weapon = inv ? inv->WeaponItem() : nullptr;
@@ -130,7 +135,7 @@ void CanvasGame::WireButtons() {
       Log("CODE_SNIPER_NONE");
     }
   });
-  on(btnHide, [this] {
+  on(actions_.btnHide, [this] {
     if (!Redzone::Find(&Redzone::Session::match)) return;
     if (BoxActive(*Redzone::Session::Current().Match().player)) {
       Log("CODE_BOX_HIDE_USE", true);
@@ -138,19 +143,19 @@ void CanvasGame::WireButtons() {
       requests->SendHide();
     }
   });
-  on(btnEscape, [this] {
+  on(actions_.btnEscape, [this] {
     if (!Ended() && requests) requests->SendEscape();
   });
-  on(btnCon1, [this] { PressSlot(1); });
-  on(btnCon2, [this] { PressSlot(2); });
-  on(btnInvenWeapon, [this] { ShowInventoryItem(ItemType::WEAPON); });
-  on(btnTabWeapon, [this] { ShowInventoryItem(ItemType::WEAPON); });
-  on(btnInvenBullet, [this] { ShowInventoryItem(ItemType::BULLET); });
-  on(btnTabBullet, [this] { ShowInventoryItem(ItemType::BULLET); });
-  on(btnInvenArmor, [this] { ShowInventoryItem(ItemType::ARMOR); });
-  on(btnTabArmor, [this] { ShowInventoryItem(ItemType::ARMOR); });
-  on(btnInvenVehicle, [this] { ShowInventoryItem(ItemType::VEHICLE); });
-  on(btnInvenConsum, [this] { ShowInventoryItem(ItemType::CONSUMABLE); });
+  on(leftColumn_.btnCon1, [this] { PressSlot(1); });
+  on(leftColumn_.btnCon2, [this] { PressSlot(2); });
+  on(actions_.btnInvenWeapon, [this] { ShowInventoryItem(ItemType::WEAPON); });
+  on(inventory_.btnTabWeapon, [this] { ShowInventoryItem(ItemType::WEAPON); });
+  on(actions_.btnInvenBullet, [this] { ShowInventoryItem(ItemType::BULLET); });
+  on(inventory_.btnTabBullet, [this] { ShowInventoryItem(ItemType::BULLET); });
+  on(actions_.btnInvenArmor, [this] { ShowInventoryItem(ItemType::ARMOR); });
+  on(inventory_.btnTabArmor, [this] { ShowInventoryItem(ItemType::ARMOR); });
+  on(actions_.btnInvenVehicle, [this] { ShowInventoryItem(ItemType::VEHICLE); });
+  on(actions_.btnInvenConsum, [this] { ShowInventoryItem(ItemType::CONSUMABLE); });
 }
 
 void CanvasGame::OnEnable() {
@@ -174,17 +179,21 @@ void CanvasGame::OnEnable() {
   lastMatchRecord.clear();
   MinimapReset();
   const bool tutorial = haveMatch && Redzone::Session::Current().Match().isTutorial;
-  if (tutorialPanel) tutorialPanel->SetActive(tutorial);
+  if (tutorialPanel_) tutorialPanel_->SetActive(tutorial);
   const GameMode mode = haveMatch ? Redzone::Session::Current().Match().player->Mode : GameMode::SURVIVAL;
-  SpriteRef picture = mode == GameMode::TEAM ? sprMapTokyo : mode == GameMode::ZOMBIE ? sprMapNewyork : sprMapSeoul;
-  if (minimapPicture) minimapPicture->sprite = picture;
-  if (mapPicture) mapPicture->sprite = picture;
+  SpriteRef picture = mode == GameMode::TEAM     ? rightColumn_.sprMapTokyo
+                      : mode == GameMode::ZOMBIE ? rightColumn_.sprMapNewyork
+                                                 : rightColumn_.sprMapSeoul;
+  if (rightColumn_.minimapPicture) rightColumn_.minimapPicture->sprite = picture;
+  if (map_.mapPicture) map_.mapPicture->sprite = picture;
   if (mode == GameMode::ZOMBIE) UpdateMinimapRadial(3, 3, 3, 3);
-  if (vaccineObject) {
-    if (vaccineCenter && vaccineObject->parent() != vaccineCenter.get()) vaccineObject->SetParent(vaccineCenter.get());
-    vaccineObject->SetActive(false);
+  if (leftColumn_.vaccineObject) {
+    if (leftColumn_.vaccineCenter &&
+        leftColumn_.vaccineObject->parent() != leftColumn_.vaccineCenter.get())
+      leftColumn_.vaccineObject->SetParent(leftColumn_.vaccineCenter.get());
+    leftColumn_.vaccineObject->SetActive(false);
   }
-  if (vaccineFrontObject) vaccineFrontObject->SetActive(false);
+  if (effects_.vaccineFrontObject) effects_.vaccineFrontObject->SetActive(false);
   vaccineMaxTime = vaccineTimeElapse = 0;
   // Not one frame of the previous match's figures.
   UIUpdate();
@@ -201,7 +210,7 @@ void CanvasGame::SetLook(engine::Button* button, int index) const {
   if (!button) return;
   engine::Node* look = button->node().Find("Look");
   if (auto* img = look ? look->GetComponent<engine::Image>() : nullptr)
-    img->sprite = sprActiveBtn[static_cast<std::size_t>(index ? 1 : 0)];
+    img->sprite = actions_.sprActiveBtn[static_cast<std::size_t>(index ? 1 : 0)];
 }
 
 engine::Routine CanvasGame::ConsumCoolTime(float time) {
@@ -274,18 +283,19 @@ void CanvasGame::UIUpdate() {
   const bool boxActive = BoxActive(player);
 
   // 1-3. Skill and quick slot availability.
-  Enable(btnSkill, StateAllows(classData.State, player.State));
+  Enable(leftColumn_.btnSkill, StateAllows(classData.State, player.State));
   std::array<std::shared_ptr<GameStruct::Item>, 2> slot{};
   std::array<const GameStruct::Consumable*, 2> slotRecord{};
   for (std::size_t k = 0; k < 2; ++k) {
     if (inv && inv->ConsumeIdx[k] > 0) slot[k] = inv->GetItem(inv->ConsumeIdx[k]);
     if (slot[k]) slotRecord[k] = ConsumRecord(game, slot[k]->ConsumType);
-    Enable(k == 0 ? btnCon1 : btnCon2, slotRecord[k] && StateAllows(slotRecord[k]->State, player.State));
+    Enable(k == 0 ? leftColumn_.btnCon1 : leftColumn_.btnCon2,
+           slotRecord[k] && StateAllows(slotRecord[k]->State, player.State));
   }
   if (isProgress) {
-    Enable(btnSkill, false);
-    Enable(btnCon1, false);
-    Enable(btnCon2, false);
+    Enable(leftColumn_.btnSkill, false);
+    Enable(leftColumn_.btnCon1, false);
+    Enable(leftColumn_.btnCon2, false);
   }
 
   // 4. Weapon line values.
@@ -337,7 +347,7 @@ void CanvasGame::UIUpdate() {
     }
   }
 
-  engine::Node* status = statusForm.get();
+  engine::Node* status = leftColumn_.statusForm.get();
   // 7. Weight.
   const double weight = T::Within(inv ? inv->GetWeight() : 0.f, 0, std::numeric_limits<double>::infinity());
   const float maxWeight = inv ? inv->GetMaxWeight() : GameStruct::Inventory::BaseMaxWeight;
@@ -391,7 +401,7 @@ void CanvasGame::UIUpdate() {
   }
 
   // 12. Equipment panel.
-  engine::Node* equip = equipForm.get();
+  engine::Node* equip = leftColumn_.equipForm.get();
   // The rows start after the icon; the weapon's figure stays whole.
   const int equipW = panelWidth - 2;
   SetText(equip, "Weapon/Text", T::FitNamed("CODE_EQUIP_WEAPON", weaponName, dps, equipW, panelWide ? 1 : 2));
@@ -406,45 +416,51 @@ void CanvasGame::UIUpdate() {
   RefreshSlots(slotIcon, slotCount, slotName);
 
   // 14. Skill label.
-  if (btnSkill) {
+  if (leftColumn_.btnSkill) {
     auto it = game.classData.find(player.Class);
-    SetText(&btnSkill->node(), "Name", it == game.classData.end() ? std::string() : T::Get(it->second.SkillAlias));
+    SetText(&leftColumn_.btnSkill->node(), "Name",
+            it == game.classData.end() ? std::string() : T::Get(it->second.SkillAlias));
   }
 
   // 15. Escape button.
-  if (btnEscape) {
-    btnEscape->interactable = player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !match.isTutorial;
-    SetText(&btnEscape->node(), "Count", "x" + T::Count(player.EscapeCount));
+  if (actions_.btnEscape) {
+    actions_.btnEscape->interactable =
+        player.State == PlayerState::BATTLE && player.EscapeCount > 0 && !match.isTutorial;
+    SetText(&actions_.btnEscape->node(), "Count", "x" + T::Count(player.EscapeCount));
   }
 
   // 16. Button looks.
-  SetLook(btnStop.get(), player.IsStop ? 1 : 0);
-  SetLook(btnHide.get(), player.IsHide ? 1 : 0);
-  SetLook(btnEscape.get(), player.EscapeCount > 0 ? 1 : 0);
-  SetLook(btnSniper.get(), scopeWithAmmo ? 1 : 0);
+  SetLook(actions_.btnStop.get(), player.IsStop ? 1 : 0);
+  SetLook(actions_.btnHide.get(), player.IsHide ? 1 : 0);
+  SetLook(actions_.btnEscape.get(), player.EscapeCount > 0 ? 1 : 0);
+  SetLook(actions_.btnSniper.get(), scopeWithAmmo ? 1 : 0);
 
   // 17. Match counter and player line.
   std::string className;
   if (auto it = game.classData.find(player.Class); it != game.classData.end()) className = T::Get(it->second.NameAlias);
   const std::string name = engine::EscapeRichText(player.Name);
   if (player.Mode == GameMode::TEAM) {
-    if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_TEAM", {T::Count(match.tempBlueRemain), T::Count(match.tempRedRemain),
-                                                          T::Count(match.tempMaxKill)}));
+    if (topLine_.remainKillText)
+      topLine_.remainKillText->SetText(
+          T::Value("CODE_GAME_TEAM", {T::Count(match.tempBlueRemain), T::Count(match.tempRedRemain),
+                                      T::Count(match.tempMaxKill)}));
     const char* team = player.TeamType == GameStruct::TeamType::RED ? "Red " : "White ";
-    if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
+    if (topLine_.nameText)
+      topLine_.nameText->SetText(T::Value("CODE_NAME_INFO", {team, className, name}));
   } else {
-    if (remainKillText)
-      remainKillText->SetText(T::Value("CODE_GAME_KILLREMAIN", {T::Count(match.tempOrder), T::Count(match.tempStartUser),
-                                                                T::Count(match.tempMaxKill)}));
-    if (nameText) nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
+    if (topLine_.remainKillText)
+      topLine_.remainKillText->SetText(T::Value(
+          "CODE_GAME_KILLREMAIN",
+          {T::Count(match.tempOrder), T::Count(match.tempStartUser), T::Count(match.tempMaxKill)}));
+    if (topLine_.nameText)
+      topLine_.nameText->SetText(T::Value("CODE_NAME_INFO", {"", className, name}));
   }
 }
 
 void CanvasGame::RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::array<std::string, 2>& counts,
                               const std::array<std::string, 2>& names) {
   for (std::size_t k = 0; k < 2; ++k) {
-    engine::Button* b = (k == 0 ? btnCon1 : btnCon2).get();
+    engine::Button* b = (k == 0 ? leftColumn_.btnCon1 : leftColumn_.btnCon2).get();
     if (!b) continue;
     SetText(&b->node(), "Text", counts[k]);
     SetText(&b->node(), "Name", names[k]);
@@ -457,7 +473,9 @@ void CanvasGame::RefreshSlots(const std::array<SpriteRef, 2>& icons, const std::
 
 void CanvasGame::ChangeMode(UIMode mode) {
   auto setInventory = [this](bool on) {
-    for (const ButtonRef* b : {&btnInvenWeapon, &btnInvenVehicle, &btnInvenConsum, &btnInvenBullet, &btnInvenArmor})
+    for (const ButtonRef* b :
+         {&actions_.btnInvenWeapon, &actions_.btnInvenVehicle, &actions_.btnInvenConsum,
+          &actions_.btnInvenBullet, &actions_.btnInvenArmor})
       Enable(*b, on);
   };
   auto setLogButtons = [this](bool on) {
@@ -465,17 +483,17 @@ void CanvasGame::ChangeMode(UIMode mode) {
     for (engine::Button* b : scrollContent->GetComponentsInChildren<engine::Button>(true)) b->interactable = on;
   };
   auto setPad = [this](bool on) {
-    if (buttonCtrl) buttonCtrl->SetInteractable(on);
+    if (rightColumn_.buttonCtrl) rightColumn_.buttonCtrl->SetInteractable(on);
   };
   auto blocking = [&](bool map) {
-    Enable(btnStop, false);
-    Enable(btnHide, false);
-    Enable(btnSniper, false);
-    Enable(btnMap, map);
+    Enable(actions_.btnStop, false);
+    Enable(actions_.btnHide, false);
+    Enable(actions_.btnSniper, false);
+    Enable(actions_.btnMap, map);
     setInventory(false);
-    Enable(btnSkill, false);
-    Enable(btnCon1, false);
-    Enable(btnCon2, false);
+    Enable(leftColumn_.btnSkill, false);
+    Enable(leftColumn_.btnCon1, false);
+    Enable(leftColumn_.btnCon2, false);
     setLogButtons(false);
     setPad(false);
     isProgress = true;
@@ -491,10 +509,10 @@ void CanvasGame::ChangeMode(UIMode mode) {
         engineOn = record && record->Engine;
         hideOn = match.currentZone.Hide;
       }
-      Enable(btnStop, engineOn);
-      Enable(btnHide, hideOn);
-      Enable(btnSniper, true);
-      Enable(btnMap, true);
+      Enable(actions_.btnStop, engineOn);
+      Enable(actions_.btnHide, hideOn);
+      Enable(actions_.btnSniper, true);
+      Enable(actions_.btnMap, true);
       setInventory(true);
       setLogButtons(true);
       setPad(true);
@@ -502,10 +520,10 @@ void CanvasGame::ChangeMode(UIMode mode) {
       break;
     }
     case UIMode::BATTLE:
-      Enable(btnStop, false);
-      Enable(btnHide, false);
-      Enable(btnSniper, false);
-      Enable(btnMap, true);
+      Enable(actions_.btnStop, false);
+      Enable(actions_.btnHide, false);
+      Enable(actions_.btnSniper, false);
+      Enable(actions_.btnMap, true);
       setInventory(true);
       setLogButtons(false);
       setPad(false);
@@ -532,34 +550,37 @@ void CanvasGame::ChangeMode(UIMode mode) {
 void CanvasGame::StartVaccineTimer(float max) {
   vaccineMaxTime = max;
   vaccineTimeElapse = max;
-  if (vaccineTime) vaccineTime->fillAmount = 1;
-  if (vaccineObject) vaccineObject->SetActive(true);
+  if (leftColumn_.vaccineTime) leftColumn_.vaccineTime->fillAmount = 1;
+  if (leftColumn_.vaccineObject) leftColumn_.vaccineObject->SetActive(true);
 }
 
 void CanvasGame::Update(float dt) {
   // 1. Skill state line.
-  if (skillCooltime) {
+  if (leftColumn_.skillCooltime) {
     if (classData.Active) {
       const bool cooling = Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->IsCoolTime;
-      skillCooltime->SetText(
-          cooling ? T::Value("CODE_SKILL_COOLTIME", {std::to_string(Redzone::Session::Current().Match().coolTimeRemaining)})
+      leftColumn_.skillCooltime->SetText(
+          cooling ? T::Value("CODE_SKILL_COOLTIME",
+                             {std::to_string(Redzone::Session::Current().Match().coolTimeRemaining)})
                   : T::Get("CODE_SKILL_READY"));
     } else {
-      skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
+      leftColumn_.skillCooltime->SetText(T::Get("CODE_SKILL_PASSIVE"));
     }
   }
   // 2. Vaccine timer.
   if (vaccineMaxTime > 0) {
     vaccineTimeElapse -= dt;
     float fill = std::max(0.f, vaccineTimeElapse / vaccineMaxTime);
-    if (vaccineTime) vaccineTime->fillAmount = fill;
-    if (vaccineObject && vaccineFrontObject) {
-      if (fill <= VACCINE_FRONT && vaccineObject->activeSelf()) {
-        if (vaccineObject->parent() != vaccineFrontObject.get()) vaccineObject->SetParent(vaccineFrontObject.get());
-        vaccineFrontObject->SetActive(true);
-      } else if (vaccineObject->parent() == vaccineFrontObject.get()) {
-        if (vaccineCenter) vaccineObject->SetParent(vaccineCenter.get());
-        vaccineFrontObject->SetActive(false);
+    if (leftColumn_.vaccineTime) leftColumn_.vaccineTime->fillAmount = fill;
+    if (leftColumn_.vaccineObject && effects_.vaccineFrontObject) {
+      if (fill <= VACCINE_FRONT && leftColumn_.vaccineObject->activeSelf()) {
+        if (leftColumn_.vaccineObject->parent() != effects_.vaccineFrontObject.get())
+          leftColumn_.vaccineObject->SetParent(effects_.vaccineFrontObject.get());
+        effects_.vaccineFrontObject->SetActive(true);
+      } else if (leftColumn_.vaccineObject->parent() == effects_.vaccineFrontObject.get()) {
+        if (leftColumn_.vaccineCenter)
+          leftColumn_.vaccineObject->SetParent(leftColumn_.vaccineCenter.get());
+        effects_.vaccineFrontObject->SetActive(false);
       }
     }
   }
@@ -572,7 +593,8 @@ void CanvasGame::Update(float dt) {
 }
 
 bool CanvasGame::NeedsFrames() const {
-  return vaccineMaxTime > 0 && vaccineTimeElapse > 0 && vaccineObject && vaccineObject->activeSelf();
+  return vaccineMaxTime > 0 && vaccineTimeElapse > 0 && leftColumn_.vaccineObject &&
+         leftColumn_.vaccineObject->activeSelf();
 }
 
 void CanvasGame::ChangeBackground(const std::string& name) {
@@ -581,8 +603,10 @@ void CanvasGame::ChangeBackground(const std::string& name) {
     for (std::size_t at = picture.find("Black"); at != std::string::npos; at = picture.find("Black", at + 5))
       picture.replace(at, 5, "White");
   }
-  auto sprite = engine::Resources::LoadSprite("Background/" + picture);
-  if (sprite && background) background->sprite = sprite;
+  // Most zones have no picture of their own and keep the one shown.
+  const std::string path = "Background/" + picture;
+  if (!engine::Resources::HasSprite(path)) return;
+  if (background_) background_->sprite = engine::Resources::LoadSprite(path);
 }
 
 }  // namespace UI

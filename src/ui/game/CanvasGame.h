@@ -20,6 +20,8 @@
 #include "model/Records.h"
 #include "protocol/ClientScreens.h"
 #include "session/GameRequests.h"
+#include "ui/game/GameKeys.h"
+#include "ui/game/GameViews.h"
 
 namespace UI {
 
@@ -61,31 +63,12 @@ class CanvasGame : public engine::Behaviour {
   static constexpr const char* CONSUM_ENTRY = "Prefabs/UI/Game/Inven Consum";
   static constexpr const char* SNIPER_ENTRY = "Prefabs/UI/Game/Sniper Target";
 
-  // --- Scene references and state (HUD) ---
+  // --- Wiring and state ---
   NodeRef canvasLobby;
-  TextRef nameText;
-  NodeRef statusForm;
-  NodeRef equipForm;
   // The left column as the layout last set it: its width in cells, the
   // status labels' width, and whether the wide (one row per figure) layout is on.
   int panelWidth = 23, panelLabelWidth = 8;
   bool panelWide = false;
-  TextRef zoneText;
-  TextRef remainKillText;
-  NodeRef scrollContent;
-  NodeRef minimapContent;
-  NodeRef vaccineObject, vaccineFrontObject;
-  NodeRef vaccineCenter;  // the indicator's usual parent ("Center")
-  SpritePair sprActiveBtn;
-  ButtonRef btnStop, btnHide, btnSniper, btnEscape, btnMap;
-  ButtonRef btnInvenWeapon, btnTabWeapon, btnInvenBullet, btnTabBullet, btnInvenArmor, btnTabArmor, btnInvenVehicle,
-      btnInvenConsum;
-  SpritePair sprActiveItem, sprActiveTab;
-  ButtonRef btnSkill;
-  ButtonRef btnCon1, btnCon2;
-  TextRef skillCooltime;
-  ImageRef vaccineTime;
-  SpriteRef sprMapTokyo, sprMapSeoul, sprMapNewyork;
   engine::Coroutine consumCorou;
   bool consumCooltime = false;
   GameStruct::PlayerClass classData;
@@ -95,29 +78,24 @@ class CanvasGame : public engine::Behaviour {
   NodeRef prevMe;
   std::vector<NodeRef> prevZoneList;
   bool isProgress = false;
+  // The game log, mounted by AttachGameLog.
+  engine::Handle<ScrollCtrl> scroll;
+  NodeRef scrollContent;
 
-  // --- Scene parts of the panels and effects ---
-  engine::Handle<ScrollCtrl> scroll;      // the game log
-  engine::Handle<ButtonCtrl> buttonCtrl;  // the direction pad
-  NodeRef tutorialPanel;
-  ImageRef background;
-  ImageRef minimapPicture, mapPicture;
-  // Inventory panel.
-  NodeRef inventoryPanel, itemScroll, itemList, vehicleScroll, vehicleList, tabStrip, plainTitle, vehicleTitle;
-  // Map panel: at least 25 cells, each with "Text" and "Radio".
-  NodeRef mapPanel, mapGrid;
-  // Sniper list, result, creature panels.
-  NodeRef sniperPanel, sniperList;
-  NodeRef resultPanel, resultDeath, resultWin;
-  TextRef resultDeathText, resultWinDetail, resultWinContent;
-  TextRef resultDeathRecord, resultWinRecord;  // where the match record went
-  NodeRef npcInfoPanel;
-  TextRef npcInfoText;
-  NodeRef npcWarningPanel;
-  ButtonRef npcTryButton;
-  // Effects.
-  NodeRef deathEffect, redEffect, flashEffect;
-  NodeRef radioEffect, rainEffect, grenadeEffect, fireEffect, smokeEffect;
+  // --- The views (GameViews.h), built by BuildGameScreen ---
+  const GameTopLine& topLine() const { return topLine_; }
+  const GameLeftColumn& leftColumn() const { return leftColumn_; }
+  const GameRightColumn& rightColumn() const { return rightColumn_; }
+  const GameActionBar& actions() const { return actions_; }
+  const GameInventoryPanel& inventory() const { return inventory_; }
+  const GameMapPanel& map() const { return map_; }
+  const GameSniperPanel& sniper() const { return sniper_; }
+  const GameResultPanel& result() const { return result_; }
+  const GameCreaturePanels& creature() const { return creature_; }
+  const GameEffects& effects() const { return effects_; }
+  const ImageRef& background() const { return background_; }
+  // The tutorial overlay's place over the log.
+  const NodeRef& tutorialPanel() const { return tutorialPanel_; }
 
   // Requests go to the handlers through this; without one a press sends nothing.
   Redzone::IGameRequests* requests = nullptr;
@@ -227,6 +205,20 @@ class CanvasGame : public engine::Behaviour {
   std::filesystem::path WriteRecord(const std::string& result, const std::string& cause);
   void WatchNotices();
   engine::Routine LobbyRoutine(float time);
+
+  friend CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys);
+  GameTopLine topLine_;
+  GameLeftColumn leftColumn_;
+  GameRightColumn rightColumn_;
+  GameActionBar actions_;
+  GameInventoryPanel inventory_;
+  GameMapPanel map_;
+  GameSniperPanel sniper_;
+  GameResultPanel result_;
+  GameCreaturePanels creature_;
+  GameEffects effects_;
+  ImageRef background_;
+  NodeRef tutorialPanel_;
 
   engine::Coroutine radialHide_, rainHide_;
   bool left_ = false;  // the match was left, not finished

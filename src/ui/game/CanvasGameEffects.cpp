@@ -56,10 +56,10 @@ bool IsDecimal(const std::string& s) {
 }  // namespace
 
 void CanvasGame::AllPopupClose() {
-  Hide(sniperPanel);
-  Hide(mapPanel);
-  Hide(inventoryPanel);
-  Hide(resultPanel);
+  Hide(sniper_.sniperPanel);
+  Hide(map_.mapPanel);
+  Hide(inventory_.inventoryPanel);
+  Hide(result_.resultPanel);
 }
 
 void CanvasGame::ToggleParticles(engine::Node* effect, bool play, bool clear) {
@@ -91,11 +91,12 @@ void CanvasGame::EndEffects() {
     if (*pending) StopCoroutine(*pending);
     *pending = {};
   }
-  for (const NodeRef* e : {&radioEffect, &rainEffect, &grenadeEffect, &fireEffect, &smokeEffect}) {
+  for (const NodeRef* e : {&effects_.radioEffect, &effects_.rainEffect, &effects_.grenadeEffect,
+                           &effects_.fireEffect, &effects_.smokeEffect}) {
     ToggleParticles(e->get(), false, true);
     Hide(*e);
   }
-  for (const NodeRef* e : {&redEffect, &flashEffect, &deathEffect}) {
+  for (const NodeRef* e : {&effects_.redEffect, &effects_.flashEffect, &effects_.deathEffect}) {
     if (auto* anim = e->get() ? (*e)->GetComponent<engine::Animation>() : nullptr) anim->Stop();
     Hide(*e);
   }
@@ -107,20 +108,25 @@ void CanvasGame::ShowEffect(EffectType type, bool active) {
   if (type != EffectType::DEATH && Ended()) return;
   switch (type) {
     case EffectType::DEATH:
-      if (deathEffect) deathEffect->SetActive(active);
-      SetAlpha(redEffect.get(), 0);
-      SetAlpha(flashEffect.get(), 0);
-      for (const NodeRef* e : {&radioEffect, &rainEffect, &grenadeEffect, &fireEffect, &smokeEffect}) {
+      if (effects_.deathEffect) effects_.deathEffect->SetActive(active);
+      SetAlpha(effects_.redEffect.get(), 0);
+      SetAlpha(effects_.flashEffect.get(), 0);
+      for (const NodeRef* e : {&effects_.radioEffect, &effects_.rainEffect, &effects_.grenadeEffect,
+                               &effects_.fireEffect, &effects_.smokeEffect}) {
         ToggleParticles(e->get(), false, true);
         Hide(*e);
       }
       break;
-    case EffectType::AERIAL: FlickOverlay(redEffect.get()); break;
-    case EffectType::FLASHBOMB: FlickOverlay(flashEffect.get()); break;
+    case EffectType::AERIAL:
+      FlickOverlay(effects_.redEffect.get());
+      break;
+    case EffectType::FLASHBOMB:
+      FlickOverlay(effects_.flashEffect.get());
+      break;
     case EffectType::RADIO:
     case EffectType::RAIN: {
       const bool rain = type == EffectType::RAIN;
-      engine::Node* effect = (rain ? rainEffect : radioEffect).get();
+      engine::Node* effect = (rain ? effects_.rainEffect : effects_.radioEffect).get();
       engine::Coroutine& pending = rain ? rainHide_ : radialHide_;
       if (pending) StopCoroutine(pending);
       pending = {};
@@ -136,8 +142,10 @@ void CanvasGame::ShowEffect(EffectType type, bool active) {
     case EffectType::FIREBOMB:
     case EffectType::GRENADE:
     case EffectType::SMOKE: {
-      engine::Node* effect =
-          (type == EffectType::FIREBOMB ? fireEffect : type == EffectType::GRENADE ? grenadeEffect : smokeEffect).get();
+      engine::Node* effect = (type == EffectType::FIREBOMB  ? effects_.fireEffect
+                              : type == EffectType::GRENADE ? effects_.grenadeEffect
+                                                            : effects_.smokeEffect)
+                                 .get();
       RestartTimed(effect);
       ToggleParticles(effect, false, true);
       ToggleParticles(effect, true);
@@ -155,18 +163,22 @@ engine::Routine CanvasGame::HideLater(bool rain) {
     RadialHide();
 }
 
-void CanvasGame::RadialHide() { Hide(radioEffect); }
-void CanvasGame::RainHide() { Hide(rainEffect); }
+void CanvasGame::RadialHide() {
+  Hide(effects_.radioEffect);
+}
+void CanvasGame::RainHide() {
+  Hide(effects_.rainEffect);
+}
 
 void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& list) {
   AllPopupClose();
-  if (!sniperPanel) return;
-  sniperPanel->SetActive(true);
-  ClearList(sniperList.get());
+  if (!sniper_.sniperPanel) return;
+  sniper_.sniperPanel->SetActive(true);
+  ClearList(sniper_.sniperList.get());
   engine::Button* first = nullptr;
   int n = 0;
   for (const GameStruct::SniperTarget& target : list) {
-    engine::Node* entry = engine::Resources::Instantiate(SNIPER_ENTRY, sniperList.get());
+    engine::Node* entry = engine::Resources::Instantiate(SNIPER_ENTRY, sniper_.sniperList.get());
     if (!entry) continue;
     // Its letter: pressed alone while the list is open, it takes the shot.
     if (engine::Node* m = FindNamed(entry, "Mark"))
@@ -179,16 +191,18 @@ void CanvasGame::ShowTargetList(const std::vector<GameStruct::SniperTarget>& lis
       if (!first) first = b;
     }
   }
-  if (sniperList) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniperList.get());
+  if (sniper_.sniperList)
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(sniper_.sniperList.get());
   // The keyboard starts on the first target.
   if (first) first->Select();
 }
 
 bool CanvasGame::PressSniperEntry(char32_t letter) {
-  if (!sniperPanel || !sniperPanel->activeSelf() || !sniperList) return false;
+  if (!sniper_.sniperPanel || !sniper_.sniperPanel->activeSelf() || !sniper_.sniperList)
+    return false;
   const int n = EntryOfLetter(letter);
   int at = 0;
-  for (engine::Node* child : sniperList->children())
+  for (engine::Node* child : sniper_.sniperList->children())
     if (!child->pendingDestroy() && at++ == n)
       if (auto* b = child->GetComponent<engine::Button>()) {
         b->Press();
@@ -206,7 +220,7 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
     if (!weapon) {
       // The weapon went away since the search: nothing to shoot with.
       Platform::Notification::Notify(T::Get("CODE_SNIPER_NONE"));
-      Hide(sniperPanel);
+      Hide(sniper_.sniperPanel);
       return;
     }
     const auto* record = Redzone::Session::Current().Tables().FindWeapon(weapon->ID);
@@ -217,11 +231,11 @@ void CanvasGame::PressSniperTarget(const GameStruct::SniperTarget& target) {
     }
   }
   if (!sent) Platform::Notification::Notify(T::Get("CODE_SNIPER_AMMO"));
-  Hide(sniperPanel);
+  Hide(sniper_.sniperPanel);
 }
 
 void CanvasGame::ShowNPCInfo(const GameStruct::NPC& npc) {
-  if (!npcInfoPanel || !Redzone::Find(&Redzone::Session::game)) return;
+  if (!creature_.npcInfoPanel || !Redzone::Find(&Redzone::Session::game)) return;
   const auto& descs = Redzone::Session::Current().Tables().npcDescData;
   auto it = descs.find(npc.DescID);
   if (it == descs.end()) return;
@@ -236,21 +250,21 @@ void CanvasGame::ShowNPCInfo(const GameStruct::NPC& npc) {
     else
       values[i] = T::Get(p);
   }
-  if (npcInfoText) npcInfoText->SetText(T::Value(desc.Desc, values));
-  npcInfoPanel->SetActive(true);
-  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(npcInfoPanel.get());
+  if (creature_.npcInfoText) creature_.npcInfoText->SetText(T::Value(desc.Desc, values));
+  creature_.npcInfoPanel->SetActive(true);
+  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(creature_.npcInfoPanel.get());
 }
 
 void CanvasGame::ShowNPCWarning(int32_t id) {
-  if (!npcWarningPanel) return;
-  npcWarningPanel->SetActive(true);
-  if (!npcTryButton) return;
-  npcTryButton->onClick.RemoveAllListeners();
-  npcTryButton->onClick.AddListener([this, id] {
-    Hide(npcWarningPanel);
+  if (!creature_.npcWarningPanel) return;
+  creature_.npcWarningPanel->SetActive(true);
+  if (!creature_.npcTryButton) return;
+  creature_.npcTryButton->onClick.RemoveAllListeners();
+  creature_.npcTryButton->onClick.AddListener([this, id] {
+    Hide(creature_.npcWarningPanel);
     if (requests) requests->SendNPCBattle(id);
   });
-  npcTryButton->Select();
+  creature_.npcTryButton->Select();
 }
 
 void CanvasGame::ShowResultPopup(const std::string& detail, bool death, const std::string& cause) {
@@ -268,27 +282,27 @@ engine::Routine CanvasGame::ResultRoutine(std::string detail, bool death, std::s
   // The log has typed everything by now: the record holds all of it.
   const auto file = WriteRecord(T::Get(death ? "UI_RESULT_DEATH_TITLE" : "UI_RESULT_WIN_TITLE"), death ? cause : "");
   const std::string where = file.empty() ? std::string() : T::Value("UI_RESULT_RECORD", {file.string()});
-  for (const TextRef* t : {&resultDeathRecord, &resultWinRecord})
+  for (const TextRef* t : {&result_.resultDeathRecord, &result_.resultWinRecord})
     if (*t) (*t)->SetText(where);
-  if (resultPanel) resultPanel->SetActive(true);
+  if (result_.resultPanel) result_.resultPanel->SetActive(true);
   if (death) {
-    Hide(resultWin);
-    if (resultDeath) resultDeath->SetActive(true);
-    if (resultDeathText) resultDeathText->SetText(detail);
+    Hide(result_.resultWin);
+    if (result_.resultDeath) result_.resultDeath->SetActive(true);
+    if (result_.resultDeathText) result_.resultDeathText->SetText(detail);
   } else {
-    Hide(resultDeath);
-    if (resultWin) resultWin->SetActive(true);
-    if (resultWinDetail) resultWinDetail->SetText(detail);
-    if (resultWinContent) resultWinContent->SetText(T::Get("CODE_GAME_WIN"));
+    Hide(result_.resultDeath);
+    if (result_.resultWin) result_.resultWin->SetActive(true);
+    if (result_.resultWinDetail) result_.resultWinDetail->SetText(detail);
+    if (result_.resultWinContent) result_.resultWinContent->SetText(T::Get("CODE_GAME_WIN"));
   }
-  if (resultPanel) {
+  if (result_.resultPanel) {
     // Over the tutorial's last speech box, and no button of the screen
     // under it keeps the focus.
-    resultPanel->SetAsLastSibling();
+    result_.resultPanel->SetAsLastSibling();
     stage().SetFocus(nullptr);
   }
   // It stays until a key: the keys of this frame were routed before it showed.
-  if (auto* key = resultPanel ? resultPanel->GetComponent<AnyKey>() : nullptr)
+  if (auto* key = result_.resultPanel ? result_.resultPanel->GetComponent<AnyKey>() : nullptr)
     key->Arm([this] { ToLobby(0); });
   else
     ToLobby(0);

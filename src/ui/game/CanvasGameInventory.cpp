@@ -51,14 +51,17 @@ std::string Durability(float current, float full) {
 
 }  // namespace
 
-bool CanvasGame::InventoryShown() const { return inventoryPanel && inventoryPanel->activeSelf(); }
+bool CanvasGame::InventoryShown() const {
+  return inventory_.inventoryPanel && inventory_.inventoryPanel->activeSelf();
+}
 
 void CanvasGame::InventoryUpdate() {
   if (InventoryShown()) ShowInventoryItem(invenSelectType);
 }
 
 engine::Vector2 CanvasGame::GetInventoryPos() const {
-  return btnInvenWeapon ? btnInvenWeapon->node().rectTransform().position() : engine::Vector2{};
+  return actions_.btnInvenWeapon ? actions_.btnInvenWeapon->node().rectTransform().position()
+                                 : engine::Vector2{};
 }
 
 void CanvasGame::ClearList(engine::Node* list) {
@@ -70,7 +73,8 @@ void CanvasGame::ClearList(engine::Node* list) {
 
 void CanvasGame::SetTabLook(engine::Button* tab, bool selected) {
   if (!tab) return;
-  if (auto* img = tab->GetComponent<engine::Image>()) img->sprite = sprActiveTab[selected ? 1 : 0];
+  if (auto* img = tab->GetComponent<engine::Image>())
+    img->sprite = inventory_.sprActiveTab[selected ? 1 : 0];
   // The terminal's stand-in for the label outline: strong for the chosen tab.
   if (auto* label = PartText(&tab->node(), "Text")) {
     label->bold = selected;
@@ -82,24 +86,29 @@ void CanvasGame::SetTabLook(engine::Button* tab, bool selected) {
 void CanvasGame::ShowInventoryItem(ItemType type) {
   invenSelectType = type;
   AllPopupClose();
-  if (!inventoryPanel) return;
-  inventoryPanel->SetActive(true);
+  if (!inventory_.inventoryPanel) return;
+  inventory_.inventoryPanel->SetActive(true);
 
   const bool vehicles = type == ItemType::VEHICLE;
-  engine::Node* list = (vehicles ? vehicleList : itemList).get();
-  if (itemScroll) itemScroll->SetActive(!vehicles);
-  if (vehicleScroll) vehicleScroll->SetActive(vehicles);
+  engine::Node* list = (vehicles ? inventory_.vehicleList : inventory_.itemList).get();
+  if (inventory_.itemScroll) inventory_.itemScroll->SetActive(!vehicles);
+  if (inventory_.vehicleScroll) inventory_.vehicleScroll->SetActive(vehicles);
   ClearList(list);
 
-  if (vehicleTitle) vehicleTitle->SetActive(vehicles);
-  if (tabStrip) tabStrip->SetActive(!vehicles && type != ItemType::CONSUMABLE);
-  if (plainTitle) plainTitle->SetActive(type == ItemType::CONSUMABLE);
+  if (inventory_.vehicleTitle) inventory_.vehicleTitle->SetActive(vehicles);
+  if (inventory_.tabStrip)
+    inventory_.tabStrip->SetActive(!vehicles && type != ItemType::CONSUMABLE);
+  if (inventory_.plainTitle) inventory_.plainTitle->SetActive(type == ItemType::CONSUMABLE);
   if (type == ItemType::WEAPON || type == ItemType::BULLET || type == ItemType::ARMOR) {
     // The chosen tab last, so it is drawn over the other two.
-    for (auto [tab, t] : {std::pair{btnTabWeapon.get(), ItemType::WEAPON}, std::pair{btnTabBullet.get(), ItemType::BULLET},
-                          std::pair{btnTabArmor.get(), ItemType::ARMOR}})
+    for (auto [tab, t] : {std::pair{inventory_.btnTabWeapon.get(), ItemType::WEAPON},
+                          std::pair{inventory_.btnTabBullet.get(), ItemType::BULLET},
+                          std::pair{inventory_.btnTabArmor.get(), ItemType::ARMOR}})
       if (t != type) SetTabLook(tab, false);
-    SetTabLook((type == ItemType::WEAPON ? btnTabWeapon : type == ItemType::BULLET ? btnTabBullet : btnTabArmor).get(),
+    SetTabLook((type == ItemType::WEAPON   ? inventory_.btnTabWeapon
+                : type == ItemType::BULLET ? inventory_.btnTabBullet
+                                           : inventory_.btnTabArmor)
+                   .get(),
                true);
   }
 
@@ -117,7 +126,8 @@ void CanvasGame::ShowInventoryItem(ItemType type) {
 bool CanvasGame::PressBagEntry(char32_t letter, BagVerb verb) {
   if (!InventoryShown()) return false;
   const int n = EntryOfLetter(letter);
-  engine::Node* list = (invenSelectType == ItemType::VEHICLE ? vehicleList : itemList).get();
+  engine::Node* list =
+      (invenSelectType == ItemType::VEHICLE ? inventory_.vehicleList : inventory_.itemList).get();
   if (!list || n < 0) return false;
   engine::Node* entry = nullptr;
   int at = 0;
@@ -236,7 +246,8 @@ engine::Node* CanvasGame::BuildInventoryEntry(const std::shared_ptr<GameStruct::
   engine::Node* entry = engine::Resources::Instantiate(templ, list);
   if (!entry) return nullptr;
   auto look = [this, entry](bool inUse) {
-    if (auto* bg = entry->GetComponent<engine::Image>()) bg->sprite = sprActiveItem[inUse ? 0 : 1];
+    if (auto* bg = entry->GetComponent<engine::Image>())
+      bg->sprite = inventory_.sprActiveItem[inUse ? 0 : 1];
     if (engine::Node* marker = FindNamed(entry, "EquipText")) marker->SetActive(inUse);
   };
 

@@ -21,13 +21,14 @@ engine::Image* OwnImage(engine::Node* cell) { return cell ? cell->GetComponent<e
 }  // namespace
 
 engine::Node* CanvasGame::GetMinimapChild(GameStruct::Point point) const {
-  if (!minimapContent) return nullptr;
+  if (!rightColumn_.minimapContent) return nullptr;
   if (Redzone::Find(&Redzone::Session::match) && Redzone::Session::Current().Match().player->Mode == GameMode::ZOMBIE) point = point + GameStruct::Point(3, 3);
   if (Redzone::Find(&Redzone::Session::match)) point = point - Redzone::Session::Current().Match().roomOffset;
   // A point off the grid has no cell (rather than wrapping onto another row).
   if (point.X < 0 || point.Y < 0 || point.X >= MINIMAP_SIZE || point.Y >= MINIMAP_SIZE) return nullptr;
   const int n = point.X + MINIMAP_SIZE * point.Y;
-  return n < minimapContent->childCount() ? minimapContent->GetChild(n) : nullptr;
+  return n < rightColumn_.minimapContent->childCount() ? rightColumn_.minimapContent->GetChild(n)
+                                                       : nullptr;
 }
 
 engine::Node* CanvasGame::Marker(engine::Node* cell, const char* name) const { return cell ? cell->Find(name) : nullptr; }
@@ -39,8 +40,8 @@ engine::Node* CanvasGame::ZoneCell(int32_t zoneId) const {
 }
 
 void CanvasGame::MinimapReset() {
-  if (!minimapContent) return;
-  for (engine::Node* cell : minimapContent->children()) {
+  if (!rightColumn_.minimapContent) return;
+  for (engine::Node* cell : rightColumn_.minimapContent->children()) {
     if (auto* img = OwnImage(cell)) img->SetEnabled(false);
     for (engine::Node* marker : cell->children()) marker->SetActive(false);
   }
@@ -52,8 +53,10 @@ void CanvasGame::MinimapReset() {
 }
 
 void CanvasGame::MarkRadial(int n) {
-  if (!minimapContent || n < 0 || n >= std::min(kCells, minimapContent->childCount())) return;
-  engine::Node* cell = minimapContent->GetChild(n);
+  if (!rightColumn_.minimapContent || n < 0 ||
+      n >= std::min(kCells, rightColumn_.minimapContent->childCount()))
+    return;
+  engine::Node* cell = rightColumn_.minimapContent->GetChild(n);
   auto* img = OwnImage(cell);
   // A closed cell is no zone of the match: no red zone on it.
   if (img && img->enabled()) return;
@@ -61,8 +64,8 @@ void CanvasGame::MarkRadial(int n) {
 }
 
 void CanvasGame::UpdateMinimapRadial(int left, int right, int top, int down) {
-  if (!minimapContent) return;
-  for (engine::Node* cell : minimapContent->children())
+  if (!rightColumn_.minimapContent) return;
+  for (engine::Node* cell : rightColumn_.minimapContent->children())
     if (engine::Node* m = Marker(cell, "Radial")) m->SetActive(false);
   const int size = MINIMAP_SIZE;
   left = std::clamp(left, 0, size);
@@ -125,7 +128,9 @@ void CanvasGame::UpdateMinimapSupply(int32_t zoneId) {
   if (engine::Node* m = Marker(ZoneCell(zoneId), "Supply")) StartCoroutine(TimedMarker(m, SUPPLY_TIME));
 }
 
-bool CanvasGame::MapShown() const { return mapPanel && mapPanel->activeSelf(); }
+bool CanvasGame::MapShown() const {
+  return map_.mapPanel && map_.mapPanel->activeSelf();
+}
 
 void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
   const bool haveData = Redzone::Find(&Redzone::Session::match) && Redzone::Find(&Redzone::Session::game);
@@ -135,16 +140,16 @@ void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
     const auto* z = haveData ? Redzone::Session::Current().Tables().FindZone(group, id) : nullptr;
     return z ? T::Get(z->NameAlias) : "X";
   };
-  const int cells = mapGrid ? mapGrid->childCount() : 0;
+  const int cells = map_.mapGrid ? map_.mapGrid->childCount() : 0;
   // Labels fit their cell less the blank column between cells; the player's
   // own cell is marked by a glyph as well as its colour.
-  const auto* grid = mapGrid ? mapGrid->GetComponent<engine::GridLayoutGroup>() : nullptr;
+  const auto* grid = map_.mapGrid ? map_.mapGrid->GetComponent<engine::GridLayoutGroup>() : nullptr;
   const int labelW = std::max(1, (grid ? static_cast<int>(grid->cellSize.x) : 8) - 1);
   auto label = [&](int32_t id, bool mine) {
     return (mine ? "@\n" : "") + T::FitWords(zoneName(id), labelW);
   };
   for (int i = 0; i < static_cast<int>(zoneList.size()) && i < cells; ++i) {
-    engine::Node* cell = mapGrid->GetChild(i);
+    engine::Node* cell = map_.mapGrid->GetChild(i);
     engine::Node* textNode = cell->Find("Text");
     auto* text = textNode ? textNode->GetComponent<engine::Text>() : nullptr;
     engine::Node* radio = cell->Find("Radio");
@@ -166,11 +171,11 @@ void CanvasGame::ShowMap(const std::vector<int32_t>& zoneList) {
     }
   }
   AllPopupClose();
-  if (mapPanel) mapPanel->SetActive(true);
+  if (map_.mapPanel) map_.mapPanel->SetActive(true);
 }
 
 void CanvasGame::SetZoneName(const std::string& name) {
-  if (zoneText) zoneText->SetText(T::Value("CODE_CURRENT_ZONE", {name}));
+  if (topLine_.zoneText) topLine_.zoneText->SetText(T::Value("CODE_CURRENT_ZONE", {name}));
 }
 
 }  // namespace UI

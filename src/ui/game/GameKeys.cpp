@@ -238,9 +238,8 @@ bool GameKeyRouter::OnKey(const engine::KeyEvent& e) {
     return false;
   }
   // The sniper's target list takes its letters alone: it is open for that.
-  if (game->sniperPanel && game->sniperPanel->activeSelf() && e.key == Key::Char && !e.ctrl && !e.alt &&
-      EntryOfLetter(e.ch) >= 0)
-  {
+  if (game->sniper().sniperPanel && game->sniper().sniperPanel->activeSelf() &&
+      e.key == Key::Char && !e.ctrl && !e.alt && EntryOfLetter(e.ch) >= 0) {
     game->PressSniperEntry(e.ch);
     return true;
   }

@@ -64,7 +64,7 @@ void GameScreenPort::ShowNPCInfo(const GameStruct::NPC& npc) {
   if (auto* s = Screen()) s->ShowNPCInfo(npc);
 }
 void GameScreenPort::HideNPCInfo() {
-  if (auto* s = Screen(); s && s->npcInfoPanel) s->npcInfoPanel->SetActive(false);
+  if (auto* s = Screen(); s && s->creature().npcInfoPanel) s->creature().npcInfoPanel->SetActive(false);
 }
 void GameScreenPort::ShowResultPopup(const std::string& detail, bool death, const std::string& cause) {
   if (auto* s = Screen()) s->ShowResultPopup(detail, death, cause);

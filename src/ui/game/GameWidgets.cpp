@@ -52,12 +52,12 @@ std::shared_ptr<const engine::Sprite> MakeSprite(const std::string& name, const 
 }
 
 std::shared_ptr<const engine::Sprite> SpriteOr(const std::string& path, std::shared_ptr<const engine::Sprite> fallback) {
-  if (auto s = engine::Resources::LoadSprite(path)) return s;
+  if (engine::Resources::HasSprite(path)) return engine::Resources::LoadSprite(path);
   return fallback;
 }
 
 std::shared_ptr<const engine::Sprite> GameIcon(const std::string& path, const char* fallback) {
-  if (auto s = engine::Resources::LoadSprite(path)) return s;
+  if (engine::Resources::HasSprite(path)) return engine::Resources::LoadSprite(path);
   return engine::Resources::LoadSprite(fallback);
 }
 

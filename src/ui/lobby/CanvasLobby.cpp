@@ -52,44 +52,55 @@ CanvasLobby::CanvasLobby(LobbyServices services, LobbyAddresses addresses)
 CanvasLobby::~CanvasLobby() = default;
 
 void CanvasLobby::Awake() {
-  SetShown(pageTouch, true);
-  SetShown(pageTopBattery, false);
-  SetShown(pageTopTime, false);
-  SetShown(pageMenu, false);
+  SetShown(title_.page, true);
+  SetShown(status_.battery, false);
+  SetShown(status_.time, false);
+  SetShown(menu_.page, false);
 
   const Language lang = CurrentLanguage();
-  if (langDropdown) langDropdown->SetValueWithoutNotify(static_cast<int>(lang));
-  for (auto& list : cityLists)
+  if (options_.langDropdown) options_.langDropdown->SetValueWithoutNotify(static_cast<int>(lang));
+  for (const NodeRef& list : CityLists())
     if (list) MoveFirst(*list, lang == Language::JAPANESE ? "TOKYO" : "SEOUL");
 
   const bool dark = IsDarkTheme();
-  SetShown(skinBlackMark, dark);
-  SetShown(skinWhiteMark, !dark);
+  SetShown(options_.skinBlackMark, dark);
+  SetShown(options_.skinWhiteMark, !dark);
 
   // An entry whose address is not set would do nothing: it is not shown.
   const bool talon = lang == Language::KOREAN && !addresses_.talon.empty();
   const bool lumen = (lang == Language::KOREAN || lang == Language::JAPANESE || lang == Language::CHINESE_TRADITIONAL) &&
                      !(lang == Language::KOREAN ? addresses_.lumenKorean : addresses_.lumen).empty();
-  SetShown(recommandTalon, talon);
-  SetShown(recommandLumen, lumen);
-  SetShown(menuRecommandButton, talon || lumen);
-  SetShown(menuWikiButton, lang == Language::KOREAN && !addresses_.guide.empty());
+  SetShown(guides_.talon, talon);
+  SetShown(guides_.lumen, lumen);
+  SetShown(menu_.recommandButton, talon || lumen);
+  SetShown(menu_.wikiButton, lang == Language::KOREAN && !addresses_.guide.empty());
   BuildClassList();
+}
+
+std::vector<NodeRef> CanvasLobby::CityLists() const {
+  return {nation_.cities, leaderboard_.tabRow, ranking_.tabRow, room_.cities};
+}
+
+void CanvasLobby::RefreshBackground(bool dark) {
+  background_.sprites = LobbyBackgrounds(stage().resources(), dark);
+  if (background_.image && !background_.sprites.empty())
+    background_.image->sprite = background_.sprites[0];
 }
 
 void CanvasLobby::OnEnable() {
   if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
-  SetShown(winNotify, false);
-  if (backgroundImg && !sprBackground.empty()) {
-    std::uniform_int_distribution<std::size_t> pick(0, sprBackground.size() - 1);
-    backgroundImg->sprite = sprBackground[pick(rng)];
+  SetShown(win_.banner, false);
+  if (background_.image && !background_.sprites.empty()) {
+    std::uniform_int_distribution<std::size_t> pick(0, background_.sprites.size() - 1);
+    background_.image->sprite = background_.sprites[pick(rng)];
   }
-  if (survivalDayText && Redzone::Find(&Redzone::Session::profile)) {
+  if (menu_.dayText && Redzone::Find(&Redzone::Session::profile)) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();
     const int day = SurvivalDay(Redzone::Session::Current().Profile().startDay, now);
-    survivalDayText->SetText(
-        Redzone::Find(&Redzone::Session::text) ? Redzone::Session::Current().Texts().GetTextValue("CODE_SURVIVAL_DAY", {std::to_string(day)})
-                                : std::to_string(day));
+    menu_.dayText->SetText(Redzone::Find(&Redzone::Session::text)
+                               ? Redzone::Session::Current().Texts().GetTextValue("CODE_SURVIVAL_DAY",
+                                                                                 {std::to_string(day)})
+                               : std::to_string(day));
   }
   UpdateStatusLine();
 }
@@ -114,11 +125,13 @@ std::string CanvasLobby::ClockText(Data::DateTime now) {
 }
 
 void CanvasLobby::UpdateStatusLine() {
-  const bool battery = pageTopBattery && pageTopBattery->activeInHierarchy();
-  const bool time = pageTopTime && pageTopTime->activeInHierarchy();
-  if (battery && batteryText)
-    batteryText->SetText(BatteryText(services_.batteryLevel ? services_.batteryLevel() : -1.f));
-  if (time && timeText) timeText->SetText(ClockText(services_.clock ? services_.clock() : Data::LocalNow()));
+  const bool battery = status_.battery && status_.battery->activeInHierarchy();
+  const bool time = status_.time && status_.time->activeInHierarchy();
+  if (battery && status_.batteryText)
+    status_.batteryText->SetText(
+        BatteryText(services_.batteryLevel ? services_.batteryLevel() : -1.f));
+  if (time && status_.timeText)
+    status_.timeText->SetText(ClockText(services_.clock ? services_.clock() : Data::LocalNow()));
 }
 
 void CanvasLobby::Update(float) {
@@ -128,7 +141,7 @@ void CanvasLobby::Update(float) {
       MenuQuit();
     else
       BackFlag::PressTopmost(root);
-  } else if (pageTouch && pageTouch->activeInHierarchy() && engine::Input::anyKeyDown()) {
+  } else if (title_.page && title_.page->activeInHierarchy() && engine::Input::anyKeyDown()) {
     // The title page starts on any key, unless a popup has the keys.
     auto* layer = GlobalLayer::Find(stage());
     if (!layer || layer->state().popups.empty()) TouchStart();
@@ -149,26 +162,28 @@ void CanvasLobby::PlayButton() {
 }
 
 void CanvasLobby::HidePopups() {
-  for (auto* popup : {&popupClass, &popupWait, &popupOption, &popupSkin, &popupLang}) SetShown(*popup, false);
+  for (auto* popup :
+       {&classPopup_.popup, &wait_.popup, &options_.option, &options_.skin, &options_.lang})
+    SetShown(*popup, false);
 }
 
 void CanvasLobby::ApplyRow(const PageRow& row) {
   auto set = [](const engine::Handle<engine::Node>& node, int value) {
     if (value >= 0) SetShown(node, value == 1);
   };
-  set(pageTouch, row.touch);
-  set(pageNewGame, row.newGame);
-  set(pageTopBattery, row.battery);
-  set(pageTopTime, row.time);
-  set(pageMenu, row.menu);
-  set(pageMessenger, row.messenger);
-  set(pageNation, row.nation);
-  set(pageLeaderboard, row.leaderboard);
-  set(pageRanking, row.ranking);
-  set(pageRecommand, row.recommand);
-  set(pageManual, row.manual);
-  set(pageRoom, row.room);
-  set(pageMode, row.mode);
+  set(title_.page, row.touch);
+  set(newGame_.page, row.newGame);
+  set(status_.battery, row.battery);
+  set(status_.time, row.time);
+  set(menu_.page, row.menu);
+  set(messenger_.page, row.messenger);
+  set(nation_.page, row.nation);
+  set(leaderboard_.page, row.leaderboard);
+  set(ranking_.page, row.ranking);
+  set(guides_.recommand, row.recommand);
+  set(guides_.manual, row.manual);
+  set(room_.page, row.room);
+  set(guides_.mode, row.mode);
   if (row.popups == 0) HidePopups();
   UpdateStatusLine();
 }
@@ -178,19 +193,19 @@ void CanvasLobby::TouchStart() {
   if (auto name = store.GetString(Data::SaveKey::NAME)) {
     Protocol::StateIntro::SendConnect(*name);
   } else {
-    SetShown(pageTouch, false);
-    SetShown(pageNewGame, true);
-    if (newGameInput) newGameInput->ActivateInputField();
+    SetShown(title_.page, false);
+    SetShown(newGame_.page, true);
+    if (newGame_.input) newGame_.input->ActivateInputField();
   }
   if (!Redzone::Find(&Redzone::Session::network) || !Redzone::Session::Current().Network().IsConnected())
     Popup::Show(Localize("CODE_POPUP_SERVER"), [] { engine::Application::Quit(); });
 }
 
 void CanvasLobby::NewGameStart() {
-  if (!newGameInput) return;
-  const std::string name = newGameInput->text();
+  if (!newGame_.input) return;
+  const std::string name = newGame_.input->text();
   if (IsBlank(name)) {
-    newGameInput->SetText("");
+    newGame_.input->SetText("");
     return;
   }
   Protocol::StateIntro::SendConnect(name);
@@ -198,7 +213,7 @@ void CanvasLobby::NewGameStart() {
 
 void CanvasLobby::Rename() {
   ApplyRow({0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  if (newGameInput) newGameInput->ActivateInputField();
+  if (newGame_.input) newGame_.input->ActivateInputField();
 }
 
 void CanvasLobby::ShowPageMenu() {
@@ -247,10 +262,11 @@ void CanvasLobby::UpdateProfile() {
     next = game.GetNextExp(level);
     progress = game.GetExpProgress(exp);
   }
-  if (nameText) nameText->SetText(match.player->Name);
-  if (levelText) levelText->SetText("Lv" + std::to_string(level));
-  if (expText) expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
-  if (expBar) expBar->fillAmount = progress;
+  if (menu_.nameText) menu_.nameText->SetText(match.player->Name);
+  if (menu_.levelText) menu_.levelText->SetText("Lv" + std::to_string(level));
+  if (menu_.expText)
+    menu_.expText->SetText(LobbyParts::CountText(exp) + " / " + LobbyParts::CountText(next));
+  if (menu_.expBar) menu_.expBar->fillAmount = progress;
 }
 
 void CanvasLobby::ShowPageMenuRoom() {
@@ -276,7 +292,7 @@ void CanvasLobby::MenuMessenger() {
   PlayButton();
   ApplyRow({0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0});
   // What the player types goes to the field at once.
-  if (messengerInput) messengerInput->ActivateInputField();
+  if (messenger_.input) messenger_.input->ActivateInputField();
 }
 
 void CanvasLobby::MenuLeaderboard() {
@@ -303,7 +319,7 @@ void CanvasLobby::MenuMode() {
 void CanvasLobby::MenuStart() {
   PlayButton();
   ApplyRow({-1, -1, -1, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1});
-  SetShown(nationInfoPopup, false);
+  SetShown(nation_.infoPopup, false);
   Redzone::Session::Current().Match().isPractice = false;
 }
 
@@ -314,9 +330,9 @@ void CanvasLobby::MenuPracticeStart() {
 
 void CanvasLobby::MenuSetting() {
   auto& profile = Redzone::Session::Current().Profile();
-  if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(profile.optVibration);
-  if (notifyToggle) notifyToggle->SetIsOnWithoutNotify(profile.optNotify);
-  SetShown(popupOption, true);
+  if (options_.vibrationToggle) options_.vibrationToggle->SetIsOnWithoutNotify(profile.optVibration);
+  if (options_.notifyToggle) options_.notifyToggle->SetIsOnWithoutNotify(profile.optNotify);
+  SetShown(options_.option, true);
 }
 
 void CanvasLobby::OptionVibration(bool value) {
@@ -333,25 +349,30 @@ void CanvasLobby::OptionNotify(bool value) {
 
 void CanvasLobby::ShowSkinPopup() {
   const bool dark = Redzone::Session::Current().Profile().optBlack;
-  SetShown(skinBlackMark, dark);
-  SetShown(skinWhiteMark, !dark);
-  SetShown(popupSkin, true);
+  SetShown(options_.skinBlackMark, dark);
+  SetShown(options_.skinWhiteMark, !dark);
+  SetShown(options_.skin, true);
 }
 
 void CanvasLobby::SetSkin(bool black) {
   auto& profile = Redzone::Session::Current().Profile();
   const bool changed = profile.optBlack != black;
   profile.optBlack = black;
-  SetShown(skinBlackMark, black);
-  SetShown(skinWhiteMark, !black);
+  SetShown(options_.skinBlackMark, black);
+  SetShown(options_.skinWhiteMark, !black);
   profile.Save();
   if (changed && services_.themeChanged) services_.themeChanged();
 }
 
+void CanvasLobby::MenuLanguage() {
+  SetShown(options_.lang, true);
+  if (options_.langDropdown) options_.langDropdown->Select();
+}
+
 void CanvasLobby::RestartLang() {
   Popup::Show(Localize("CODE_POPUP_LANG_RESTART"), [] { engine::Application::Quit(); });
-  if (langDropdown && Redzone::Find(&Redzone::Session::text))
-    Redzone::Session::Current().Texts().SetLanguage(static_cast<Language>(langDropdown->value()));
+  if (options_.langDropdown && Redzone::Find(&Redzone::Session::text))
+    Redzone::Session::Current().Texts().SetLanguage(static_cast<Language>(options_.langDropdown->value()));
 }
 
 void CanvasLobby::MenuTutorial() {
@@ -398,7 +419,7 @@ void CanvasLobby::Review() {
   int32_t played = 0;
   for (const auto& [mode, count] : profile.record.ModePlay) played += count;
   if (match.tempOrder <= 1 && !profile.record.Review) {
-    SetShown(popupReview, true);
+    SetShown(options_.review, true);
     profile.record.Review = true;
   } else if (played >= 3 && !profile.record.Share) {
     const std::string link = addresses_.share.empty() ? addresses_.store : addresses_.share;

@@ -1,8 +1,8 @@
 #pragma once
 // The lobby screen's controller: the title page, the new-game page, the main
 // menu with the profile, page switching, the back key, options, theme,
-// language, the prompts and the status line. The scene builds the pages and
-// sets the fields; only one page is shown at a time.
+// language, the prompts and the status line. Its views are built by the
+// builders of LobbyPages.h; only one page is shown at a time.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +16,7 @@
 #include "model/Enums.h"
 #include "model/Records.h"
 #include "protocol/ClientScreens.h"
+#include "ui/lobby/LobbyPages.h"
 
 namespace UI {
 
@@ -152,68 +153,29 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   static std::string BatteryText(float level);
   static std::string ClockText(Data::DateTime now);
 
-  // Scene elements.
-  std::vector<std::shared_ptr<const engine::Sprite>> sprBackground;
-  engine::Handle<engine::Image> backgroundImg;
-  engine::Handle<engine::Node> pageTouch, pageTopBattery, pageTopTime, pageNewGame, pageMenu, pageMessenger,
-      pageNation, pageLeaderboard, pageRanking, pageRecommand, pageManual, pageRoom, pageMode;
-  engine::Handle<engine::Node> popupClass, popupWait, popupOption, popupSkin, popupLang, popupReview;
-  engine::Handle<engine::Dropdown> langDropdown;
-  engine::Handle<engine::Text> survivalDayText;
+  // The views, for the screens' tests.
+  const MenuPage& menu() const { return menu_; }
+  const RoomPage& room() const { return room_; }
+  const RankingPage& ranking() const { return ranking_; }
+  const LeaderboardPage& leaderboard() const { return leaderboard_; }
+  const MessengerPage& messenger() const { return messenger_; }
+  const OptionPopups& options() const { return options_; }
+  const ClassPopup& classPopup() const { return classPopup_; }
+  const WinBanner& win() const { return win_; }
+  const LobbySprites& sprites() const { return sprites_; }
+  // The city lists, TOKYO first in Japanese: cities, statistics tabs,
+  // ranking tabs, room creation.
+  std::vector<NodeRef> CityLists() const;
+
+  // The language popup with its drop-down selected.
+  void MenuLanguage();
+  // The backgrounds of the theme now set.
+  void RefreshBackground(bool dark);
+
+  // Wiring and state.
   engine::Handle<engine::Node> gameCanvas;
   int32_t roomMaxUser = 2;
   std::string selectReportUser;
-
-  // The profile, the status line and the controls the operations read.
-  engine::Handle<engine::Text> nameText, levelText, expText, batteryText, timeText;
-  engine::Handle<engine::Image> expBar;
-  engine::Handle<engine::InputField> newGameInput;
-  engine::Handle<engine::Toggle> vibrationToggle, notifyToggle;
-  engine::Handle<engine::Node> skinBlackMark, skinWhiteMark;
-  engine::Handle<engine::Node> recommandTalon, recommandLumen, menuRecommandButton, menuWikiButton;
-  // The city lists; TOKYO goes first in Japanese.
-  std::vector<engine::Handle<engine::Node>> cityLists;
-
-  // Tab looks (0 not selected, 1 selected), room city images by mode, member
-  // badges (none, RED, BLUE) and the team button's looks by team.
-  std::vector<std::shared_ptr<const engine::Sprite>> tabSpr, roomNationSpr, roomTeamUserSpr, roomTeamButtonSpr;
-
-  // City page and its information popup; the class popup's list; the wait popup.
-  engine::Handle<engine::Node> nationInfoPopup;
-  engine::Handle<engine::Text> nationInfoName, nationInfoText;
-  engine::Handle<engine::Node> classListParent, classMatchButtons;
-  engine::Handle<engine::Image> waitBackground;
-  engine::Handle<engine::Node> waitTitle;  // its children "Seoul", "Tokyo", "Newyork"
-  engine::Handle<engine::Text> waitText;
-
-  // Room page: create form, join form, room lobby.
-  engine::Handle<engine::Node> roomCreateForm, roomJoinForm, roomLobby;
-  std::vector<engine::Handle<engine::Node>> roomCityMarks;  // by mode
-  engine::Handle<engine::Text> roomSizeText;
-  engine::Handle<engine::InputField> roomPasswordInput, roomNumberInput, roomJoinPasswordInput;
-  engine::Handle<engine::Text> roomUserText, roomIdText, roomNationText, roomTeamLabel;
-  engine::Handle<engine::Image> roomNationImage, roomTeamImage;
-  engine::Handle<engine::Node> roomTeamButton, roomStartButton, roomUserList;
-
-  // Ranking page: tabs SEOUL, TOKYO, NEWYORK, Total.
-  std::vector<engine::Handle<engine::Image>> rankingTabs;
-  engine::Handle<engine::Node> rankingModeTitles, rankingTotalTitles, rankingList;
-  engine::Handle<engine::Node> rankingEmpty;  // "no entries yet", over an empty list
-  engine::Handle<engine::Text> rankingInfoText;
-  // Leaderboard page: tabs by mode, the statistics and the portrait.
-  std::vector<engine::Handle<engine::Image>> leaderboardTabs;
-  engine::Handle<engine::Text> boardTimeText, boardLiveText, boardKillText, boardMaxKillText, boardSurviveText,
-      boardClassText;
-  engine::Handle<engine::Image> boardClassImage;
-  // The win banner with its animation.
-  engine::Handle<engine::Node> winNotify;
-  engine::Handle<engine::Text> winNotifyText;
-
-  // Messenger: input, report popup, report list, the menu's badge.
-  engine::Handle<engine::InputField> messengerInput;
-  engine::Handle<engine::Node> reportPopup, reportListPopup, reportListInfo, reportListParent, menuNewBadge;
-  engine::Handle<engine::Text> reportPopupText;
-  engine::Handle<engine::Button> reportPopupButton;
 
   std::mt19937 rng{std::random_device{}()};
 
@@ -241,6 +203,25 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   void SelectTab(const std::vector<engine::Handle<engine::Image>>& tabs, std::size_t selected);
   void ShowRanking(bool total);
   void RefreshReportList();
+
+  friend void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark,
+                               bool filesInMemory);
+  LobbyBackground background_;
+  StatusLine status_;
+  TitlePage title_;
+  NewGamePage newGame_;
+  MenuPage menu_;
+  MessengerPage messenger_;
+  NationPage nation_;
+  LeaderboardPage leaderboard_;
+  RankingPage ranking_;
+  RoomPage room_;
+  GuidePages guides_;
+  OptionPopups options_;
+  ClassPopup classPopup_;
+  WaitPopup wait_;
+  WinBanner win_;
+  LobbySprites sprites_;
 
   LobbyServices services_;
   LobbyAddresses addresses_;

@@ -77,7 +77,7 @@ std::shared_ptr<const engine::Sprite> At(const V& sprites, int index) {
 }  // namespace
 
 void CanvasLobby::BuildClassList() {
-  if (!classListParent || !Redzone::Find(&Redzone::Session::game)) return;
+  if (!classPopup_.list || !Redzone::Find(&Redzone::Session::game)) return;
   const auto& game = Redzone::Session::Current().Tables();
   int index = 0;
   for (int raw = 0; GameStruct::IsEnumValue<PlayerClassType>(raw); ++raw) {
@@ -85,7 +85,7 @@ void CanvasLobby::BuildClassList() {
     auto it = game.classData.find(type);
     if (it == game.classData.end()) continue;
     const auto& cls = it->second;
-    engine::Node* row = engine::Resources::Instantiate(CLASS_LIST, classListParent.get());
+    engine::Node* row = engine::Resources::Instantiate(CLASS_LIST, classPopup_.list.get());
     if (!row) return;
     row->name = std::string(GameStruct::EnumName(type));
     if (auto* icon = PartOf<engine::Image>(row, "Icon")) icon->sprite = engine::Resources::LoadSprite("Icon/" + cls.Icon);
@@ -106,8 +106,8 @@ void CanvasLobby::BuildClassList() {
 void CanvasLobby::SelectCity(GameMode mode) {
   PlayButton();
   Redzone::Session::Current().Match().player->Mode = mode;
-  SetShown(classMatchButtons, !Redzone::Session::Current().Match().inRoom);
-  SetShown(popupClass, true);
+  SetShown(classPopup_.matchButtons, !Redzone::Session::Current().Match().inRoom);
+  SetShown(classPopup_.popup, true);
 }
 
 void CanvasLobby::ShowCityInfo(GameMode mode) {
@@ -117,9 +117,9 @@ void CanvasLobby::ShowCityInfo(GameMode mode) {
   const char* info = mode == GameMode::TEAM     ? "CODE_NATION_INFO_TOKYO"
                      : mode == GameMode::ZOMBIE ? "CODE_NATION_INFO_NEWYORK"
                                                 : "CODE_NATION_INFO_SEOUL";
-  if (nationInfoName) nationInfoName->SetText(Localize(name));
-  if (nationInfoText) nationInfoText->SetText(Localize(info));
-  SetShown(nationInfoPopup, true);
+  if (nation_.infoName) nation_.infoName->SetText(Localize(name));
+  if (nation_.infoText) nation_.infoText->SetText(Localize(info));
+  SetShown(nation_.infoPopup, true);
 }
 
 void CanvasLobby::ChooseClass(PlayerClassType type) {
@@ -130,7 +130,7 @@ void CanvasLobby::ChooseClass(PlayerClassType type) {
     StateLobby::SendMatchStart(true, false);
   } else {
     StateLobby::SendChangeClassRoom();
-    SetShown(popupClass, false);
+    SetShown(classPopup_.popup, false);
   }
 }
 
@@ -142,22 +142,23 @@ void CanvasLobby::CancelMatch() { StateLobby::SendMatchCancel(); }
 
 void CanvasLobby::ShowWaitPopup() {
   const GameMode mode = Redzone::Session::Current().Match().player->Mode;
-  if (waitBackground) waitBackground->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
-  if (waitTitle)
-    for (engine::Node* title : Rows(*waitTitle)) title->SetActive(title->name == WaitTitle(mode));
+  if (wait_.background)
+    wait_.background->sprite = engine::Resources::LoadSprite(WaitBackground(mode));
+  if (wait_.title)
+    for (engine::Node* title : Rows(*wait_.title)) title->SetActive(title->name == WaitTitle(mode));
   // No count from an earlier queue.
-  if (waitText) waitText->SetText("");
-  SetShown(popupWait, true);
+  if (wait_.text) wait_.text->SetText("");
+  SetShown(wait_.popup, true);
 }
 
 void CanvasLobby::ShowWaitPopupCount(int32_t count) {
-  if (waitText)
-    waitText->SetText(
-        LocalizeValue("CODE_LOBBY_MATCH_WAIT", {Redzone::Session::Current().Match().GetModeName(Redzone::Session::Current().Texts()), CountText(count)}));
+  if (wait_.text)
+    wait_.text->SetText(LocalizeValue("CODE_LOBBY_MATCH_WAIT",
+                                      {Redzone::Session::Current().Match().GetModeName(Redzone::Session::Current().Texts()), CountText(count)}));
 }
 
 void CanvasLobby::ToGame() {
-  SetShown(popupWait, false);
+  SetShown(wait_.popup, false);
   auto& match = Redzone::Session::Current().Match();
   match.player->State = PlayerState::ZONE;
   node().SetActive(false);
@@ -182,12 +183,12 @@ std::optional<int32_t> CanvasLobby::ParseRoomNumber(const std::string& text) {
 }
 
 void CanvasLobby::ShowRoomPart(engine::Node* part) {
-  for (auto* p : {&roomCreateForm, &roomJoinForm, &roomLobby}) SetShown(*p, p->get() == part);
+  for (auto* p : {&room_.createForm, &room_.joinForm, &room_.lobby}) SetShown(*p, p->get() == part);
 }
 
 void CanvasLobby::MenuRoomCreate() {
   MenuRoom();
-  ShowRoomPart(roomCreateForm.get());
+  ShowRoomPart(room_.createForm.get());
   auto& match = Redzone::Session::Current().Match();
   match.isPractice = false;
   RoomSelectCity(match.player->Mode);
@@ -195,26 +196,26 @@ void CanvasLobby::MenuRoomCreate() {
 
 void CanvasLobby::MenuRoomJoin() {
   MenuRoom();
-  ShowRoomPart(roomJoinForm.get());
+  ShowRoomPart(room_.joinForm.get());
   Redzone::Session::Current().Match().isPractice = false;
-  if (roomNumberInput) roomNumberInput->ActivateInputField();
+  if (room_.numberInput) room_.numberInput->ActivateInputField();
 }
 
 void CanvasLobby::ShowRoomLobby() {
   MenuRoom();
-  ShowRoomPart(roomLobby.get());
+  ShowRoomPart(room_.lobby.get());
   Redzone::Session::Current().Match().isPractice = false;
 }
 
 void CanvasLobby::UpdateRoomSize() {
   roomMaxUser = ClampRoomSize(Redzone::Session::Current().Match().player->Mode, roomMaxUser);
-  if (roomSizeText) roomSizeText->SetText(std::to_string(roomMaxUser));
+  if (room_.sizeText) room_.sizeText->SetText(std::to_string(roomMaxUser));
 }
 
 void CanvasLobby::RoomSelectCity(GameMode mode) {
   Redzone::Session::Current().Match().player->Mode = mode;
-  for (std::size_t i = 0; i < roomCityMarks.size(); ++i)
-    SetShown(roomCityMarks[i], static_cast<int>(i) == ModeIndex(mode));
+  for (std::size_t i = 0; i < room_.cityMarks.size(); ++i)
+    SetShown(room_.cityMarks[i], static_cast<int>(i) == ModeIndex(mode));
   UpdateRoomSize();
 }
 
@@ -224,14 +225,16 @@ void CanvasLobby::RoomMaxUserChange(int delta) {
 }
 
 void CanvasLobby::RoomCreate() {
-  const std::string password = roomPasswordInput ? roomPasswordInput->text() : std::string();
+  const std::string password = room_.passwordInput ? room_.passwordInput->text() : std::string();
   StateLobby::SendCreateRoom(Redzone::Session::Current().Match().player->Mode, password, roomMaxUser);
 }
 
 void CanvasLobby::RoomJoin() {
-  const auto number = ParseRoomNumber(roomNumberInput ? roomNumberInput->text() : std::string());
+  const auto number =
+      ParseRoomNumber(room_.numberInput ? room_.numberInput->text() : std::string());
   if (!number) return;
-  StateLobby::SendJoinRoom(*number, roomJoinPasswordInput ? roomJoinPasswordInput->text() : std::string());
+  StateLobby::SendJoinRoom(
+      *number, room_.joinPasswordInput ? room_.joinPasswordInput->text() : std::string());
 }
 
 void CanvasLobby::RoomBack() {
@@ -243,8 +246,8 @@ void CanvasLobby::RoomBack() {
 void CanvasLobby::RoomStart() { StateLobby::SendStartRoom(); }
 
 void CanvasLobby::RoomClass() {
-  SetShown(classMatchButtons, false);
-  SetShown(popupClass, true);
+  SetShown(classPopup_.matchButtons, false);
+  SetShown(classPopup_.popup, true);
 }
 
 void CanvasLobby::RoomTeam() {
@@ -255,22 +258,23 @@ void CanvasLobby::RoomTeam() {
 void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mode, int32_t maxUser,
                                   const std::vector<Protocol::LobbyPlayer>& playerList) {
   auto& match = Redzone::Session::Current().Match();
-  if (roomUserText)
-    roomUserText->SetText(
+  if (room_.userText)
+    room_.userText->SetText(
         LocalizeValue("CODE_ROOM_USER", {std::to_string(playerList.size()), CountText(maxUser)}));
-  if (roomIdText) roomIdText->SetText(LocalizeValue("CODE_ROOM_ID", {std::to_string(lobbyId)}));
-  if (roomNationText) roomNationText->SetText(Localize(RoomCityText(mode)));
-  if (roomNationImage) roomNationImage->sprite = At(roomNationSpr, ModeIndex(mode));
+  if (room_.idText) room_.idText->SetText(LocalizeValue("CODE_ROOM_ID", {std::to_string(lobbyId)}));
+  if (room_.nationText) room_.nationText->SetText(Localize(RoomCityText(mode)));
+  if (room_.nationImage) room_.nationImage->sprite = At(sprites_.roomNation, ModeIndex(mode));
   const bool team = mode == GameMode::TEAM;
-  SetShown(roomTeamButton, team);
-  SetShown(roomStartButton, match.player->ID == ownerId);
+  SetShown(room_.teamButton, team);
+  SetShown(room_.startButton, match.player->ID == ownerId);
 
-  if (!roomUserList) return;
+  if (!room_.userList) return;
   if (Redzone::Find(&Redzone::Session::pool))
-    for (engine::Node* row : Rows(*roomUserList)) Redzone::Session::Current().Pool().AddPool(row, 0);
+    for (engine::Node* row : Rows(*room_.userList)) Redzone::Session::Current().Pool().AddPool(row, 0);
   for (const auto& member : playerList) {
-    engine::Node* row = Redzone::Find(&Redzone::Session::pool) ? Redzone::Session::Current().Pool().GetPool(LOBBY_USER_LIST, roomUserList.get())
-                                                  : engine::Resources::Instantiate(LOBBY_USER_LIST, roomUserList.get());
+    engine::Node* row = Redzone::Find(&Redzone::Session::pool)
+                            ? Redzone::Session::Current().Pool().GetPool(LOBBY_USER_LIST, room_.userList.get())
+                            : engine::Resources::Instantiate(LOBBY_USER_LIST, room_.userList.get());
     if (!row) return;
     row->SetAsLastSibling();
     if (engine::Node* owner = Descendant(*row, "Owner")) owner->SetActive(member.ID == ownerId);
@@ -278,11 +282,13 @@ void CanvasLobby::UpdateRoomLobby(int32_t lobbyId, int32_t ownerId, GameMode mod
     const int teamIndex = static_cast<int>(member.Team);
     const bool knownTeam = member.Team == TeamType::RED || member.Team == TeamType::BLUE;
     if (auto* badge = PartOf<engine::Image>(row, "Badge"))
-      badge->sprite = At(roomTeamUserSpr, team && knownTeam ? teamIndex + 1 : 0);
+      badge->sprite = At(sprites_.roomTeamUser, team && knownTeam ? teamIndex + 1 : 0);
     if (auto* cls = PartOf<engine::Text>(row, "Class")) cls->SetText(ClassName(member.Class));
     if (member.ID == match.player->ID) {
-      if (roomTeamImage) roomTeamImage->sprite = At(roomTeamButtonSpr, knownTeam ? teamIndex : -1);
-      if (roomTeamLabel) roomTeamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
+      if (room_.teamImage)
+        room_.teamImage->sprite = At(sprites_.roomTeamButton, knownTeam ? teamIndex : -1);
+      if (room_.teamLabel)
+        room_.teamLabel->SetText(member.Team == TeamType::BLUE ? "White" : "Red");
     }
   }
 }

@@ -18,50 +18,51 @@ using Protocol::StateLobby;
 using namespace LobbyParts;
 
 void CanvasLobby::SendChat() {
-  if (!messengerInput) return;
-  const std::string text = messengerInput->text();
+  if (!messenger_.input) return;
+  const std::string text = messenger_.input->text();
   if (IsBlank(text)) return;
   const std::string filtered =
       Redzone::Find(&Redzone::Session::game) ? Redzone::Session::Current().Tables().ReplaceInsult(text, "") : text;
   StateLobby::SendAddChat(filtered);
-  messengerInput->SetText("");
+  messenger_.input->SetText("");
 }
 
 void CanvasLobby::ShowReportPopup(const std::string& name) {
-  if (reportPopupText) reportPopupText->SetText(name);
-  if (reportPopupButton) {
-    reportPopupButton->onClick.RemoveAllListeners();
-    reportPopupButton->onClick.AddListener([name] {
+  if (messenger_.reportName) messenger_.reportName->SetText(name);
+  if (messenger_.reportButton) {
+    messenger_.reportButton->onClick.RemoveAllListeners();
+    messenger_.reportButton->onClick.AddListener([name] {
       StateLobby::SendChatReport(name);
       Redzone::Session::Current().Profile().AddReportUser(name);
     });
     // Done with this name: the popup closes after reporting.
-    engine::Handle<engine::Node> popup = reportPopup;
-    reportPopupButton->onClick.AddListener([popup] {
+    engine::Handle<engine::Node> popup = messenger_.reportPopup;
+    messenger_.reportButton->onClick.AddListener([popup] {
       if (popup) popup->SetActive(false);
     });
   }
-  SetShown(reportPopup, true);
+  SetShown(messenger_.reportPopup, true);
   // The keys go to the popup, not to the chat line.
-  if (messengerInput) messengerInput->DeactivateInputField();
-  if (reportPopupButton) reportPopupButton->Select();
+  if (messenger_.input) messenger_.input->DeactivateInputField();
+  if (messenger_.reportButton) messenger_.reportButton->Select();
   PlayButton();
 }
 
 void CanvasLobby::ShowReportList() {
-  SetShown(reportListPopup, true);
-  if (messengerInput) messengerInput->DeactivateInputField();
+  SetShown(messenger_.reportList, true);
+  if (messenger_.input) messenger_.input->DeactivateInputField();
   RefreshReportList();
   PlayButton();
 }
 
 void CanvasLobby::RefreshReportList() {
   const auto& names = Redzone::Session::Current().Profile().chatReportList;
-  SetShown(reportListInfo, names.empty());
-  if (!reportListParent) return;
-  for (engine::Node* row : Rows(*reportListParent)) engine::Destroy(row);
+  SetShown(messenger_.reportListInfo, names.empty());
+  if (!messenger_.reportListNames) return;
+  for (engine::Node* row : Rows(*messenger_.reportListNames)) engine::Destroy(row);
   for (const std::string& name : names) {
-    engine::Node* row = engine::Resources::Instantiate(REPORT_LIST, reportListParent.get());
+    engine::Node* row =
+        engine::Resources::Instantiate(REPORT_LIST, messenger_.reportListNames.get());
     if (!row) return;
     if (auto* t = PartOf<engine::Text>(row, "Text")) t->SetText(name);
     if (auto* button = row->GetComponent<engine::Button>())
@@ -74,10 +75,12 @@ void CanvasLobby::RemoveReport() {
 }
 
 void CanvasLobby::ChatNotifyUpdate() {
-  if (!menuNewBadge || !pageMenu || !pageMenu->activeInHierarchy() || !Redzone::Find(&Redzone::Session::profile)) return;
+  if (!menu_.newBadge || !menu_.page || !menu_.page->activeInHierarchy() ||
+      !Redzone::Find(&Redzone::Session::profile))
+    return;
   const ScrollCtrl* log = Redzone::Session::Current().Log(PlayerState::LOBBY);
   const bool unread = log && log->Remaining() > 0;
-  if (menuNewBadge->activeSelf() != unread) menuNewBadge->SetActive(unread);
+  if (menu_.newBadge->activeSelf() != unread) menu_.newBadge->SetActive(unread);
 }
 
 }  // namespace UI

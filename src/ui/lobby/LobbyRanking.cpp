@@ -64,26 +64,27 @@ void CanvasLobby::RankingTab(GameMode mode, bool total) { StateLobby::SendRankin
 
 void CanvasLobby::SelectTab(const std::vector<engine::Handle<engine::Image>>& tabs, std::size_t selected) {
   for (std::size_t i = 0; i < tabs.size(); ++i)
-    if (tabs[i] && tabSpr.size() >= 2) tabs[i]->sprite = tabSpr[i == selected ? 1 : 0];
+    if (tabs[i] && sprites_.tab.size() >= 2) tabs[i]->sprite = sprites_.tab[i == selected ? 1 : 0];
 }
 
 void CanvasLobby::ShowRanking(bool total) {
-  SetShown(rankingModeTitles, !total);
-  SetShown(rankingTotalTitles, total);
-  if (rankingInfoText) rankingInfoText->SetText(Localize(total ? "CODE_RANKING_ALL_RULE" : "CODE_RANKING_RULE"));
-  if (rankingList && Redzone::Find(&Redzone::Session::pool))
-    for (engine::Node* row : Rows(*rankingList)) Redzone::Session::Current().Pool().AddPool(row, 0);
+  SetShown(ranking_.modeTitles, !total);
+  SetShown(ranking_.totalTitles, total);
+  if (ranking_.infoText)
+    ranking_.infoText->SetText(Localize(total ? "CODE_RANKING_ALL_RULE" : "CODE_RANKING_RULE"));
+  if (ranking_.list && Redzone::Find(&Redzone::Session::pool))
+    for (engine::Node* row : Rows(*ranking_.list)) Redzone::Session::Current().Pool().AddPool(row, 0);
 }
 
 void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& list, GameMode mode) {
   const int index = ModeIndex(mode);
-  SelectTab(rankingTabs, index < 0 ? rankingTabs.size() : static_cast<std::size_t>(index));
+  SelectTab(ranking_.tabs, index < 0 ? ranking_.tabs.size() : static_cast<std::size_t>(index));
   ShowRanking(false);
   ApplyRow({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0});
-  SetShown(rankingEmpty, list.empty());
-  if (!rankingList || !Redzone::Find(&Redzone::Session::pool)) return;
+  SetShown(ranking_.empty, list.empty());
+  if (!ranking_.list || !Redzone::Find(&Redzone::Session::pool)) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    engine::Node* row = Redzone::Session::Current().Pool().GetPool(GAME_RANKING_LIST, rankingList.get());
+    engine::Node* row = Redzone::Session::Current().Pool().GetPool(GAME_RANKING_LIST, ranking_.list.get());
     if (!row) return;
     row->SetAsLastSibling();
     SetRank(row, i);
@@ -96,13 +97,13 @@ void CanvasLobby::ShowRankingList(const std::vector<GameStruct::GameRanking>& li
 }
 
 void CanvasLobby::ShowTotalRankingList(const std::vector<GameStruct::TotalRanking>& list) {
-  SelectTab(rankingTabs, TOTAL_TAB);
+  SelectTab(ranking_.tabs, TOTAL_TAB);
   ShowRanking(true);
-  SetShown(pageRanking, true);
-  SetShown(rankingEmpty, list.empty());
-  if (!rankingList || !Redzone::Find(&Redzone::Session::pool)) return;
+  SetShown(ranking_.page, true);
+  SetShown(ranking_.empty, list.empty());
+  if (!ranking_.list || !Redzone::Find(&Redzone::Session::pool)) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    engine::Node* row = Redzone::Session::Current().Pool().GetPool(TOTAL_RANKING_LIST, rankingList.get());
+    engine::Node* row = Redzone::Session::Current().Pool().GetPool(TOTAL_RANKING_LIST, ranking_.list.get());
     if (!row) return;
     row->SetAsLastSibling();
     SetRank(row, i);
@@ -155,44 +156,51 @@ CanvasLobby::ModeStatistics CanvasLobby::Statistics(const Data::Record& record, 
 
 void CanvasLobby::Leaderboard(GameMode mode) {
   const int index = ModeIndex(mode);
-  SelectTab(leaderboardTabs, index < 0 ? leaderboardTabs.size() : static_cast<std::size_t>(index));
+  SelectTab(leaderboard_.tabs,
+            index < 0 ? leaderboard_.tabs.size() : static_cast<std::size_t>(index));
   const auto now = services_.clock ? services_.clock() : Data::LocalNow();
   const ModeStatistics s = Statistics(Redzone::Session::Current().Profile().record, mode, now);
-  if (boardTimeText)
-    boardTimeText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_TIME",
-                                         {Util::TimeToString(static_cast<int>(s.bestTime)),
-                                          Util::TimeToString(static_cast<int>(s.averageTime))}));
-  if (boardLiveText)
-    boardLiveText->SetText(
-        LocalizeValue("CODE_LOBBY_LEADERBOARD_LIVE", {OneDecimal(s.liveAll), OneDecimal(s.liveRecent)}));
-  if (boardKillText)
-    boardKillText->SetText(
-        LocalizeValue("CODE_LOBBY_LEADERBOARD_KILL", {std::to_string(s.kills), std::to_string(s.plays)}));
-  if (boardMaxKillText)
-    boardMaxKillText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_MAXKILL", {std::to_string(s.maxKill)}));
-  if (boardSurviveText)
-    boardSurviveText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
+  if (leaderboard_.timeText)
+    leaderboard_.timeText->SetText(LocalizeValue(
+        "CODE_LOBBY_LEADERBOARD_TIME", {Util::TimeToString(static_cast<int>(s.bestTime)),
+                                        Util::TimeToString(static_cast<int>(s.averageTime))}));
+  if (leaderboard_.liveText)
+    leaderboard_.liveText->SetText(LocalizeValue(
+        "CODE_LOBBY_LEADERBOARD_LIVE", {OneDecimal(s.liveAll), OneDecimal(s.liveRecent)}));
+  if (leaderboard_.killText)
+    leaderboard_.killText->SetText(LocalizeValue(
+        "CODE_LOBBY_LEADERBOARD_KILL", {std::to_string(s.kills), std::to_string(s.plays)}));
+  if (leaderboard_.maxKillText)
+    leaderboard_.maxKillText->SetText(
+        LocalizeValue("CODE_LOBBY_LEADERBOARD_MAXKILL", {std::to_string(s.maxKill)}));
+  if (leaderboard_.surviveText)
+    leaderboard_.surviveText->SetText(
+        LocalizeValue("CODE_LOBBY_LEADERBOARD_SURVIVE", {std::to_string(s.wins)}));
   if (Redzone::Find(&Redzone::Session::game)) {
     const auto& classes = Redzone::Session::Current().Tables().classData;
     if (s.plays <= 0) {
       // No match played yet: no class is the favourite.
-      if (boardClassText) boardClassText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS", {Localize("CODE_ITEM_NONE")}));
-      if (boardClassImage) boardClassImage->sprite = nullptr;
+      if (leaderboard_.classText)
+        leaderboard_.classText->SetText(
+            LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS", {Localize("CODE_ITEM_NONE")}));
+      if (leaderboard_.classImage) leaderboard_.classImage->sprite = nullptr;
     } else if (auto it = classes.find(s.favourite); it != classes.end()) {
-      if (boardClassText)
-        boardClassText->SetText(LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS",
-                                              {"<color=#e2000b>" + Localize(it->second.NameAlias) + "</color>"}));
-      if (boardClassImage) boardClassImage->sprite = engine::Resources::LoadSprite("Icon/" + it->second.Icon);
+      if (leaderboard_.classText)
+        leaderboard_.classText->SetText(
+            LocalizeValue("CODE_LOBBY_LEADERBOARD_CLASS",
+                          {"<color=#e2000b>" + Localize(it->second.NameAlias) + "</color>"}));
+      if (leaderboard_.classImage)
+        leaderboard_.classImage->sprite = engine::Resources::LoadSprite("Icon/" + it->second.Icon);
     }
   }
 }
 
 void CanvasLobby::ShowWinNotify(const std::string& content) {
-  if (!winNotify) return;
-  auto* anim = winNotify->GetComponent<engine::Animation>();
+  if (!win_.banner) return;
+  auto* anim = win_.banner->GetComponent<engine::Animation>();
   if (anim) anim->Stop();
-  if (winNotifyText) winNotifyText->SetText(content);
-  winNotify->SetActive(true);
+  if (win_.text) win_.text->SetText(content);
+  win_.banner->SetActive(true);
   if (anim) anim->Play(WIN_CLIP);
 }
 

@@ -196,7 +196,7 @@ bool Blocked(const GameStruct::Player& player) {
 }
 
 std::shared_ptr<const engine::Sprite> Icon(const std::string& path, const char* fallback) {
-  if (auto s = engine::Resources::LoadSprite(path)) return s;
+  if (engine::Resources::HasSprite(path)) return engine::Resources::LoadSprite(path);
   return engine::Resources::LoadSprite(fallback);
 }
 
@@ -722,7 +722,7 @@ void ScrollCtrl::BuildNPCEntry(const ScrollData& data) {
 
 Node* ScrollCtrl::IconLayer() {
   if (Node* layer = LiveNode(iconLayer)) return layer;
-  if (engine::ScrollRect* s = scrollRect.get())
+  if (engine::ScrollRect* s = view_.scrollRect.get())
     if (Node* above = s->node().parent()) return above;
   return node().parent() ? node().parent() : &node();
 }

@@ -236,8 +236,8 @@ int ScrollCtrl::RowCount() const {
 // --- lifecycle ---------------------------------------------------------------------
 
 void ScrollCtrl::Start() {
-  if (!scrollRect) scrollRect = node().GetComponentInParent<engine::ScrollRect>();
-  if (engine::ScrollRect* s = scrollRect.get(); s && !bound_) {
+  if (!view_.scrollRect) view_.scrollRect = node().GetComponentInParent<engine::ScrollRect>();
+  if (engine::ScrollRect* s = view_.scrollRect.get(); s && !bound_) {
     bound_ = true;
     engine::Handle<ScrollCtrl> self(this);
     s->onBeginDrag.AddListener([self] {
@@ -259,7 +259,7 @@ bool ScrollCtrl::OnKey(const engine::KeyEvent& e) {
     FastWrite();
     return true;
   }
-  engine::ScrollRect* s = scrollRect.get();
+  engine::ScrollRect* s = view_.scrollRect.get();
   if (!s || (e.key != engine::Key::PageUp && e.key != engine::Key::PageDown)) return false;
   float page = std::max(1.f, s->node().rect().height - 1);
   s->Scroll(e.key == engine::Key::PageUp ? page : -page);
@@ -267,16 +267,16 @@ bool ScrollCtrl::OnKey(const engine::KeyEvent& e) {
 }
 
 float ScrollCtrl::Position() const {
-  engine::ScrollRect* s = scrollRect.get();
+  engine::ScrollRect* s = view_.scrollRect.get();
   return s ? s->verticalNormalizedPosition() : 0.f;
 }
 
 void ScrollCtrl::SetPosition(float p) {
-  if (engine::ScrollRect* s = scrollRect.get()) s->SetVerticalNormalizedPosition(p);
+  if (engine::ScrollRect* s = view_.scrollRect.get()) s->SetVerticalNormalizedPosition(p);
 }
 
 void ScrollCtrl::HideArrow() {
-  if (engine::Node* a = scrollArrow.get()) a->SetActive(false);
+  if (engine::Node* a = view_.arrow.get()) a->SetActive(false);
 }
 
 bool ScrollCtrl::TypingDone() const {
@@ -365,7 +365,7 @@ void ScrollCtrl::Update(float dt) {
   }
   // 3. Momentum of the last drag: the glide adds up to about one more drag.
   if (deltaPos.y != 0) {
-    if (engine::ScrollRect* s = scrollRect.get()) s->MoveContent(deltaPos.y * MOMENTUM_DECAY);
+    if (engine::ScrollRect* s = view_.scrollRect.get()) s->MoveContent(deltaPos.y * MOMENTUM_DECAY);
     deltaPos.y += (0 - deltaPos.y) * MOMENTUM_DECAY;
     if (std::fabs(deltaPos.y) < 0.01f) deltaPos.y = 0;
   }
@@ -463,7 +463,7 @@ bool ScrollCtrl::Pop(const ScrollData& entry) {
       break;
   }
   if (!autoScroll && Position() > BOTTOM_INTERVAL)
-    if (engine::Node* a = scrollArrow.get()) a->SetActive(true);
+    if (engine::Node* a = view_.arrow.get()) a->SetActive(true);
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(&node());
   return shown;
 }
@@ -480,7 +480,7 @@ void ScrollCtrl::AddTextRow(const ScrollData& entry) {
 void ScrollCtrl::AddChatRow(const ScrollData& entry, bool left) {
   engine::Node* row = engine::Resources::Instantiate(left ? LEFT_CHAT_ROW : RIGHT_CHAT_ROW, &node());
   if (!row) return;
-  if (engine::Node* textNode = row->Find("Bubble/Text"))
+  if (engine::Node* textNode = row->Get("Bubble/Text"))
     if (auto* text = textNode->GetComponent<engine::Text>()) {
       // Names and messages are the players' own: a '<' in them is a character.
       text->richText = false;
@@ -488,7 +488,7 @@ void ScrollCtrl::AddChatRow(const ScrollData& entry, bool left) {
       text->color = entry.color ? *entry.color : engine::Color::black;
     }
   if (left)
-    if (engine::Node* reportNode = row->Find("Report"))
+    if (engine::Node* reportNode = row->Get("Report"))
       if (auto* report = reportNode->GetComponent<engine::Button>()) {
         report->onClick.RemoveAllListeners();
         engine::Handle<ScrollCtrl> self(this);

@@ -58,6 +58,12 @@ struct ScrollData {
   double queuedAt = -1;
 };
 
+// The log view's own widgets, built by CreateLogView (LogView.h).
+struct LogViewParts {
+  engine::Handle<engine::ScrollRect> scrollRect;  // found above the log when not given
+  engine::Handle<engine::Node> arrow;             // "new rows below"
+};
+
 struct Vector3 {
   float x = 0, y = 0, z = 0;
 };
@@ -159,8 +165,7 @@ class ScrollCtrl : public engine::Behaviour {
   void AddPickupIcon(engine::Node* icon);
   int RowCount() const;
 
-  engine::Handle<engine::ScrollRect> scrollRect;
-  engine::Handle<engine::Node> scrollArrow;
+  const LogViewParts& view() const { return view_; }
   bool forceAdd = false;
   bool autoScroll = true;
   bool forceAuto = false;
@@ -209,6 +214,8 @@ class ScrollCtrl : public engine::Behaviour {
   bool OnKey(const engine::KeyEvent& e) override;
 
  private:
+  friend ScrollCtrl* CreateLogView(engine::Node* parent, const std::string& name);
+
   float Position() const;
   void SetPosition(float p);
   void HideArrow();
@@ -238,6 +245,7 @@ class ScrollCtrl : public engine::Behaviour {
   // In a battle, awareness lines at the head of the queue go out whole at
   // once: the battle's lines never wait behind them.
   void FlushAwareness();
+  LogViewParts view_;
   bool bound_ = false;
   float pace_ = 1;
   // The entry of currentText while it types.

@@ -12,6 +12,7 @@
 #include "protocol/NetworkManager.h"
 #include "ui/game/GameKeys.h"
 #include "ui/lobby/CanvasLobby.h"
+#include "ui/lobby/LobbyView.h"
 #include "ui/toolkit/Popup.h"
 
 namespace Data {
@@ -51,7 +52,7 @@ struct MainSceneConfig {
   std::function<void(engine::Stage&)> built;
 };
 
-// Registers the templates, the lobby's backgrounds and the scene "Main".
+// Registers the modules' templates and pictures and the scene "Main".
 void RegisterMainScene(engine::Stage& stage, MainSceneConfig config);
 
 // Paths of the scene's objects, for the screens' tests.
@@ -61,14 +62,5 @@ inline constexpr const char* LOBBY = "Main/Lobby";
 inline constexpr const char* GAME = "Main/Game";
 inline constexpr const char* LOADING = "Loading";
 }  // namespace ScenePath
-
-// The colours of the two themes, applied to every object marked with a role.
-class ThemeRole : public engine::Behaviour {
- public:
-  enum class Role { Panel, Text, Dim, Accent, Frame, Overlay };
-  explicit ThemeRole(Role r) : role(r) {}
-  Role role;
-};
-void ApplyTheme(engine::Node& root, bool dark);
 
 }  // namespace UI

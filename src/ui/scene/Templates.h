@@ -1,11 +1,10 @@
 #pragma once
-// The row and popup templates of the screens, drawn for a terminal, and the
-// small views built from them.
-#include <memory>
-#include <string>
-
+// The templates of the modules below the scene, registered in one call, and
+// the notice line on the overlay layer.
 #include "engine/Node.h"
 #include "engine/Resources.h"
+#include "ui/log/LogView.h"
+#include "ui/toolkit/Theme.h"
 
 namespace Platform {
 class Notification;
@@ -13,18 +12,9 @@ class Notification;
 
 namespace UI {
 
-class ScrollCtrl;
-
-// "Prefabs/UI/Scroll/Text", "... Text Left Chat", "... Text Right Chat",
-// "... Progress" and "Prefabs/UI/Popup".
+// The popup's (Popup::RegisterTemplate) and the log's rows
+// (RegisterLogTemplates); the screens register their own when built.
 void RegisterTemplates(engine::ResourceStore& store);
-
-// Blank cells in the image's colour: what lies below does not show through.
-std::shared_ptr<const engine::Sprite> BlankSprite();
-
-// A log view filling `parent`: a scroll view, its content with the log, and
-// the new-rows arrow in the bottom-right corner.
-ScrollCtrl* CreateLogView(engine::Node* parent, const std::string& name);
 
 // The one-line notice line along the bottom of `parent`.
 Platform::Notification* CreateNoticeLine(engine::Node* parent);

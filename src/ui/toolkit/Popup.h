@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Resources.h"
 #include "engine/Stage.h"
 #include "engine/Widgets.h"
 
@@ -82,6 +83,9 @@ struct Popup {
   static void Show(const std::string& content, PopupAction clickAction = nullptr,
                    PopupAction cancelAction = nullptr, const std::string& clickAlias = "CODE_POPUP_OK",
                    const std::string& cancelAlias = "CODE_POPUP_CANCEL");
+
+  // Registers TEMPLATE: a boxed message with OK, Cancel and the close mark.
+  static void RegisterTemplate(engine::ResourceStore& store);
 
  private:
   friend class GlobalLayer;

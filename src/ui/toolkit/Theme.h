@@ -1,10 +1,12 @@
 #pragma once
 // The settings the widgets adapt to: the dark theme and the language, read
 // from the running scene's holders (their defaults when there are none).
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/Color.h"
+#include "engine/Resources.h"
 #include "model/Enums.h"
 
 namespace UI {
@@ -19,5 +21,8 @@ engine::Color InfoTextColor();
 GameStruct::Language CurrentLanguage();
 // DataText::GetText; the key itself without a text holder.
 std::string Localize(std::string_view key);
+
+// Blank cells in the image's colour: what lies below does not show through.
+std::shared_ptr<const engine::Sprite> BlankSprite();
 
 }  // namespace UI

@@ -238,12 +238,15 @@ namespace {
 bool PanelsDone(int32_t step, const CanvasGame& game) {
   auto open = [](const auto& n) { return n && n->activeInHierarchy(); };
   switch (step) {
-    case 3: return open(game.npcInfoPanel);
+    case 3:
+      return open(game.creature().npcInfoPanel);
     case 17:
-    case 22: return open(game.inventoryPanel) && game.invenSelectType == GameStruct::ItemType::WEAPON;
+    case 22:
+      return open(game.inventory().inventoryPanel) &&
+             game.invenSelectType == GameStruct::ItemType::WEAPON;
     case 18:
-      return !open(game.inventoryPanel) && !open(game.mapPanel) && !open(game.sniperPanel) &&
-             !open(game.npcInfoPanel);
+      return !open(game.inventory().inventoryPanel) && !open(game.map().mapPanel) &&
+             !open(game.sniper().sniperPanel) && !open(game.creature().npcInfoPanel);
     default: return false;
   }
 }
@@ -298,7 +301,9 @@ void Tutorial::Show(int32_t index) {
   // Over the panels the steps open (the bag, the creature's card), never
   // over the result.
   auto* canvas = node().GetComponentInParent<CanvasGame>();
-  if (!canvas || !canvas->resultPanel || !canvas->resultPanel->activeInHierarchy()) node().SetAsLastSibling();
+  if (!canvas || !canvas->result().resultPanel ||
+      !canvas->result().resultPanel->activeInHierarchy())
+    node().SetAsLastSibling();
   step->SetActive(true);
   Node* speech = SpeechBox();
   if (speech) speech->SetActive(true);

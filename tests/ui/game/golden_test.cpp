@@ -60,7 +60,7 @@ std::string Paint(const Shot& shot, bool weather = false) {
   w.canvas().UpdateMinimapMe();
   w.canvas().UpdateMinimapOther(1011);
   w.canvas().UpdateMinimapRadial(2, 0, 1, 0);
-  UI::ButtonCtrl& pad = *w.canvas().buttonCtrl;
+  UI::ButtonCtrl& pad = *w.canvas().rightColumn().buttonCtrl;
   pad.SetButton(GameStruct::Direction::UP, [] {});
   pad.SetButton(GameStruct::Direction::RIGHT, [] {});
   w.log().AddText(w.Text(zone.DescAlias.c_str()), 0);

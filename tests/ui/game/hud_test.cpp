@@ -141,13 +141,13 @@ TEST_F(HudTest, WeaponLineShowsBareHandsOrTheMissingAmmoFigures) {
   ASSERT_NE(T::F0(svd.DPS()), T::F0(svd.NoneDPS()));
   EXPECT_EQ(OneLine(w_.TextAt("Left/Equip/Weapon/Text")), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(svd.NameAlias.c_str()), T::F0(svd.NoneDPS())}));
   auto* look = w_.canvas().node().Find("Actions/Sniper/Look")->GetComponent<engine::Image>();
-  EXPECT_EQ(look->sprite, w_.canvas().sprActiveBtn[0]);  // scoped, but nothing to fire
+  EXPECT_EQ(look->sprite, w_.canvas().actions().sprActiveBtn[0]);  // scoped, but nothing to fire
 
   w_.Add(ItemType::BULLET, 51, svd.BulletID, 45);
   w_.canvas().UIUpdate();
   EXPECT_EQ(OneLine(w_.TextAt("Left/Equip/Weapon/Text")), w_.TextValue("CODE_EQUIP_WEAPON", {w_.Text(svd.NameAlias.c_str()), T::F0(svd.DPS())}));
   EXPECT_EQ(w_.TextAt("Left/Equip/Bullet/Text"), w_.TextValue("CODE_EQUIP_BULLET", {"45"}));
-  EXPECT_EQ(look->sprite, w_.canvas().sprActiveBtn[1]);
+  EXPECT_EQ(look->sprite, w_.canvas().actions().sprActiveBtn[1]);
 }
 
 TEST_F(HudTest, StatusLinesUseAFixedHundredForHealthAndNoneWithoutGear) {
@@ -155,7 +155,12 @@ TEST_F(HudTest, StatusLinesUseAFixedHundredForHealthAndNoneWithoutGear) {
   w_.player().MaxHealth = 150;
   w_.Show();
   EXPECT_EQ(w_.TextAt("Left/Status/Health/Bar"), "150 / 100");
-  EXPECT_FLOAT_EQ(w_.canvas().statusForm->Find("Health/Bar/Image")->GetComponent<engine::Image>()->fillAmount, 1.f);
+  EXPECT_FLOAT_EQ(w_.canvas()
+                      .leftColumn()
+                      .statusForm->Find("Health/Bar/Image")
+                      ->GetComponent<engine::Image>()
+                      ->fillAmount,
+                  1.f);
   EXPECT_EQ(w_.TextAt("Left/Status/Vehicle/Value"), "0 / 0");
   EXPECT_EQ(w_.TextAt("Left/Status/Armor/Value"), "0 / 0");
   EXPECT_EQ(w_.TextAt("Left/Status/Health/Equip"), "");
@@ -208,7 +213,7 @@ TEST_F(HudTest, ModeTableEnablesTheRightControls) {
   w_.Show();
   auto& c = w_.canvas();
   auto on = [](const UI::CanvasGame::ButtonRef& b) { return b->interactable; };
-  auto pad = [&] { return c.buttonCtrl->topButton->interactable; };
+  auto pad = [&] { return c.rightColumn().buttonCtrl->topButton->interactable; };
   struct Row {
     UIMode mode;
     bool stop, hide, sniper, map, inven, slots, pad, progress;
@@ -224,19 +229,21 @@ TEST_F(HudTest, ModeTableEnablesTheRightControls) {
     c.ChangeMode(UIMode::ZONE);
     c.UIUpdate();
     c.ChangeMode(r.mode);
-    EXPECT_EQ(on(c.btnStop), r.stop);
-    EXPECT_EQ(on(c.btnHide), r.hide);
-    EXPECT_EQ(on(c.btnSniper), r.sniper);
-    EXPECT_EQ(on(c.btnMap), r.map);
-    for (auto* b : {&c.btnInvenWeapon, &c.btnInvenBullet, &c.btnInvenArmor, &c.btnInvenVehicle, &c.btnInvenConsum})
+    EXPECT_EQ(on(c.actions().btnStop), r.stop);
+    EXPECT_EQ(on(c.actions().btnHide), r.hide);
+    EXPECT_EQ(on(c.actions().btnSniper), r.sniper);
+    EXPECT_EQ(on(c.actions().btnMap), r.map);
+    for (auto* b :
+         {&c.actions().btnInvenWeapon, &c.actions().btnInvenBullet, &c.actions().btnInvenArmor,
+          &c.actions().btnInvenVehicle, &c.actions().btnInvenConsum})
       EXPECT_EQ(on(*b), r.inven);
-    EXPECT_EQ(on(c.btnCon1), r.slots);
-    EXPECT_EQ(on(c.btnSkill), r.slots);
+    EXPECT_EQ(on(c.leftColumn().btnCon1), r.slots);
+    EXPECT_EQ(on(c.leftColumn().btnSkill), r.slots);
     EXPECT_EQ(pad(), r.pad);
     EXPECT_EQ(c.isProgress, r.progress);
     // The refresh keeps a blocking mode's skill and slots off.
     c.UIUpdate();
-    EXPECT_EQ(on(c.btnCon1), r.slots || (r.mode == UIMode::BATTLE));
+    EXPECT_EQ(on(c.leftColumn().btnCon1), r.slots || (r.mode == UIMode::BATTLE));
   }
 }
 
@@ -263,18 +270,18 @@ TEST_F(HudTest, LobbyModeDropsQueuedListsAndDisablesLogButtons) {
 TEST_F(HudTest, EscapeButtonFollowsStateCountAndTutorial) {
   w_.Show();
   auto& c = w_.canvas();
-  EXPECT_FALSE(c.btnEscape->interactable);
+  EXPECT_FALSE(c.actions().btnEscape->interactable);
   w_.player().State = PlayerState::BATTLE;
   c.UIUpdate();
-  EXPECT_TRUE(c.btnEscape->interactable);
+  EXPECT_TRUE(c.actions().btnEscape->interactable);
   EXPECT_EQ(w_.TextAt("Actions/Escape/Count"), "x3");
   w_.match().isTutorial = true;
   c.UIUpdate();
-  EXPECT_FALSE(c.btnEscape->interactable);
+  EXPECT_FALSE(c.actions().btnEscape->interactable);
   w_.match().isTutorial = false;
   w_.player().EscapeCount = 0;
   c.UIUpdate();
-  EXPECT_FALSE(c.btnEscape->interactable);
+  EXPECT_FALSE(c.actions().btnEscape->interactable);
 }
 
 TEST_F(HudTest, SkillLineFollowsTheCoolDown) {
@@ -292,7 +299,7 @@ TEST_F(HudTest, SkillLineFollowsTheCoolDown) {
 
 TEST_F(HudTest, BlackBackgroundsTurnWhiteInTheLightTheme) {
   w_.Show();
-  auto& bg = *w_.canvas().background;
+  auto& bg = *w_.canvas().background();
   w_.canvas().ChangeBackground("Black");
   EXPECT_EQ(bg.sprite->name, "Background/White");
   w_.profile().optBlack = true;
@@ -307,17 +314,17 @@ TEST_F(HudTest, VaccineIndicatorComesToTheFrontWhenNearlyRunOut) {
   auto& c = w_.canvas();
   c.StartVaccineTimer(10);
   w_.h().StepSeconds(7);
-  EXPECT_EQ(c.vaccineObject->parent()->name, "Center");
+  EXPECT_EQ(c.leftColumn().vaccineObject->parent()->name, "Center");
   w_.h().StepSeconds(1.1);
-  EXPECT_EQ(c.vaccineObject->parent(), c.vaccineFrontObject.get());
-  EXPECT_TRUE(c.vaccineFrontObject->activeSelf());
+  EXPECT_EQ(c.leftColumn().vaccineObject->parent(), c.effects().vaccineFrontObject.get());
+  EXPECT_TRUE(c.effects().vaccineFrontObject->activeSelf());
   w_.h().StepSeconds(3);
-  EXPECT_FLOAT_EQ(c.vaccineTime->fillAmount, 0.f);
-  EXPECT_TRUE(c.vaccineObject->activeSelf());  // stays at 0 until the next match
+  EXPECT_FLOAT_EQ(c.leftColumn().vaccineTime->fillAmount, 0.f);
+  EXPECT_TRUE(c.leftColumn().vaccineObject->activeSelf());  // stays at 0 until the next match
   c.node().SetActive(false);
   c.node().SetActive(true);
-  EXPECT_FALSE(c.vaccineObject->activeSelf());
-  EXPECT_EQ(c.vaccineObject->parent()->name, "Center");
+  EXPECT_FALSE(c.leftColumn().vaccineObject->activeSelf());
+  EXPECT_EQ(c.leftColumn().vaccineObject->parent()->name, "Center");
 }
 
 TEST_F(HudTest, ShowingTheScreenStartsAMatchAfresh) {
@@ -329,10 +336,13 @@ TEST_F(HudTest, ShowingTheScreenStartsAMatchAfresh) {
   w_.Show();
   EXPECT_EQ(w_.match().tempMaxKill, 0);
   EXPECT_TRUE(w_.LogTexts().empty());
-  EXPECT_TRUE(w_.canvas().tutorialPanel->activeSelf());
-  EXPECT_EQ(w_.canvas().minimapPicture->sprite, w_.canvas().sprMapNewyork);
+  EXPECT_TRUE(w_.canvas().tutorialPanel()->activeSelf());
+  EXPECT_EQ(w_.canvas().rightColumn().minimapPicture->sprite,
+            w_.canvas().rightColumn().sprMapNewyork);
   // Zombie mode closes a three-cell border.
-  auto radial = [&](int n) { return w_.canvas().minimapContent->GetChild(n)->Find("Radial")->activeSelf(); };
+  auto radial = [&](int n) {
+    return w_.canvas().rightColumn().minimapContent->GetChild(n)->Find("Radial")->activeSelf();
+  };
   EXPECT_TRUE(radial(0));
   EXPECT_TRUE(radial(3 + 15 * 2));
   EXPECT_FALSE(radial(3 + 15 * 3));  // the closed zone at (0, 0) is cell 48

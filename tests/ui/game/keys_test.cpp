@@ -131,7 +131,7 @@ TEST_F(KeyTable, EveryCreatureIsFoughtOrLookedAtInTwoKeys) {
   w.requests.calls.clear();
   auto* first = Creatures().front();
   EXPECT_EQ(Keys({Ch(U'a'), Ch(first->letter)}), 2);
-  EXPECT_TRUE(w.canvas().npcWarningPanel->activeSelf());
+  EXPECT_TRUE(w.canvas().creature().npcWarningPanel->activeSelf());
   EXPECT_TRUE(w.requests.calls.empty());
   Keys({Ch(U'y')});
   EXPECT_EQ(Last(), "NPCBattle(" + std::to_string(first->npc.ID) + ")");
@@ -203,7 +203,7 @@ TEST_F(KeyTable, OnTheResultAVerbKeyIsJustAKey) {
   w.canvas().ChangeMode(UI::UIMode::LOBBY);
   w.canvas().ShowResultPopup("over", true);
   w.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.5);
-  ASSERT_TRUE(w.canvas().resultPanel->activeSelf());
+  ASSERT_TRUE(w.canvas().result().resultPanel->activeSelf());
   // The key still held from the match (skip typing, a move) does not close it unseen.
   Keys({Ch(U'f')});
   w.h().Step(2);
@@ -230,7 +230,7 @@ TEST_F(KeyTable, AVerbWaitsForItsLetterAndAnythingElseGivesItUp) {
   Keys({Ch(U'g'), Ch(U'z')});
   EXPECT_TRUE(w.requests.calls.empty());
   bool moved = false;
-  w.canvas().buttonCtrl->SetButton(GameStruct::Direction::UP, [&] { moved = true; });
+  w.canvas().rightColumn().buttonCtrl->SetButton(GameStruct::Direction::UP, [&] { moved = true; });
   Keys({Ch(U'a'), KeyEvent::Of(Key::Up)});
   EXPECT_FALSE(router->pending());
   EXPECT_TRUE(moved);

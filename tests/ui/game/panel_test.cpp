@@ -37,7 +37,7 @@ class PanelTest : public testing::Test {
     return UI::FindNamed(entry, name)->GetComponent<engine::Text>()->text();
   }
   bool Marker(int cell, const char* name) {
-    return w_.canvas().minimapContent->GetChild(cell)->Find(name)->activeSelf();
+    return w_.canvas().rightColumn().minimapContent->GetChild(cell)->Find(name)->activeSelf();
   }
 
   GameWorld w_;
@@ -51,14 +51,14 @@ TEST_F(PanelTest, BattleDisablesEquipAndDropButKeepsTheQuickSlotButtons) {
   auto& c = w_.canvas();
   c.ChangeMode(UIMode::BATTLE);
   c.ShowInventoryItem(ItemType::WEAPON);
-  auto weapon = Entries(c.itemList.get());
+  auto weapon = Entries(c.inventory().itemList.get());
   ASSERT_EQ(weapon.size(), 1u);
   EXPECT_FALSE(EntryButton(weapon[0], "Equip")->interactable);
   EXPECT_FALSE(EntryButton(weapon[0], "Drop")->interactable);
   c.ShowInventoryItem(ItemType::VEHICLE);
-  EXPECT_FALSE(EntryButton(Entries(c.vehicleList.get())[0], "VDrop")->interactable);
+  EXPECT_FALSE(EntryButton(Entries(c.inventory().vehicleList.get())[0], "VDrop")->interactable);
   c.ShowInventoryItem(ItemType::CONSUMABLE);
-  auto consum = Entries(c.itemList.get());
+  auto consum = Entries(c.inventory().itemList.get());
   EXPECT_TRUE(EntryButton(consum[0], "Slot 1")->interactable);
   EXPECT_FALSE(EntryButton(consum[0], "Drop")->interactable);
   EntryButton(consum[0], "Slot 2")->Press();
@@ -66,7 +66,7 @@ TEST_F(PanelTest, BattleDisablesEquipAndDropButKeepsTheQuickSlotButtons) {
   // Back in the zone the mode change rebuilds the open panel.
   w_.player().State = PlayerState::ZONE;
   c.ChangeMode(UIMode::ZONE);
-  EXPECT_TRUE(EntryButton(Entries(c.itemList.get())[0], "Drop")->interactable);
+  EXPECT_TRUE(EntryButton(Entries(c.inventory().itemList.get())[0], "Drop")->interactable);
 }
 
 TEST_F(PanelTest, QuickSlotButtonsAndDropFollowTheSlotsAndTheBox) {
@@ -76,18 +76,18 @@ TEST_F(PanelTest, QuickSlotButtonsAndDropFollowTheSlotsAndTheBox) {
   w_.inv().ConsumeIdx[0] = 12;
   auto& c = w_.canvas();
   c.ShowInventoryItem(ItemType::CONSUMABLE);
-  auto e = Entries(c.itemList.get());
+  auto e = Entries(c.inventory().itemList.get());
   ASSERT_EQ(e.size(), 2u);  // the vest never shows
   EXPECT_FALSE(EntryButton(e[0], "Slot 1")->interactable);
   EXPECT_TRUE(EntryButton(e[0], "Slot 2")->interactable);
   EXPECT_TRUE(UI::FindNamed(e[0], "EquipText")->activeSelf());
-  EXPECT_EQ(e[0]->GetComponent<engine::Image>()->sprite, c.sprActiveItem[0]);
+  EXPECT_EQ(e[0]->GetComponent<engine::Image>()->sprite, c.inventory().sprActiveItem[0]);
   EXPECT_FALSE(UI::FindNamed(e[1], "EquipText")->activeSelf());
   EXPECT_EQ(EntryText(e[0], "Name"), w_.Text("UI_CONSUM_BANDAGE") + " x 2");
 
   (*w_.player().ActiveItem)[ConsumableType::LARGE_BOX] = 1;
   c.InventoryUpdate();
-  e = Entries(c.itemList.get());
+  e = Entries(c.inventory().itemList.get());
   for (engine::Node* entry : e) {
     EXPECT_FALSE(EntryButton(entry, "Slot 1")->interactable);
     EXPECT_FALSE(EntryButton(entry, "Slot 2")->interactable);
@@ -106,7 +106,7 @@ TEST_F(PanelTest, WornAndUnloadedItemsShowInRed) {
   w_.inv().ArmorIdx = 21;
   auto& c = w_.canvas();
   c.ShowInventoryItem(ItemType::ARMOR);
-  auto e = Entries(c.itemList.get());
+  auto e = Entries(c.inventory().itemList.get());
   EXPECT_EQ(EntryText(e[0], "Explain"), w_.TextValue("CODE_INV_ARMOR", {"5.0", "75", "75"}));
   EXPECT_EQ(EntryText(e[1], "Explain"), w_.TextValue("CODE_INV_ARMOR", {"5.0", "<color=red>74</color>", "75"}));
   EXPECT_EQ(UI::FindNamed(e[1], "Equip")->Find("Text")->GetComponent<engine::Text>()->text(), w_.Text("CODE_INVENTORY_UNEQUIP"));
@@ -115,14 +115,14 @@ TEST_F(PanelTest, WornAndUnloadedItemsShowInRed) {
   EXPECT_EQ(w_.requests.calls, (std::vector<std::string>{"PlayerEquip(21,0,false)", "PlayerEquip(20,0,true)"}));
 
   c.ShowInventoryItem(ItemType::WEAPON);
-  e = Entries(c.itemList.get());
+  e = Entries(c.inventory().itemList.get());
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(EntryText(e[0], "Name"), "<color=red>" + w_.Text(svd.NameAlias.c_str()) + "</color>");
   EXPECT_NE(EntryText(e[0], "Explain").find(std::to_string(svd.NonMinDamage)), std::string::npos);
   EXPECT_EQ(EntryText(e[0], "Scope"), w_.TextValue("CODE_INV_WEAPON_SCOPE", {"4"}));
   w_.Add(ItemType::BULLET, 23, svd.BulletID, 30);
   c.InventoryUpdate();
-  e = Entries(c.itemList.get());
+  e = Entries(c.inventory().itemList.get());
   EXPECT_EQ(EntryText(e[0], "Name"), w_.Text(svd.NameAlias.c_str()));
   const std::string rounds = w_.Text(GameWorld::Game().GetBullet(svd.BulletID).NameAlias.c_str());
   EXPECT_NE(EntryText(e[0], "Explain").find(rounds + " (30)"), std::string::npos) << "a blank before the count";
@@ -135,15 +135,16 @@ TEST_F(PanelTest, PanelsAreMutuallyExclusiveAndEscapeClosesThem) {
   w_.h().PressChar(U'w');
   EXPECT_FALSE(c.MapShown());
   EXPECT_TRUE(c.InventoryShown());
-  EXPECT_TRUE(c.tabStrip->activeSelf());
-  EXPECT_EQ(c.tabStrip->GetChild(2), &c.btnTabWeapon->node());  // the chosen tab on top
+  EXPECT_TRUE(c.inventory().tabStrip->activeSelf());
+  EXPECT_EQ(c.inventory().tabStrip->GetChild(2),
+            &c.inventory().btnTabWeapon->node());  // the chosen tab on top
   w_.h().PressChar(U'c');
-  EXPECT_FALSE(c.tabStrip->activeSelf());
-  EXPECT_TRUE(c.plainTitle->activeSelf());
+  EXPECT_FALSE(c.inventory().tabStrip->activeSelf());
+  EXPECT_TRUE(c.inventory().plainTitle->activeSelf());
   c.ShowNPCWarning(5);  // stands apart from the four
   EXPECT_TRUE(c.InventoryShown());
   w_.h().Press(engine::Key::Escape);
-  EXPECT_FALSE(c.npcWarningPanel->activeSelf());
+  EXPECT_FALSE(c.creature().npcWarningPanel->activeSelf());
   EXPECT_TRUE(c.InventoryShown());
   w_.h().Press(engine::Key::Escape);
   EXPECT_FALSE(c.InventoryShown());
@@ -230,7 +231,7 @@ TEST_F(PanelTest, MapShowsNamesColoursAndRadioMarks) {
   list[4] = 10000 + 1011;
   list[5] = 1011;
   c.ShowMap(list);
-  auto cell = [&](int i) { return c.mapGrid->GetChild(i); };
+  auto cell = [&](int i) { return c.map().mapGrid->GetChild(i); };
   auto text = [&](int i) { return cell(i)->Find("Text")->GetComponent<engine::Text>(); };
   auto radio = [&](int i) { return cell(i)->Find("Radio")->activeSelf(); };
   const std::string own = w_.Text(GameWorld::Game().GetZone(1000, 1010).NameAlias.c_str());
@@ -253,19 +254,20 @@ TEST_F(PanelTest, MapShowsNamesColoursAndRadioMarks) {
 TEST_F(PanelTest, EffectsAfterDeathAreIgnoredButDeathItselfWorks) {
   auto& c = w_.canvas();
   c.ShowEffect(EffectType::RAIN, true);
-  EXPECT_TRUE(c.rainEffect->activeSelf());
+  EXPECT_TRUE(c.effects().rainEffect->activeSelf());
   w_.player().Health = 0;
   c.ShowEffect(EffectType::DEATH, true);
-  EXPECT_TRUE(c.deathEffect->activeSelf());
-  EXPECT_FALSE(c.rainEffect->activeSelf());
+  EXPECT_TRUE(c.effects().deathEffect->activeSelf());
+  EXPECT_FALSE(c.effects().rainEffect->activeSelf());
   for (EffectType t : {EffectType::AERIAL, EffectType::RADIO, EffectType::GRENADE, EffectType::SMOKE,
                        EffectType::FLASHBOMB, EffectType::FIREBOMB, EffectType::RAIN})
     c.ShowEffect(t, true);
-  for (auto* e : {&c.redEffect, &c.radioEffect, &c.grenadeEffect, &c.smokeEffect, &c.flashEffect, &c.fireEffect,
-                  &c.rainEffect})
+  for (auto* e : {&c.effects().redEffect, &c.effects().radioEffect, &c.effects().grenadeEffect,
+                  &c.effects().smokeEffect, &c.effects().flashEffect, &c.effects().fireEffect,
+                  &c.effects().rainEffect})
     EXPECT_FALSE((*e)->activeSelf()) << (*e)->name;
   c.ShowEffect(EffectType::DEATH, false);
-  EXPECT_FALSE(c.deathEffect->activeSelf());
+  EXPECT_FALSE(c.effects().deathEffect->activeSelf());
 }
 
 TEST_F(PanelTest, RedZoneOffAndOnWithinThreeSecondsKeepsTheRadiation) {
@@ -275,30 +277,30 @@ TEST_F(PanelTest, RedZoneOffAndOnWithinThreeSecondsKeepsTheRadiation) {
   w_.h().StepSeconds(2);
   c.ShowEffect(EffectType::RADIO, true);
   w_.h().StepSeconds(2);
-  EXPECT_TRUE(c.radioEffect->activeSelf());
+  EXPECT_TRUE(c.effects().radioEffect->activeSelf());
   c.ShowEffect(EffectType::RADIO, false);
   w_.h().StepSeconds(2.9);
-  EXPECT_TRUE(c.radioEffect->activeSelf());
+  EXPECT_TRUE(c.effects().radioEffect->activeSelf());
   w_.h().StepSeconds(0.2);
-  EXPECT_FALSE(c.radioEffect->activeSelf());
+  EXPECT_FALSE(c.effects().radioEffect->activeSelf());
 }
 
 TEST_F(PanelTest, TimedEffectsHideThemselvesAndOverlaysRecoverAfterDeath) {
   auto& c = w_.canvas();
   c.ShowEffect(EffectType::GRENADE, true);
-  EXPECT_TRUE(c.grenadeEffect->activeSelf());
-  EXPECT_TRUE(c.grenadeEffect->GetComponent<engine::Particles>()->isPlaying());
+  EXPECT_TRUE(c.effects().grenadeEffect->activeSelf());
+  EXPECT_TRUE(c.effects().grenadeEffect->GetComponent<engine::Particles>()->isPlaying());
   w_.h().StepSeconds(1.6);
-  EXPECT_FALSE(c.grenadeEffect->activeSelf());
+  EXPECT_FALSE(c.effects().grenadeEffect->activeSelf());
   // A new match clears the death look; the next alert is visible again.
   c.ShowEffect(EffectType::DEATH, false);
-  EXPECT_TRUE(c.redEffect->GetComponent<UI::ScreenTint>()->color.invisible());
+  EXPECT_TRUE(c.effects().redEffect->GetComponent<UI::ScreenTint>()->color.invisible());
   c.ShowEffect(EffectType::AERIAL, false);
   w_.h().Step();
-  EXPECT_TRUE(c.redEffect->activeSelf());
-  EXPECT_FALSE(c.redEffect->GetComponent<UI::ScreenTint>()->color.invisible());
+  EXPECT_TRUE(c.effects().redEffect->activeSelf());
+  EXPECT_FALSE(c.effects().redEffect->GetComponent<UI::ScreenTint>()->color.invisible());
   w_.h().StepSeconds(1.5);
-  EXPECT_FALSE(c.redEffect->activeSelf());
+  EXPECT_FALSE(c.effects().redEffect->activeSelf());
 }
 
 TEST_F(PanelTest, SniperTargetNeedsAmmunitionAndTheListClosesEitherWay) {
@@ -309,17 +311,17 @@ TEST_F(PanelTest, SniperTargetNeedsAmmunitionAndTheListClosesEitherWay) {
   w_.inv().WeaponIdx = 50;
   auto ammo = w_.Add(ItemType::BULLET, 51, 4, 0);
   c.ShowTargetList({{0, 3, "<b>Bravo", 1011}, {9, 0, "Charlie", 1012}});
-  auto targets = Entries(c.sniperList.get());
+  auto targets = Entries(c.sniper().sniperList.get());
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_FALSE(UI::FindNamed(targets[0], "Text")->GetComponent<engine::Text>()->richText);
   targets[0]->GetComponent<engine::Button>()->Press();
   EXPECT_TRUE(w_.requests.calls.empty());
-  EXPECT_FALSE(c.sniperPanel->activeSelf());
+  EXPECT_FALSE(c.sniper().sniperPanel->activeSelf());
   ASSERT_FALSE(notice->textQueue.empty());
   EXPECT_EQ(notice->textQueue.back(), w_.Text("CODE_SNIPER_AMMO"));
   ammo->Count = 5;
   c.ShowTargetList({{9, 0, "Charlie", 1012}});
-  Entries(c.sniperList.get())[0]->GetComponent<engine::Button>()->Press();
+  Entries(c.sniper().sniperList.get())[0]->GetComponent<engine::Button>()->Press();
   EXPECT_EQ(w_.requests.calls, std::vector<std::string>{"SniperAttack(9,0,1012)"});
 }
 
@@ -336,8 +338,8 @@ TEST_F(PanelTest, CreatureInfoKeepsNumbersAndLocalizesKeys) {
     for (int i = 0; i < 8; ++i) v.push_back(w_.Text(desc.Parameter[static_cast<std::size_t>(i)].c_str()));
     if (desc.Parameter[5].empty()) v[5] = "";
     v[6] = six == "1.5" ? "1.5" : w_.Text(six.c_str());
-    EXPECT_EQ(c.npcInfoText->text(), w_.TextValue(desc.Desc.c_str(), v));
-    EXPECT_TRUE(c.npcInfoPanel->activeSelf());
+    EXPECT_EQ(c.creature().npcInfoText->text(), w_.TextValue(desc.Desc.c_str(), v));
+    EXPECT_TRUE(c.creature().npcInfoPanel->activeSelf());
     stored.Parameter[6] = desc.Parameter[6];
   }
 }
@@ -347,10 +349,11 @@ TEST_F(PanelTest, TryOnTwoWarningsSendsOnlyTheSecondCreature) {
   c.ShowNPCWarning(3);
   c.ShowNPCWarning(8);
   // The warning is titled as a warning, not as the creature's information.
-  EXPECT_EQ(c.npcWarningPanel->Find("Title")->GetComponent<engine::Text>()->text(), w_.Text("UI_NPC_WARNING_TITLE"));
-  c.npcTryButton->Press();
+  EXPECT_EQ(c.creature().npcWarningPanel->Find("Title")->GetComponent<engine::Text>()->text(),
+            w_.Text("UI_NPC_WARNING_TITLE"));
+  c.creature().npcTryButton->Press();
   EXPECT_EQ(w_.requests.calls, std::vector<std::string>{"NPCBattle(8)"});
-  EXPECT_FALSE(c.npcWarningPanel->activeSelf());
+  EXPECT_FALSE(c.creature().npcWarningPanel->activeSelf());
 }
 
 TEST_F(PanelTest, ResultWaitsForTheLogThenReturnsToTheLobby) {
@@ -365,18 +368,19 @@ TEST_F(PanelTest, ResultWaitsForTheLogThenReturnsToTheLobby) {
   const double t0 = w_.h().stage().time();
   c.ShowResultPopup("killed by Bravo", true);
   w_.h().StepSeconds(3.05);
-  EXPECT_FALSE(c.resultPanel->activeSelf());
+  EXPECT_FALSE(c.result().resultPanel->activeSelf());
   ASSERT_GT(w_.log().Remaining(), 0);
   while (w_.log().Remaining() > 0) w_.h().Step();
   const double idleAt = w_.h().stage().time();
-  while (!c.resultPanel->activeSelf() && w_.h().stage().time() < idleAt + 10) w_.h().Step();
-  ASSERT_TRUE(c.resultPanel->activeSelf());
+  while (!c.result().resultPanel->activeSelf() && w_.h().stage().time() < idleAt + 10)
+    w_.h().Step();
+  ASSERT_TRUE(c.result().resultPanel->activeSelf());
   // Shown on a 3-second step, never in between.
   const double shownAfter = w_.h().stage().time();
   EXPECT_NEAR(std::fmod(shownAfter - t0 + 1e-6, 3.0), 0.0, 0.05);
-  EXPECT_TRUE(c.resultDeath->activeSelf());
-  EXPECT_FALSE(c.resultWin->activeSelf());
-  EXPECT_EQ(c.resultDeathText->text(), "killed by Bravo");
+  EXPECT_TRUE(c.result().resultDeath->activeSelf());
+  EXPECT_FALSE(c.result().resultWin->activeSelf());
+  EXPECT_EQ(c.result().resultDeathText->text(), "killed by Bravo");
   // It stays until the player presses a key.
   w_.h().StepSeconds(30);
   EXPECT_TRUE(c.node().activeSelf());
@@ -396,10 +400,10 @@ TEST_F(PanelTest, WinResultShowsTheWinText) {
   auto& c = w_.canvas();
   c.ShowResultPopup("20 players", false);
   w_.h().StepSeconds(3.1);
-  ASSERT_TRUE(c.resultPanel->activeSelf());
-  EXPECT_FALSE(c.resultDeath->activeSelf());
-  EXPECT_EQ(c.resultWinDetail->text(), "20 players");
-  EXPECT_EQ(c.resultWinContent->text(), w_.Text("CODE_GAME_WIN"));
+  ASSERT_TRUE(c.result().resultPanel->activeSelf());
+  EXPECT_FALSE(c.result().resultDeath->activeSelf());
+  EXPECT_EQ(c.result().resultWinDetail->text(), "20 players");
+  EXPECT_EQ(c.result().resultWinContent->text(), w_.Text("CODE_GAME_WIN"));
 }
 
 }  // namespace
@@ -433,7 +437,7 @@ TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
   w_.match().isEnd = true;
   c.ShowResultPopup("20 players", false);
   w_.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
-  ASSERT_TRUE(c.resultPanel->activeSelf());
+  ASSERT_TRUE(c.result().resultPanel->activeSelf());
   c.ShowEffect(EffectType::RAIN, true);
   c.ShowEffect(EffectType::SMOKE, true);
   w_.h().StepSeconds(1);
@@ -448,9 +452,9 @@ TEST_F(PanelTest, NothingOfTheWeatherOutlivesTheMatch) {
 
   // The next match starts clear and shows rain again.
   w_.Show();
-  EXPECT_FALSE(c.rainEffect->activeSelf());
+  EXPECT_FALSE(c.effects().rainEffect->activeSelf());
   c.ShowEffect(EffectType::RAIN, true);
-  EXPECT_TRUE(c.rainEffect->activeSelf());
+  EXPECT_TRUE(c.effects().rainEffect->activeSelf());
 }
 
 TEST_F(PanelTest, TheResultStaysUntilAKeyAndThatKeyReachesNothingUnderIt) {
@@ -461,9 +465,9 @@ TEST_F(PanelTest, TheResultStaysUntilAKeyAndThatKeyReachesNothingUnderIt) {
   c.ShowResultPopup("7 players", false);
   w_.h().PressChar(U'q');
   w_.h().StepSeconds(UI::CanvasGame::RESULT_STEP + 0.1);
-  ASSERT_TRUE(c.resultPanel->activeSelf());
+  ASSERT_TRUE(c.result().resultPanel->activeSelf());
   w_.h().StepSeconds(60);
-  EXPECT_TRUE(c.resultPanel->activeInHierarchy()) << "no key, no lobby";
+  EXPECT_TRUE(c.result().resultPanel->activeInHierarchy()) << "no key, no lobby";
   EXPECT_FALSE(w_.lobby().activeSelf());
   const std::string screen = w_.h().Screen();
   EXPECT_NE(screen.find("7 players"), std::string::npos) << screen;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "../../protocol/ProtocolSupport.h"
 #include "../../server/ScriptedClient.h"
@@ -48,6 +49,11 @@ class Client {
     config.services.openAddress = [this](const std::string& a) { opened.push_back(a); };
     config.addresses.store = "https://store.example/redzone";
     config.account = std::move(account);
+    // The shipped pictures, as the client loads them.
+    std::string error;
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json",
+                                                      &error))
+      throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();

@@ -28,7 +28,7 @@ TEST_F(LobbyScene, RankingsPerModeWithMedalsAndTotalAndAnEmptyOne) {
   ASSERT_TRUE(c->StepUntil([&] { return c->Active(RANKING); }));
   EXPECT_FALSE(c->Active("Main/Lobby/Pages/Menu"));
   auto& lobby = c->lobby();
-  auto* list = lobby.rankingList.get();
+  auto* list = lobby.ranking().list.get();
   ASSERT_EQ(list->childCount(), 5);
   for (int i = 0; i < 5; ++i) {
     engine::Node* row = list->GetChild(i);
@@ -42,7 +42,9 @@ TEST_F(LobbyScene, RankingsPerModeWithMedalsAndTotalAndAnEmptyOne) {
   EXPECT_EQ(list->GetChild(0)->Find("Kills")->GetComponent<engine::Text>()->text(), c->TV("CODE_RANKING_TIME", {"10"}));
   EXPECT_EQ(list->GetChild(4)->Find("Wins")->GetComponent<engine::Text>()->text(), c->TV("CODE_RANKING_TIME", {"1"}));
   EXPECT_TRUE(c->Shows("#5"));
-  const auto selected = [&](std::size_t tab) { return lobby.rankingTabs[tab]->sprite == lobby.tabSpr[1]; };
+  const auto selected = [&](std::size_t tab) {
+    return lobby.ranking().tabs[tab]->sprite == lobby.sprites().tab[1];
+  };
   EXPECT_TRUE(selected(2));
   EXPECT_FALSE(selected(0) || selected(1) || selected(3));
   EXPECT_TRUE(c->Active(std::string(RANKING) + "/Body/ModeTitles"));
@@ -135,20 +137,24 @@ TEST_F(LobbyScene, StatisticsPageForAModeNeverPlayedAndOnePlayed) {
   c->stage.PressChar(U'l');  // English opens on New York, never played
   ASSERT_TRUE(c->Active("Main/Lobby/Pages/Leaderboard"));
   auto& lobby = c->lobby();
-  EXPECT_EQ(lobby.leaderboardTabs[2]->sprite, lobby.tabSpr[1]);
-  EXPECT_EQ(lobby.boardTimeText->text(), c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"0s", "0s"}));
-  EXPECT_EQ(lobby.boardLiveText->text(), c->TV("CODE_LOBBY_LEADERBOARD_LIVE", {"0.0", "0.0"}));
-  EXPECT_EQ(lobby.boardKillText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"0", "0"}));
+  EXPECT_EQ(lobby.leaderboard().tabs[2]->sprite, lobby.sprites().tab[1]);
+  EXPECT_EQ(lobby.leaderboard().timeText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"0s", "0s"}));
+  EXPECT_EQ(lobby.leaderboard().liveText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_LIVE", {"0.0", "0.0"}));
+  EXPECT_EQ(lobby.leaderboard().killText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"0", "0"}));
   // No match played: no class is named the favourite.
-  EXPECT_EQ(lobby.boardClassText->text(), c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {c->T("CODE_ITEM_NONE")}));
-  EXPECT_FALSE(lobby.boardClassImage->sprite);
+  EXPECT_EQ(lobby.leaderboard().classText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_CLASS", {c->T("CODE_ITEM_NONE")}));
+  EXPECT_FALSE(lobby.leaderboard().classImage->sprite);
 
   c->stage.PressChar(U'1');
-  EXPECT_EQ(lobby.leaderboardTabs[0]->sprite, lobby.tabSpr[1]);
-  EXPECT_EQ(lobby.leaderboardTabs[2]->sprite, lobby.tabSpr[0]);
-  EXPECT_EQ(lobby.boardTimeText->text(), c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"2m 5s", "2m 5s"}));
-  EXPECT_EQ(lobby.boardKillText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"3", "1"}));
-  EXPECT_NE(lobby.boardClassText->text().find(
+  EXPECT_EQ(lobby.leaderboard().tabs[0]->sprite, lobby.sprites().tab[1]);
+  EXPECT_EQ(lobby.leaderboard().tabs[2]->sprite, lobby.sprites().tab[0]);
+  EXPECT_EQ(lobby.leaderboard().timeText->text(),
+            c->TV("CODE_LOBBY_LEADERBOARD_TIME", {"2m 5s", "2m 5s"}));
+  EXPECT_EQ(lobby.leaderboard().killText->text(), c->TV("CODE_LOBBY_LEADERBOARD_KILL", {"3", "1"}));
+  EXPECT_NE(lobby.leaderboard().classText->text().find(
                 c->T(SharedGame().classData.at(PlayerClassType::MECHANIC).NameAlias.c_str())),
             std::string::npos);
 }
@@ -162,8 +168,10 @@ TEST_F(LobbyScene, WinBannerRestartsWithTheLatestAndHonoursTheOption) {
   ASSERT_TRUE(c->WaitFor(c->TV("CODE_LOBBY_WINNER", {"Bob"})));
   c->StepFor(50ms);
   announce(2, "Zed");
-  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().winNotifyText->text() == c->TV("CODE_LOBBY_VIRUS_WINNER", {"Zed"}); }));
-  EXPECT_TRUE(c->lobby().winNotify->GetComponent<engine::Animation>()->IsPlaying(CanvasLobby::WIN_CLIP));
+  ASSERT_TRUE(c->StepUntil(
+      [&] { return c->lobby().win().text->text() == c->TV("CODE_LOBBY_VIRUS_WINNER", {"Zed"}); }));
+  EXPECT_TRUE(
+      c->lobby().win().banner->GetComponent<engine::Animation>()->IsPlaying(CanvasLobby::WIN_CLIP));
   c->stage.StepSeconds(6.5);
   EXPECT_FALSE(c->Active("Main/Lobby/WinNotify")) << "the banner goes after its clip";
 
@@ -171,7 +179,7 @@ TEST_F(LobbyScene, WinBannerRestartsWithTheLatestAndHonoursTheOption) {
   announce(1, "Team");
   c->StepFor(150ms);
   EXPECT_FALSE(c->Active("Main/Lobby/WinNotify"));
-  EXPECT_NE(c->lobby().winNotifyText->text(), c->TV("CODE_LOBBY_TEAM_WINNER", {"Team"}));
+  EXPECT_NE(c->lobby().win().text->text(), c->TV("CODE_LOBBY_TEAM_WINNER", {"Team"}));
 }
 
 TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
@@ -208,7 +216,7 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   const auto again = c->LogTexts(log);
   EXPECT_EQ(std::count(again.begin(), again.end(), "Eve : before you came"), 1) << "the menu again repeats nothing";
   // The page opened with its field focused: the keys typed land in it.
-  auto* input = c->lobby().messengerInput.get();
+  auto* input = c->lobby().messenger().input.get();
   c->stage.Type("   ");
   c->stage.Press(Key::Enter);
   EXPECT_EQ(input->text(), "   ") << "nothing sent, the field as typed";
@@ -238,7 +246,7 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   ASSERT_TRUE(report);
   c->stage.ClickOn(*report);
   ASSERT_TRUE(c->Active("Main/Lobby/Pages/Messenger/ReportPopup"));
-  EXPECT_EQ(c->lobby().reportPopupText->text(), "Eve");
+  EXPECT_EQ(c->lobby().messenger().reportName->text(), "Eve");
   c->stage.Press(Key::Enter);
   EXPECT_FALSE(c->Active("Main/Lobby/Pages/Messenger/ReportPopup"));
   EXPECT_EQ(c->profile().chatReportList, std::vector<std::string>{"Eve"});
@@ -260,7 +268,7 @@ TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   EXPECT_TRUE(c->Shows("Eve"));
   c->stage.PressChar(U'd');
   EXPECT_EQ(c->profile().chatReportList.size(), 1u);
-  engine::Node* names = c->lobby().reportListParent.get();
+  engine::Node* names = c->lobby().messenger().reportListNames.get();
   ASSERT_EQ(names->childCount(), 1);
   c->stage.ClickOn(*names->GetChild(0));
   EXPECT_EQ(c->lobby().selectReportUser, "Eve");

@@ -38,7 +38,7 @@ TEST_F(MatchScene, QuickMatchFromCityAndClassToTheGameScreen) {
   ASSERT_TRUE(c->Active(Page("PopupClass")));
   // One entry per class, in the table's order, with its figures.
   const auto& classes = SharedGame().classData;
-  auto* list = c->lobby().classListParent.get();
+  auto* list = c->lobby().classPopup().list.get();
   ASSERT_EQ(list->childCount(), static_cast<int>(classes.size()));
   const auto& sniper = classes.at(PlayerClassType::SNIPER);
   EXPECT_EQ(list->GetChild(2)->name, "SNIPER");
@@ -120,7 +120,7 @@ TEST_F(LobbyScene, JapaneseCityListsStartWithTokyo) {
   }
   auto c = NewClient("jp.db");
   ASSERT_EQ(c->text.lang, GameStruct::Language::JAPANESE);
-  const auto& lists = c->lobby().cityLists;
+  const auto& lists = c->lobby().CityLists();
   ASSERT_EQ(lists.size(), 4u) << "cities, room creation, ranking tabs, statistics tabs";
   for (const auto& list : lists) {
     EXPECT_EQ(list->GetChild(0)->name, "TOKYO");
@@ -147,22 +147,22 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   for (int i = 0; i < 15; ++i) c->stage.PressChar(U'-');
   EXPECT_EQ(c->lobby().roomMaxUser, 2);
   c->stage.PressChar(U'2');  // Tokyo, a team room of two
-  c->lobby().roomPasswordInput->SetText("s3cret");
+  c->lobby().room().passwordInput->SetText("s3cret");
   c->stage.Press(Key::F5);
   ASSERT_TRUE(c->StepUntil([&] { return c->Active(Page("Room/Lobby")); }));
-  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().roomUserList->childCount() == 1; }));
+  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().room().userList->childCount() == 1; }));
   EXPECT_TRUE(c->match().inRoom);
   EXPECT_TRUE(c->Shows(c->TV("CODE_ROOM_ID", {"1"})));
   EXPECT_TRUE(c->Shows(c->TV("CODE_ROOM_USER", {"1", "2"})));
   EXPECT_TRUE(c->Active(Page("Room/Lobby/Buttons/Team")));
   EXPECT_TRUE(c->Active(Page("Room/Lobby/Buttons/Start")));
-  EXPECT_EQ(c->lobby().roomTeamLabel->text(), "Red");
-  EXPECT_EQ(c->lobby().roomTeamImage->sprite, c->lobby().roomTeamButtonSpr[0]);
+  EXPECT_EQ(c->lobby().room().teamLabel->text(), "Red");
+  EXPECT_EQ(c->lobby().room().teamImage->sprite, c->lobby().sprites().roomTeamButton[0]);
   // The team button: RED to BLUE.
   c->stage.PressChar(U't');
   ASSERT_TRUE(c->StepUntil([&] { return c->match().player->TeamType == TeamType::BLUE; }));
-  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().roomTeamLabel->text() == "White"; }));
-  EXPECT_EQ(c->lobby().roomTeamImage->sprite, c->lobby().roomTeamButtonSpr[1]);
+  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().room().teamLabel->text() == "White"; }));
+  EXPECT_EQ(c->lobby().room().teamImage->sprite, c->lobby().sprites().roomTeamButton[1]);
 
   // Alone, the owner cannot start.
   c->stage.PressChar(U's');
@@ -181,17 +181,22 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   };
   EXPECT_EQ(join("wrong"), 2);
   EXPECT_EQ(join("s3cret"), 0);
-  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().roomUserList->childCount() == 2; }));
+  ASSERT_TRUE(c->StepUntil([&] { return c->lobby().room().userList->childCount() == 2; }));
   EXPECT_TRUE(c->WaitFor(c->TV("CODE_ROOM_USER", {"2", "2"})));
   EXPECT_TRUE(c->Shows("Guest"));
   // Badges by team: the owner BLUE, the guest on the emptier RED.
   auto badge = [&](int row) {
-    return c->lobby().roomUserList->GetChild(row)->Find("Badge")->GetComponent<engine::Image>()->sprite;
+    return c->lobby()
+        .room()
+        .userList->GetChild(row)
+        ->Find("Badge")
+        ->GetComponent<engine::Image>()
+        ->sprite;
   };
-  EXPECT_EQ(badge(0), c->lobby().roomTeamUserSpr[2]);
-  EXPECT_EQ(badge(1), c->lobby().roomTeamUserSpr[1]);
-  EXPECT_TRUE(c->lobby().roomUserList->GetChild(0)->Find("Owner")->activeSelf());
-  EXPECT_FALSE(c->lobby().roomUserList->GetChild(1)->Find("Owner")->activeSelf());
+  EXPECT_EQ(badge(0), c->lobby().sprites().roomTeamUser[2]);
+  EXPECT_EQ(badge(1), c->lobby().sprites().roomTeamUser[1]);
+  EXPECT_TRUE(c->lobby().room().userList->GetChild(0)->Find("Owner")->activeSelf());
+  EXPECT_FALSE(c->lobby().room().userList->GetChild(1)->Find("Owner")->activeSelf());
 
   // A class change in the room goes to the room, not to matchmaking.
   c->stage.PressChar(U'c');
@@ -246,29 +251,30 @@ TEST_F(MatchScene, RoomJoinRefusalsAndTheOwnersStart) {
     const char* popup;
   };
   for (const Case& k : {Case{"7", "pw", "CODE_POPUP_ROOM_FAIL_FIND"}, Case{"1", "nope", "CODE_POPUP_ROOM_FAIL_PASSWORD"}}) {
-    c->lobby().roomNumberInput->SetText(k.number);
-    c->lobby().roomJoinPasswordInput->SetText(k.password);
+    c->lobby().room().numberInput->SetText(k.number);
+    c->lobby().room().joinPasswordInput->SetText(k.password);
     c->stage.Press(Key::F5);
     ASSERT_TRUE(c->WaitFor(c->T(k.popup))) << k.popup;
     c->stage.Press(Key::Enter);
     EXPECT_FALSE(c->match().inRoom);
   }
   // Not a number: nothing is sent.
-  c->lobby().roomNumberInput->SetText("x1");
+  c->lobby().room().numberInput->SetText("x1");
   c->stage.Press(Key::F5);
   c->StepFor(100ms);
   EXPECT_FALSE(c->Active("Global/Loading"));
   EXPECT_FALSE(c->match().inRoom);
 
-  c->lobby().roomNumberInput->SetText("1");
-  c->lobby().roomJoinPasswordInput->SetText("pw");
+  c->lobby().room().numberInput->SetText("1");
+  c->lobby().room().joinPasswordInput->SetText("pw");
   c->stage.Press(Key::F5);
   ASSERT_TRUE(c->StepUntil([&] { return c->Active(Page("Room/Lobby")) && c->match().inRoom; }));
   ASSERT_TRUE(c->WaitFor("Host"));
   EXPECT_FALSE(c->Active(Page("Room/Lobby/Buttons/Start"))) << "only the owner starts";
   EXPECT_FALSE(c->Active(Page("Room/Lobby/Buttons/Team"))) << "no teams in Seoul";
-  EXPECT_EQ(c->lobby().roomUserList->GetChild(1)->Find("Badge")->GetComponent<engine::Image>()->sprite,
-            c->lobby().roomTeamUserSpr[0]);
+  EXPECT_EQ(
+      c->lobby().room().userList->GetChild(1)->Find("Badge")->GetComponent<engine::Image>()->sprite,
+      c->lobby().sprites().roomTeamUser[0]);
   c->lobby().RoomStart();
   ASSERT_TRUE(c->WaitFor(c->T("CODE_POPUP_ROOM_OWNER")));
   c->stage.Press(Key::Enter);

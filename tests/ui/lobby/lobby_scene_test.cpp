@@ -201,7 +201,7 @@ TEST_F(LobbyScene, OptionsThemeAndLanguageAreSaved) {
       << "the whole client is repainted";
   c->stage.Press(Key::Escape);
 
-  c->lobby().langDropdown->SetValue(static_cast<int>(GameStruct::Language::JAPANESE));
+  c->lobby().options().langDropdown->SetValue(static_cast<int>(GameStruct::Language::JAPANESE));
   c->stage.Step();
   Data::KeyValueStoreLanguage saved(c->store);
   EXPECT_EQ(saved.LoadLanguage(), GameStruct::Language::JAPANESE);

@@ -8,6 +8,8 @@
 #include "../toolkit/UiWorld.h"
 #include "engine/Layout.h"
 #include "engine/Unicode.h"
+#include "support/MissingReports.h"
+#include "ui/log/LogView.h"
 #include "ui/log/ScrollCtrl.h"
 
 using engine::Node;
@@ -348,7 +350,7 @@ class ScrollFixture : public LogFixture {
     for (int i = 0; i < 40; ++i) log_->AddProgress("row " + std::to_string(i), 0.f);
     world_.h().Step(64);
   }
-  engine::ScrollRect& scroll() { return *log_->scrollRect; }
+  engine::ScrollRect& scroll() { return *log_->view().scrollRect; }
 };
 
 TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
@@ -357,10 +359,10 @@ TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
   EXPECT_FALSE(log_->autoScroll);
   world_.h().Step(64);
   EXPECT_GT(scroll().verticalNormalizedPosition(), 0.2f);  // momentum moved it further, it stayed up
-  EXPECT_FALSE(log_->scrollArrow->activeSelf());
+  EXPECT_FALSE(log_->view().arrow->activeSelf());
   log_->AddText("new below");
   Idle(0.5);
-  EXPECT_TRUE(log_->scrollArrow->activeSelf());
+  EXPECT_TRUE(log_->view().arrow->activeSelf());
   EXPECT_FALSE(log_->autoScroll);
 
   log_->ForceAuto();
@@ -369,7 +371,7 @@ TEST_F(ScrollFixture, ScrollingUpStopsTheGlideAndNewRowsShowTheArrow) {
   EXPECT_TRUE(log_->autoScroll);
   world_.h().Step(64);
   EXPECT_LT(scroll().verticalNormalizedPosition(), ScrollCtrl::BOTTOM_INTERVAL);
-  EXPECT_FALSE(log_->scrollArrow->activeSelf());
+  EXPECT_FALSE(log_->view().arrow->activeSelf());
   EXPECT_FALSE(log_->forceAuto);
   EXPECT_TRUE(log_->autoScroll);  // back at the bottom it follows again
 }
@@ -435,3 +437,24 @@ TEST(LogLook, FitsTheTerminalAt80x24And160x48) {
 }
 
 }  // namespace
+
+TEST(LogTemplates, AMissingRowIsLoggedOnceAndTheLogGoesOn) {
+  UiWorld world(80, 24, false);
+  ScrollCtrl* log = UI::CreateLogView(&world.root(), "Log");
+  world.SetState(PlayerState::ZONE);
+  world.h().Step();
+  log->AddText("first");
+  log->AddText("second");
+  world.h().StepSeconds(3);
+  // Both lines are dropped, the queue does not stall, and the name is logged once.
+  EXPECT_EQ(log->RowCount(), 0);
+  EXPECT_TRUE(log->remainList.empty());
+  EXPECT_EQ(
+      test_support::TakeMissingReports(),
+      std::vector<std::string>{"missing template \"" + std::string(ScrollCtrl::TEXT_ROW) + "\""});
+  UI::RegisterLogTemplates(world.stage().resources());
+  log->AddText("third");
+  world.h().StepSeconds(3);
+  ASSERT_EQ(log->RowCount(), 1);
+  EXPECT_EQ(log->node().GetChild(0)->GetComponent<UI::TypingText>()->resultText, "third");
+}

@@ -33,10 +33,12 @@ class UiWorld {
     return text;
   }
 
-  explicit UiWorld(int width = 80, int height = 24)
-      : store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")), h_(width, height, kFrame) {
+  // Without `templates` the store starts empty.
+  explicit UiWorld(int width = 80, int height = 24, bool templates = true)
+      : store_(std::make_unique<Data::KeyValueStore>(dir_.path() / "save.db")),
+        h_(width, height, kFrame) {
     Texts();
-    UI::RegisterTemplates(h_.stage().resources());
+    if (templates) UI::RegisterTemplates(h_.stage().resources());
     session_ = &AttachSession(h_.root(), &Game(), &Texts(), store_.get());
     profile_ = h_.root().AddChild("Profile")->AddComponent<Data::Profile>(*store_);
     match_ = h_.root().AddChild("Match")->AddComponent<Data::MatchState>(Game());

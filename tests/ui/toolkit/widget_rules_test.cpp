@@ -2,14 +2,15 @@
 // and behaviour helpers.
 #include <gtest/gtest.h>
 
+#include "UiWorld.h"
 #include "engine/Resources.h"
+#include "support/MissingReports.h"
 #include "ui/toolkit/ObjectPool.h"
 #include "ui/toolkit/Presentation.h"
 #include "ui/toolkit/TypingText.h"
 #include "ui/toolkit/UIProgress.h"
 #include "ui/toolkit/UIText.h"
 #include "ui/toolkit/Util.h"
-#include "UiWorld.h"
 
 using engine::Node;
 using UI::TypingText;
@@ -196,6 +197,7 @@ TEST_F(PoolFixture, ReturnedRowIsReusedWithTheTemplatePlacement) {
   EXPECT_EQ(again->rectTransform().sizeDelta, (engine::Vector2{20, 1}));
   EXPECT_EQ(pool_->CreatedCount("Prefabs/UI/Row"), 2);
   EXPECT_EQ(pool_->GetPool("Prefabs/UI/Missing", list_), nullptr);
+  EXPECT_EQ(test_support::TakeMissingReports().size(), 1u);
 }
 
 TEST_F(PoolFixture, ForeignObjectsAreDestroyedAndLateReturnsOfDestroyedRowsDoNothing) {

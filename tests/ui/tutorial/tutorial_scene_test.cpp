@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "../../protocol/ProtocolSupport.h"
 #include "data/KeyValueStoreLanguage.h"
@@ -17,9 +19,9 @@
 #include "session/Session.h"
 #include "ui/game/CanvasGame.h"
 #include "ui/game/GameWidgets.h"
+#include "ui/lobby/CanvasLobby.h"
 #include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
-#include "ui/lobby/CanvasLobby.h"
 #include "ui/scene/MainScene.h"
 #include "ui/tutorial/Tutorial.h"
 
@@ -52,6 +54,11 @@ struct TutorialScene : ::testing::Test {
     config.text = &text;
     config.network.NODEJS_PORT = server->LookupPort();
     config.network.lookupTimeout = 1000ms;
+    // The shipped pictures, as the client loads them.
+    std::string error;
+    if (!stage.stage().resources().LoadSpriteManifest(REDZONE_SOURCE_DIR "/assets/sprites.json",
+                                                      &error))
+      throw std::runtime_error(error);
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
@@ -263,7 +270,7 @@ bool OwnKeys(TutorialScene& t, int32_t step) {
     case 18: t.stage.Press(Key::Escape); return true;
     case 23:
       // The bag is open on the weapons: the one not in the hands.
-      for (engine::Node* entry : t.game()->itemList->children()) {
+      for (engine::Node* entry : t.game()->inventory().itemList->children()) {
         engine::Node* inUse = UI::FindNamed(entry, "EquipText");
         if (entry->pendingDestroy() || (inUse && inUse->activeSelf())) continue;
         if (engine::Node* equip = UI::FindNamed(entry, "Equip")) return PressByKeys(t, equip->GetComponent<engine::Button>());
