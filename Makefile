@@ -2,7 +2,7 @@
 # and runs every test. Both install missing Debian packages first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup play build test asan-test bench fuzz install deb package-test clean
+.PHONY: setup play build test test-fast asan-test bench fuzz install deb package-test clean
 
 setup:
 	@bash scripts/setup.sh
@@ -18,6 +18,12 @@ test: setup
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+
+# Everything but the terminal (tmux) and whole-match tests: under a minute.
+test-fast: setup
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset fast -j $(JOBS)
 
 asan-test: setup
 	cmake --preset asan

@@ -47,11 +47,13 @@ if(REDZONE_FUZZ)
   target_link_options(redzone_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# redzone_library(<name> SOURCES ... [DEPS ...]) -> target redzone_<name>
+# redzone_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]) -> target redzone_<name>
+# DEPS are public (a header of the library includes theirs); PRIVATE_DEPS are
+# used by its sources only. docs/layers.md says which folders it may link.
 function(redzone_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(redzone_${name} STATIC ${ARG_SOURCES})
-  target_link_libraries(redzone_${name} PUBLIC redzone_options ${ARG_DEPS})
+  target_link_libraries(redzone_${name} PUBLIC redzone_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # redzone_executable(<name> SOURCES ... [DEPS ...])
@@ -61,12 +63,18 @@ function(redzone_executable name)
   target_link_libraries(${name} PRIVATE redzone_options ${ARG_DEPS})
 endfunction()
 
-# redzone_test(<name> SOURCES ... [DEPS ...]): a GoogleTest binary whose
-# cases CTest lists one by one; its main (tests/support/TestMain.cpp) fails a
-# test that logged a missing template, sprite or node path. Tests run from the source tree root so
-# fixtures resolve as tests/fixtures/...
+# redzone_test(<name> SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest
+# binary whose cases CTest lists one by one; its main (tests/support/TestMain.cpp)
+# fails a test that logged a missing template, sprite or node path. Tests run
+# from the source tree root so fixtures resolve as tests/fixtures/...
+# LABELS (default unit): unit, terminal (the real binary under tmux), match
+# (whole matches and end-to-end runs), slow (seconds each: outside servers,
+# long waits). `ctest --preset fast` runs all but terminal and match.
 function(redzone_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE redzone_options redzone_source_tree ${ARG_DEPS} GTest::gmock redzone_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -76,6 +84,13 @@ function(redzone_test name)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300)
+  # The discovered cases are known only when CTest runs: a script included
+  # after the discovery labels them (PROPERTIES cannot carry a list).
+  set(_labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${_labels} "if(${name}_TESTS)\n"
+                        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+                        "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels})
 endfunction()
 
 # redzone_bench(<name> SOURCES ... [DEPS ...])
@@ -104,3 +119,37 @@ macro(redzone_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# Writes every target defined under <dir> (and its subfolders) to <file>, one a
+# line: folder, name, sources and link libraries, the folder and sources
+# relative to <dir>. The layer test checks the links against docs/layers.md.
+function(redzone_write_links dir file)
+  set(_lines "")
+  set(_dirs ${dir})
+  while(_dirs)
+    list(POP_FRONT _dirs _d)
+    get_property(_subs DIRECTORY ${_d} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subs})
+    get_property(_targets DIRECTORY ${_d} PROPERTY BUILDSYSTEM_TARGETS)
+    file(RELATIVE_PATH _folder ${dir} ${_d})
+    foreach(_t ${_targets})
+      get_target_property(_type ${_t} TYPE)
+      if(_type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+      get_target_property(_sources ${_t} SOURCES)
+      set(_rel "")
+      foreach(_s ${_sources})
+        get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_d})
+        file(RELATIVE_PATH _r ${dir} ${_abs})
+        list(APPEND _rel ${_r})
+      endforeach()
+      get_target_property(_links ${_t} LINK_LIBRARIES)
+      if(NOT _links)
+        set(_links "")
+      endif()
+      string(APPEND _lines "${_folder}\t${_t}\t${_rel}\t${_links}\n")
+    endforeach()
+  endwhile()
+  file(WRITE ${file} "${_lines}")
+endfunction()

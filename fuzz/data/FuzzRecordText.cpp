@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again.SetData(text, identityAgain)) std::abort();
   }
 
-  if (auto stored = Data::Record::FromJson(input)) {
-    stored->NullCreate();
-    (void)stored->ToJson();
+  if (Data::Record stored; Data::Record::FromJson(input, stored)) {
+    stored.NullCreate();
+    (void)stored.ToJson();
   }
   return 0;
 }

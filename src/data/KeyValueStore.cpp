@@ -318,9 +318,11 @@ std::optional<DateTime> KeyValueStore::GetDateTime(std::string_view key) const {
 std::optional<Record> KeyValueStore::GetRecord(std::string_view key) const {
   auto raw = Read(key, Kind::Record);
   if (!raw || raw->type != SQLITE_TEXT) return std::nullopt;
-  std::string error;
-  auto record = Record::FromJson(raw->text, &error);
-  if (!record) spdlog::warn("save store: \"{}\" is not a readable record: {}", key, error);
+  Record record;
+  if (const auto read = Record::FromJson(raw->text, record); !read) {
+    spdlog::warn("save store: \"{}\" is not a readable record: {}", key, read.description);
+    return std::nullopt;
+  }
   return record;
 }
 

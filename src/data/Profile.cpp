@@ -122,7 +122,10 @@ std::string Profile::RecordText(const GameStruct::Player& player) const {
 bool Profile::ApplyRecordText(std::string_view text, GameStruct::Player& player, std::string* error) {
   Record next = record;
   RecordIdentity identity{player.Guid, startDay, player.Name};
-  if (!next.SetData(text, identity, error)) return false;
+  if (const auto read = next.SetData(text, identity); !read) {
+    if (error) *error = read.description;
+    return false;
+  }
   try {
     KeyValueStore::Transaction tx(store_);
     WriteProfile(next);

@@ -158,7 +158,7 @@ std::vector<std::string_view> Split(std::string_view text, auto isSeparator) {
 
 }  // namespace
 
-bool Record::SetData(std::string_view text, RecordIdentity& identity, std::string* error) {
+GameStruct::ParseResult Record::SetData(std::string_view text, RecordIdentity& identity) {
   Record next = *this;
   RecordIdentity nextIdentity = identity;
   for (auto mode : EnumValues<GameMode>()) {
@@ -174,8 +174,8 @@ bool Record::SetData(std::string_view text, RecordIdentity& identity, std::strin
   std::size_t lineNumber = 0;
   std::string_view current;
   auto reject = [&](std::string_view why) {
-    if (error) *error = fmt::format("line {} \"{}\": {}", lineNumber, current, why);
-    return false;
+    return GameStruct::ParseResult::Fail(GameStruct::ParseStatus::Malformed,
+                                         fmt::format("line {} \"{}\": {}", lineNumber, current, why));
   };
 
   const auto lines = Split(text, [](char c) { return c == '\r' || c == '\n'; });
@@ -246,7 +246,7 @@ bool Record::SetData(std::string_view text, RecordIdentity& identity, std::strin
   }
   *this = std::move(next);
   identity = std::move(nextIdentity);
-  return true;
+  return GameStruct::ParseResult::Ok();
 }
 
 // ---------------------------------------------------------------- stored form
@@ -367,7 +367,7 @@ std::string Record::ToJson() const {
   return j.dump();
 }
 
-std::optional<Record> Record::FromJson(std::string_view text, std::string* error) {
+GameStruct::ParseResult Record::FromJson(std::string_view text, Record& out) {
   try {
     const json j = json::parse(text);
     if (!j.is_object()) throw std::invalid_argument("not an object");
@@ -401,10 +401,10 @@ std::optional<Record> Record::FromJson(std::string_view text, std::string* error
     if (auto v = member("Share")) r.Share = flag(*v);
     if (auto v = member("Tutorial")) r.Tutorial = flag(*v);
     if (auto v = member("Exp")) r.Exp = IntFromJson(*v);
-    return r;
+    out = std::move(r);
+    return GameStruct::ParseResult::Ok();
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return std::nullopt;
+    return GameStruct::ParseResult::Fail(GameStruct::ParseStatus::Malformed, e.what());
   }
 }
 

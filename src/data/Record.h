@@ -9,6 +9,7 @@
 
 #include "data/RecordTime.h"
 #include "model/Enums.h"
+#include "model/ParseResult.h"
 
 namespace Data {
 
@@ -63,14 +64,16 @@ class Record {
   // Replaces the per-mode statistics (and whatever flags, Exp and identity
   // lines the text holds) with the text's. A text in which a known keyword's
   // line lacks a word or holds a value that does not parse is rejected as a
-  // whole: false, and record and identity stay exactly as they were.
-  bool SetData(std::string_view text, RecordIdentity& identity, std::string* error = nullptr);
+  // whole (Malformed, naming the line), and record and identity stay exactly
+  // as they were.
+  GameStruct::ParseResult SetData(std::string_view text, RecordIdentity& identity);
 
   // The stored form: JSON with every member. The per-mode members are left
   // out while ModeKill is empty, so an uncompleted record stays one of the
   // older layout.
   std::string ToJson() const;
-  static std::optional<Record> FromJson(std::string_view json, std::string* error = nullptr);
+  // A stored text that is not such JSON is Malformed and leaves out as it was.
+  static GameStruct::ParseResult FromJson(std::string_view json, Record& out);
 
   bool operator==(const Record&) const = default;
 };

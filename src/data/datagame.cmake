@@ -1,7 +1,8 @@
 # The static tables; the server links this too, so it needs only the model and pugixml.
 redzone_library(datagame
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DataGame.cpp ${CMAKE_CURRENT_SOURCE_DIR}/PrivateFiles.cpp
-  DEPS redzone_model pugixml::pugixml)
+  DEPS redzone_model
+  PRIVATE_DEPS pugixml::pugixml)
 # Development builds also look in the source tree; an installed or packaged
 # build finds its tables only relative to itself or through a setting.
 if(REDZONE_DEV_PATHS)

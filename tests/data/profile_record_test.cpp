@@ -158,12 +158,12 @@ TEST(ProfileRecordText, BrokenKnownLineRejectsTheWholeText) {
     SCOPED_TRACE(line);
     Record r = Busy();
     RecordIdentity id = Identity();
-    std::string error;
-    EXPECT_FALSE(r.SetData(std::string("SHARE 1\nNAME Changed\nKILL TEAM 50\n") + line + "\nEXP 3\n", id, &error));
+    const auto read = r.SetData(std::string("SHARE 1\nNAME Changed\nKILL TEAM 50\n") + line + "\nEXP 3\n", id);
+    EXPECT_EQ(read.status, GameStruct::ParseStatus::Malformed);
     EXPECT_EQ(r, Busy());
     EXPECT_EQ(id.name, "Alpha");
     EXPECT_EQ(id.startDay, Identity().startDay);
-    EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+    EXPECT_NE(read.description.find("line 4"), std::string::npos) << read.description;
   }
 }
 
@@ -194,33 +194,34 @@ TEST(ProfileRecordNumbers, GeneralFormatWithSevenDigits) {
 }
 
 TEST(ProfileRecordStored, OlderLayoutConvertsToSurvival) {
-  auto legacy = Record::FromJson(
+  Record legacy;
+  ASSERT_TRUE(Record::FromJson(
       R"({"Kill":12,"MaxKill":5,"Win":2,"Play":9,"SurvivalTimes":[30.5,60],
-          "LiveProb":[[0,50.0]],"ClassCount":{"SNIPER":3},"Review":true,"Exp":400})");
-  ASSERT_TRUE(legacy);
-  legacy->NullCreate();
-  EXPECT_EQ(legacy->ModeKill[GameMode::SURVIVAL], 12);
-  EXPECT_EQ(legacy->ModeMaxKill[GameMode::SURVIVAL], 5);
-  EXPECT_EQ(legacy->ModeWin[GameMode::SURVIVAL], 2);
-  EXPECT_EQ(legacy->ModePlay[GameMode::SURVIVAL], 9);
-  EXPECT_EQ(legacy->ModeSurvivalTimes[GameMode::SURVIVAL], (std::vector<float>{30.5f, 60.0f}));
-  EXPECT_EQ(legacy->ModeLiveProb[GameMode::SURVIVAL].size(), 1u);
-  EXPECT_EQ(legacy->ModeClassCount[GameMode::SURVIVAL][PlayerClassType::SNIPER], 3);
-  EXPECT_EQ(legacy->ModeClassCount[GameMode::SURVIVAL][PlayerClassType::MECHANIC], 0);
+          "LiveProb":[[0,50.0]],"ClassCount":{"SNIPER":3},"Review":true,"Exp":400})",
+      legacy));
+  legacy.NullCreate();
+  EXPECT_EQ(legacy.ModeKill[GameMode::SURVIVAL], 12);
+  EXPECT_EQ(legacy.ModeMaxKill[GameMode::SURVIVAL], 5);
+  EXPECT_EQ(legacy.ModeWin[GameMode::SURVIVAL], 2);
+  EXPECT_EQ(legacy.ModePlay[GameMode::SURVIVAL], 9);
+  EXPECT_EQ(legacy.ModeSurvivalTimes[GameMode::SURVIVAL], (std::vector<float>{30.5f, 60.0f}));
+  EXPECT_EQ(legacy.ModeLiveProb[GameMode::SURVIVAL].size(), 1u);
+  EXPECT_EQ(legacy.ModeClassCount[GameMode::SURVIVAL][PlayerClassType::SNIPER], 3);
+  EXPECT_EQ(legacy.ModeClassCount[GameMode::SURVIVAL][PlayerClassType::MECHANIC], 0);
   for (auto mode : {GameMode::TEAM, GameMode::ZOMBIE}) {
-    EXPECT_EQ(legacy->ModeKill[mode], 0);
-    EXPECT_EQ(legacy->ModeWin[mode], 0);
-    EXPECT_TRUE(legacy->ModeSurvivalTimes[mode].empty());
+    EXPECT_EQ(legacy.ModeKill[mode], 0);
+    EXPECT_EQ(legacy.ModeWin[mode], 0);
+    EXPECT_TRUE(legacy.ModeSurvivalTimes[mode].empty());
   }
-  EXPECT_TRUE(legacy->Review);
-  EXPECT_EQ(legacy->Exp, 400);
+  EXPECT_TRUE(legacy.Review);
+  EXPECT_EQ(legacy.Exp, 400);
 
   // Once completed it is stored in the per-mode layout and never converted again.
-  legacy->ModeKill[GameMode::SURVIVAL] = 13;
-  auto again = Record::FromJson(legacy->ToJson());
-  ASSERT_TRUE(again);
-  again->NullCreate();
-  EXPECT_EQ(*again, *legacy);
+  legacy.ModeKill[GameMode::SURVIVAL] = 13;
+  Record again;
+  ASSERT_TRUE(Record::FromJson(legacy.ToJson(), again));
+  again.NullCreate();
+  EXPECT_EQ(again, legacy);
 }
 
 TEST(ProfileRecordStored, StoredFormKeepsEveryMemberIncludingNonFiniteNumbers) {
@@ -228,22 +229,23 @@ TEST(ProfileRecordStored, StoredFormKeepsEveryMemberIncludingNonFiniteNumbers) {
   r.Kill = 3;
   r.SurvivalTimes = {1.0f};
   r.ModeLiveProb[GameMode::TEAM][MakeDateTime(2023, 6, 1, 20, 0, 0)] = -std::numeric_limits<float>::infinity();
-  auto back = Record::FromJson(r.ToJson());
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, r);
+  Record back;
+  ASSERT_TRUE(Record::FromJson(r.ToJson(), back));
+  EXPECT_EQ(back, r);
 
   r.ModeSurvivalTimes[GameMode::TEAM] = {std::numeric_limits<float>::quiet_NaN()};
-  back = Record::FromJson(r.ToJson());
-  ASSERT_TRUE(back);
-  ASSERT_EQ(back->ModeSurvivalTimes[GameMode::TEAM].size(), 1u);
-  EXPECT_TRUE(std::isnan(back->ModeSurvivalTimes[GameMode::TEAM][0]));
+  ASSERT_TRUE(Record::FromJson(r.ToJson(), back));
+  ASSERT_EQ(back.ModeSurvivalTimes[GameMode::TEAM].size(), 1u);
+  EXPECT_TRUE(std::isnan(back.ModeSurvivalTimes[GameMode::TEAM][0]));
 }
 
 TEST(ProfileRecordStored, UnreadableStoredFormsAreRefused) {
   for (const char* json : {"", "[]", "{\"Kill\":\"x\"}", "{\"Exp\":10000000000}", "{\"Review\":1}",
                            "{\"ModeKill\":{\"SURVIVAL\":[1]}}", "{\"LiveProb\":[[1]]}", "{\"SurvivalTimes\":[\"fast\"]}"}) {
-    std::string error;
-    EXPECT_EQ(Record::FromJson(json, &error), std::nullopt) << json;
-    EXPECT_FALSE(error.empty()) << json;
+    Record out = Busy();
+    const auto read = Record::FromJson(json, out);
+    EXPECT_EQ(read.status, GameStruct::ParseStatus::Malformed) << json;
+    EXPECT_FALSE(read.description.empty()) << json;
+    EXPECT_EQ(out, Busy()) << json;
   }
 }

@@ -1,5 +1,5 @@
 // The zone handler against the real server in this process: a practice match
-// with bots, a player who drops into Seoul, walks from zone to zone with the
+// of one player, who drops into Seoul, walks from zone to zone with the
 // direction pad, reads where it is, picks up what lies around through the
 // log's item list and takes a weapon off and on again.
 #include <gtest/gtest.h>
@@ -66,13 +66,19 @@ class RealServerZone : public ::testing::Test {
     settings.lookupPort = 0;
     settings.db = dir.path() / "server.db";
     settings.match.fast = true;
-    settings.match.matchSize = 4;
+    settings.match.matchSize = 1;
     settings.match.botWait = 1;
     settings.match.seed = 5;
+    // The match runs on the server's clock, which a loaded machine does not
+    // slow down: with bots, creatures, the red zone or bombs it could end
+    // before the walk has made its checks. Alone, with nothing that hurts,
+    // the walk always runs to its end.
+    RedzoneMatch::MatchSettings match = RedzoneMatch::MatchSettingsOf(settings.match);
+    match.creatureChance = 0;
+    match.redZoneStart = match.redZoneAllRed = match.aerialStart = 1e6;
     std::shared_ptr<const Data::DataGame> tables(&GameWorld::Game(), [](const Data::DataGame*) {});
     auto engine = std::make_unique<RedzoneMatch::ServerMatchEngine>(
-        RedzoneMatch::WorldFromData(GameWorld::Game()), RedzoneMatch::MatchSettingsOf(settings.match),
-        *settings.match.seed);
+        RedzoneMatch::WorldFromData(GameWorld::Game()), match, *settings.match.seed);
     server = std::make_unique<RedzoneServer::GameServer>(settings, RedzoneServer::MakeLobbyTables(tables),
                                                          std::move(engine));
     server->Start();
@@ -150,10 +156,8 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
   auto& inv = *world.player().Inventory;
   std::vector<int32_t> visited{world.player().ZoneID};
   std::size_t picked = 0;
-  for (int step = 0; step < 12 && !Over() && (visited.size() < 4 || picked < 2); ++step) {
-    // Fights with bots may come up; they end before the walk goes on.
-    ASSERT_TRUE(StepUntil([&] { return InZone() || Over(); }, 30s)) << "stuck after step " << step;
-    if (Over()) break;
+  for (int step = 0; step < 12 && (visited.size() < 4 || picked < 1); ++step) {
+    ASSERT_TRUE(StepUntil([&] { return InZone(); }, 30s)) << "stuck after step " << step;
     Read();
     const auto& zone = world.match().currentZone;
     EXPECT_EQ(zone.ID, world.player().ZoneID);
@@ -161,6 +165,9 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
     EXPECT_NE(world.TextAt("Top/Zone").find(world.Text(zone.NameAlias.c_str())), std::string::npos);
 
     // Pick up the first thing lying here; a pickup adds to what is carried.
+    // Every zone holds something: its list comes with the zone's contents,
+    // which the server answers on its next tick.
+    StepUntil([&] { return ItemList() != nullptr; }, 5s);
     engine::Button* offer = nullptr;
     if (engine::Node* list = ItemList(); list && InZone())
       for (engine::Node* e : list->children())
@@ -171,7 +178,7 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
     if (offer) {
       const int32_t before = Carried();
       offer->Press();
-      if (StepUntil([&] { return Carried() > before; }, 1s)) ++picked;
+      if (StepUntil([&] { return Carried() > before; }, 3s)) ++picked;
     }
     if (!InZone()) continue;
 
@@ -188,23 +195,22 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
       }
     ASSERT_TRUE(go) << "the pad offers no way on from " << here;
     go->Press();
-    if (StepUntil([&] { return world.player().ZoneID != here || Over(); }, 30s) && !Over()) {
+    if (StepUntil([&] { return world.player().ZoneID != here; }, 30s)) {
       if (std::find(visited.begin(), visited.end(), world.player().ZoneID) == visited.end())
         visited.push_back(world.player().ZoneID);
     }
   }
-  if (Over()) GTEST_SKIP() << "the bots ended this walk early";
+  ASSERT_FALSE(Over()) << "nothing in this match can end it";
   EXPECT_GE(visited.size(), 3u) << "walked several zones";
   EXPECT_GE(picked, 1u) << "picked something up";
 
   // Everything picked up is equipped where a slot was free; take the weapon
   // off and put it on again through the screen's requests.
-  ASSERT_TRUE(StepUntil([&] { return InZone() || Over(); }, 30s));
-  if (Over()) GTEST_SKIP() << "the bots ended this walk early";
+  ASSERT_TRUE(StepUntil([&] { return InZone(); }, 30s));
   std::shared_ptr<GameStruct::Item> weapon;
   for (const auto& it : inv.ItemList)
     if (it->Type == GameStruct::ItemType::WEAPON || it->Type == GameStruct::ItemType::ARMOR) weapon = it;
-  if (!weapon) GTEST_SKIP() << "nothing to equip was found";
+  ASSERT_TRUE(weapon) << "this seed's walk picks up a weapon or armour";
   const bool isWeapon = weapon->Type == GameStruct::ItemType::WEAPON;
   auto slot = [&] { return isWeapon ? inv.WeaponIdx : inv.ArmorIdx; };
   requests.SendPlayerEquip(weapon->Index, 0, false);
