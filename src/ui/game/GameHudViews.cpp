@@ -154,17 +154,6 @@ Button* PadButton(Node& pad, const char* name, const GameKeyMap& keys, GameActio
   return b;
 }
 
-Node* HRule(Node& parent, const char* name) {
-  Node* n = parent.AddChild(name);
-  auto* t = n->AddComponent<Text>();
-  t->color = Color::Grey(0.55f);
-  std::string s;
-  for (int i = 0; i < 400; ++i) s += "─";
-  t->SetText(s);
-  t->wrap = false;
-  return n;
-}
-
 }  // namespace
 
 int StatusLabelWidth() {
@@ -333,7 +322,7 @@ void BuildMinimapCells(Node& minimap) {
 
 GameActionBar BuildActionBar(Node& screen, const GameKeyMap& keys) {
   GameActionBar bar;
-  bar.rule = HRule(screen, "Rule Bottom");
+  bar.rule = Rule(screen, "Rule Bottom", false);
   bar.sprActiveBtn = {SpriteOr("UI/button_off", MakeSprite("UI/button_off", "○", 0x707070)),
                       SpriteOr("UI/button_on", MakeSprite("UI/button_on", "●", 0xf0c030))};
   Node* actions = screen.AddChild("Actions");

@@ -147,17 +147,6 @@ class GameScreenLayout : public engine::Behaviour {
   int lastW_ = -1, lastH_ = -1;
 };
 
-Node* VRule(Node& parent, const char* name) {
-  Node* n = parent.AddChild(name);
-  auto* t = n->AddComponent<Text>();
-  t->color = Color::Grey(0.55f);
-  std::string s;
-  for (int i = 0; i < 200; ++i) s += "│\n";
-  t->SetText(s);
-  t->wrap = false;
-  return n;
-}
-
 }  // namespace
 
 engine::Node* GameLogArea(CanvasGame& canvas) { return canvas.node().Find(kLogArea); }
@@ -207,10 +196,10 @@ CanvasGame* BuildGameScreen(engine::Node& parent, const GameKeyMap& keys) {
 
   canvas->topLine_ = BuildTopLine(*screen);
   canvas->leftColumn_ = BuildLeftColumn(*screen, keys, layout->labelWidth);
-  Node* rule1 = VRule(*screen, "Rule Left");
+  Node* rule1 = Rule(*screen, "Rule Left", true);
   // Centre: the log (mounted by the scene) under the panels and effects.
   Node* logArea = screen->AddChild(kLogArea);
-  Node* rule2 = VRule(*screen, "Rule Right");
+  Node* rule2 = Rule(*screen, "Rule Right", true);
   canvas->rightColumn_ = BuildRightColumn(*screen, keys);
   canvas->actions_ = BuildActionBar(*screen, keys);
   canvas->actions_.btnFastWrite->onClick.AddListener([h = engine::Handle<CanvasGame>(canvas)] {

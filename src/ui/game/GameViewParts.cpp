@@ -143,4 +143,18 @@ SpriteRef Blank() {
   return blank;
 }
 
+Node* Rule(Node& parent, const char* name, bool vertical) {
+  Node* n = parent.AddChild(name);
+  auto* t = n->AddComponent<Text>();
+  t->color = Color::Grey(0.55f);
+  std::string s;
+  if (vertical)
+    for (int i = 0; i < 200; ++i) s += "│\n";
+  else
+    for (int i = 0; i < 400; ++i) s += "─";
+  t->SetText(s);
+  t->wrap = false;
+  return n;
+}
+
 }  // namespace UI::GameView

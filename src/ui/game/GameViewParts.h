@@ -26,6 +26,9 @@ engine::Button* KeyButton(engine::Node& parent, const char* name, const GameKeyM
 engine::Button* BracketButton(engine::Node& parent, const char* name, const std::string& label,
                               const std::string& key = {});
 engine::Node* Stretch(engine::Node& parent, const char* name);
+// A grey rule, clipped by its rectangle: a column of "│"
+// lines (vertical) or a row of "─".
+engine::Node* Rule(engine::Node& parent, const char* name, bool vertical);
 // A panel over the log: blank background, border, title, a close button
 // that the back key presses.
 engine::Node* Panel(engine::Node& parent, const char* name, const char* titleKey, int backIndex);
