@@ -19,6 +19,7 @@
 #include "platform/Notification.h"
 #include "platform/Vibration.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/Read.h"
 #include "session/Session.h"
 #include "ui/log/LogLists.h"
 #include "ui/log/ScrollCtrl.h"
@@ -268,8 +269,12 @@ void StateZone::on_recv(CPacket& msg) {
     case PROTOCOL::ZONE_NPC_BATTLE_RES: OnNPCBattle(msg); break;
     case PROTOCOL::ZONE_SNIPER_SEARCH_RES: OnSniperSearch(msg); break;
     case PROTOCOL::ZONE_SNIPER_ATTACK_RES: OnSniperAttack(msg); break;
-    case PROTOCOL::ZONE_PLAYER_HIDE_RES: OnPlayerHide(msg); break;
-    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY: OnNearBattle(msg); break;
+    case PROTOCOL::ZONE_PLAYER_HIDE_RES:
+      Handle<Messages::ZonePlayerHideRes>(session_, msg, [this](const auto& m) { OnPlayerHide(m); });
+      break;
+    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY:
+      Handle<Messages::ZoneNearBattleNotify>(session_, msg, [this](const auto& m) { OnNearBattle(m); });
+      break;
     case PROTOCOL::BATTLE_START_NOTIFY: OnBattleStart(msg); break;
     default: break;
   }
@@ -503,15 +508,15 @@ void StateZone::OnPlayerStop(CPacket& msg) {
   LogInfo(session_, stopped ? "CODE_ENGINE_STOP" : "CODE_ENGINE_START");
 }
 
-void StateZone::OnPlayerHide(CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  const bool hidden = msg.pop_int32() == 1;
+void StateZone::OnPlayerHide(const Messages::ZonePlayerHideRes& m) {
+  if (m.result != 1) return;
+  const bool hidden = m.hidden == 1;
   session_.Match().player->IsHide = hidden;
   LogInfo(session_, hidden ? "CODE_HIDE_ENABLE" : "CODE_HIDE_DISABLE");
 }
 
-void StateZone::OnNearBattle(CPacket& msg) {
-  const int32_t zoneId = msg.pop_int32();
+void StateZone::OnNearBattle(const Messages::ZoneNearBattleNotify& m) {
+  const int32_t zoneId = m.zoneId;
   const GameStruct::Zone* zone = ZoneOf(session_, zoneId);
   if (!zone) return;
   const Point d = zone->Coordinate - MyCoordinate(session_);

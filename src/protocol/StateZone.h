@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "messages/Messages.h"
 #include "model/Item.h"
 #include "model/Point.h"
 #include "protocol/IMessageReceiver.h"
@@ -58,8 +59,8 @@ class StateZone : public IMessageReceiver {
   void OnNPCBattle(Kestrel::CPacket& msg);
   void OnSniperSearch(Kestrel::CPacket& msg);
   void OnSniperAttack(Kestrel::CPacket& msg);
-  void OnPlayerHide(Kestrel::CPacket& msg);
-  void OnNearBattle(Kestrel::CPacket& msg);
+  void OnPlayerHide(const Messages::ZonePlayerHideRes& m);
+  void OnNearBattle(const Messages::ZoneNearBattleNotify& m);
   void OnBattleStart(Kestrel::CPacket& msg);
 
   // --- sentences ---
