@@ -5,7 +5,9 @@
 // tables alone, and the anchor: pugixml parsing every table file under
 // assets/Data and nothing else. The start-up also prints the anchor timed in
 // the same run and the ratio to it. The lookup points at a closed port, so no
-// server is involved.
+// server is involved. After the title, the first showing of the lobby's
+// menu and of the game screen, from the painted title on (every frame in
+// between counted), so work left for later frames shows up there.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -22,6 +24,8 @@
 #include "data/KeyValueStore.h"
 #include "data/KeyValueStoreLanguage.h"
 #include "engine/Headless.h"
+#include "session/Session.h"
+#include "ui/lobby/CanvasLobby.h"
 #include "ui/scene/MainScene.h"
 
 namespace {
@@ -73,28 +77,45 @@ void BM_TablesAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_TablesAlone)->Unit(benchmark::kMillisecond);
 
+// The client up to its painted title, as the client starts: the tables on a
+// worker, the store and the texts here.
+struct Client {
+  explicit Client(const std::filesystem::path& dir) {
+    auto tables = std::async(std::launch::async, [] { return std::make_unique<Data::DataGame>(DataDir()); });
+    store = std::make_unique<Data::KeyValueStore>(dir / "save.db");
+    language = std::make_unique<Data::KeyValueStoreLanguage>(*store);
+    text = std::make_unique<Data::DataText>(*language, DataDir(), English);
+    game = tables.get();
+    stage = std::make_unique<engine::HeadlessStage>(80, 24);
+    UI::MainSceneConfig config;
+    config.store = store.get();
+    config.game = game.get();
+    config.text = text.get();
+    config.network.NODEJS_PORT = 1;  // nobody listens: the lookup fails at once
+    UI::RegisterMainScene(stage->stage(), std::move(config));
+    stage->stage().LoadScene("Main");
+    stage->Step();
+    benchmark::DoNotOptimize(stage->Paint());
+  }
+  // Destroyed in reverse order: the scene before what it uses.
+  std::unique_ptr<Data::DataGame> game;
+  std::unique_ptr<Data::KeyValueStore> store;
+  std::unique_ptr<Data::KeyValueStoreLanguage> language;
+  std::unique_ptr<Data::DataText> text;
+  std::unique_ptr<engine::HeadlessStage> stage;
+};
+
+std::filesystem::path BenchDir() {
+  return std::filesystem::temp_directory_path() / ("redzone-bench-" + std::to_string(std::random_device{}()));
+}
+
 void BM_StartToTitlePainted(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() / ("redzone-bench-" + std::to_string(std::random_device{}()));
+  const auto dir = BenchDir();
   double total = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(dir);
     const auto start = Clock::now();
-    // As the client does it: the tables on a worker, the store and the texts here.
-    auto tables = std::async(std::launch::async, [] { return std::make_unique<Data::DataGame>(DataDir()); });
-    Data::KeyValueStore store(dir / "save.db");
-    Data::KeyValueStoreLanguage language(store);
-    Data::DataText text(language, DataDir(), English);
-    const auto game = tables.get();
-    engine::HeadlessStage stage(80, 24);
-    UI::MainSceneConfig config;
-    config.store = &store;
-    config.game = game.get();
-    config.text = &text;
-    config.network.NODEJS_PORT = 1;  // nobody listens: the lookup fails at once
-    UI::RegisterMainScene(stage.stage(), std::move(config));
-    stage.stage().LoadScene("Main");
-    stage.Step();
-    benchmark::DoNotOptimize(stage.Paint());
+    auto client = std::make_unique<Client>(dir);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
@@ -105,5 +126,33 @@ void BM_StartToTitlePainted(benchmark::State& state) {
   state.counters["x_anchor"] = total / static_cast<double>(state.iterations()) / anchor;
 }
 BENCHMARK(BM_StartToTitlePainted)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// From the painted title to a painted screen: the frame after the title, then
+// `show` and the frame that draws it.
+template <typename Show>
+void TitleTo(benchmark::State& state, Show show) {
+  const auto dir = BenchDir();
+  for (auto _ : state) {
+    std::filesystem::remove_all(dir);
+    auto client = std::make_unique<Client>(dir);
+    const auto start = Clock::now();
+    client->stage->Step();
+    show(Redzone::Session::Current());
+    client->stage->Step();
+    benchmark::DoNotOptimize(client->stage->Paint());
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+void BM_TitleToLobbyMenuPainted(benchmark::State& state) {
+  TitleTo(state, [](Redzone::Session& session) { session.lobby->ShowPageMenu(); });
+}
+BENCHMARK(BM_TitleToLobbyMenuPainted)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_TitleToGameScreenPainted(benchmark::State& state) {
+  TitleTo(state, [](Redzone::Session& session) { session.lobby->ToGame(); });
+}
+BENCHMARK(BM_TitleToGameScreenPainted)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
