@@ -38,6 +38,28 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Resets a cached statement on every path, so the next use starts clean.
+class Reuse {
+ public:
+  explicit Reuse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Reuse() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Reuse(const Reuse&) = delete;
+  Reuse& operator=(const Reuse&) = delete;
+
+  explicit operator bool() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  void BindText(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
 // Result codes that say the file itself is not a store of ours; anything
 // else (busy, permissions, I/O) must not get a good file moved away.
 bool MeansNotAStore(int code) {
@@ -75,8 +97,29 @@ KeyValueStore::KeyValueStore(std::filesystem::path file) : path_(std::move(file)
 KeyValueStore::~KeyValueStore() { Close(); }
 
 void KeyValueStore::Close() {
+  for (sqlite3_stmt*& stmt : cached_) {
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+  }
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+// The store asks the same few questions again and again (a profile is a dozen
+// keys): each is compiled once per connection.
+sqlite3_stmt* KeyValueStore::Cached(Query query) const {
+  static constexpr const char* kSql[] = {
+      "SELECT 1 FROM kv WHERE key = ?1",
+      "SELECT kind, value FROM kv WHERE key = ?1",
+      "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)",
+  };
+  sqlite3_stmt*& stmt = cached_[static_cast<std::size_t>(query)];
+  if (!stmt && sqlite3_prepare_v3(db_, kSql[static_cast<std::size_t>(query)], -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                  nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+  }
+  return stmt;
 }
 
 // Opens and checks the file; moves it aside and starts fresh when it is not
@@ -117,7 +160,8 @@ bool KeyValueStore::Open(const std::filesystem::path& file) {
           why = sqlite3_errmsg(db_);
         }
       }
-      if (code == SQLITE_OK) {
+      // A file made just now holds nothing to check.
+      if (code == SQLITE_OK && !fresh) {
         Statement check(db_, "PRAGMA quick_check");
         code = check ? sqlite3_step(check.get()) : sqlite3_errcode(db_);
         if (code == SQLITE_ROW) {
@@ -226,14 +270,14 @@ void KeyValueStore::Exec(const char* sql) {
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const {
-  Statement stmt(db_, "SELECT 1 FROM kv WHERE key = ?1");
+  Reuse stmt(Cached(Query::Has));
   if (!stmt) return false;
   stmt.BindText(1, key);
   return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
 std::optional<KeyValueStore::Raw> KeyValueStore::Read(std::string_view key, Kind kind) const {
-  Statement stmt(db_, "SELECT kind, value FROM kv WHERE key = ?1");
+  Reuse stmt(Cached(Query::Read));
   if (!stmt) {
     spdlog::warn("save store: cannot read \"{}\": {}", key, sqlite3_errmsg(db_));
     return std::nullopt;
@@ -327,7 +371,7 @@ std::optional<Record> KeyValueStore::GetRecord(std::string_view key) const {
 }
 
 void KeyValueStore::WriteInt(std::string_view key, Kind kind, int64_t value) {
-  Statement stmt(db_, "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)");
+  Reuse stmt(Cached(Query::Write));
   if (!stmt) Fail("prepare write");
   stmt.BindText(1, key);
   sqlite3_bind_int(stmt.get(), 2, static_cast<int>(kind));
@@ -336,7 +380,7 @@ void KeyValueStore::WriteInt(std::string_view key, Kind kind, int64_t value) {
 }
 
 void KeyValueStore::WriteFloat(std::string_view key, Kind kind, double value) {
-  Statement stmt(db_, "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)");
+  Reuse stmt(Cached(Query::Write));
   if (!stmt) Fail("prepare write");
   stmt.BindText(1, key);
   sqlite3_bind_int(stmt.get(), 2, static_cast<int>(kind));
@@ -345,7 +389,7 @@ void KeyValueStore::WriteFloat(std::string_view key, Kind kind, double value) {
 }
 
 void KeyValueStore::WriteText(std::string_view key, Kind kind, std::string_view value) {
-  Statement stmt(db_, "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)");
+  Reuse stmt(Cached(Query::Write));
   if (!stmt) Fail("prepare write");
   stmt.BindText(1, key);
   sqlite3_bind_int(stmt.get(), 2, static_cast<int>(kind));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "data/RecordTime.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace Data {
 
@@ -87,6 +90,7 @@ class KeyValueStore {
 
  private:
   enum class Kind : int { Bool = 1, Int, Float, String, Strings, DateTime, Record };
+  enum class Query : std::size_t { Has, Read, Write, Count };
   struct Raw;
 
   bool Open(const std::filesystem::path& file);
@@ -100,11 +104,13 @@ class KeyValueStore {
   void WriteFloat(std::string_view key, Kind kind, double value);
   void WriteText(std::string_view key, Kind kind, std::string_view value);
   [[noreturn]] void Fail(const char* what) const;
+  sqlite3_stmt* Cached(Query query) const;
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
   bool persistent_ = true;
   int transactionDepth_ = 0;
+  mutable std::array<sqlite3_stmt*, static_cast<std::size_t>(Query::Count)> cached_{};
 };
 
 }  // namespace Data
