@@ -106,13 +106,20 @@ int main(int argc, char** argv) {
       return b;
     });
 
+    // The localization tables parse on a second worker: only picking the
+    // language out of them needs the store.
+    auto localization = std::async(std::launch::async, [&dataDir] {
+      const auto textsStart = Clock::now();
+      Data::LocalizationFiles files(dataDir);
+      return std::make_pair(std::move(files), MillisSince(textsStart));
+    });
+
     // A broken, read-only or full save folder never stops the game: the
     // store and the embedded server fall back to memory for this run.
     Data::KeyValueStore store(settings.saveDir / "save.db");
     RunLanguage language(store, settings.lang);
-    const auto textsStart = Clock::now();
-    Data::DataText text(language, dataDir);
-    const double textsMs = MillisSince(textsStart);
+    auto [files, textsMs] = localization.get();
+    Data::DataText text(language, files);
 
     Backend ready = backend.get();
     const auto game = ready.game;

@@ -161,9 +161,44 @@ const char* LanguageElement(Language lang) {
   return "eng";
 }
 
+struct LocalizationFiles::Parsed {
+  struct Table {
+    std::filesystem::path file;
+    pugi::xml_document doc;
+  };
+  std::vector<Table> tables;
+};
+
+LocalizationFiles::LocalizationFiles(std::filesystem::path dataDir)
+    : dataDir_(std::move(dataDir)), parsed_(std::make_unique<Parsed>()) {
+  parsed_->tables.reserve(std::size(DataText::kTables));
+  for (const char* table : DataText::kTables) {
+    std::string_view name(table);
+    name.remove_prefix(std::string_view("Data/").size());
+    auto& entry = parsed_->tables.emplace_back();
+    entry.file = dataDir_ / (std::string(name) + ".xml");
+    // A text of blanks only (" ") is a text too.
+    const pugi::xml_parse_result parsed =
+        entry.doc.load_file(entry.file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!parsed) {
+      throw LocalizationError(entry.file.string() + ": " + parsed.description() + " at byte " +
+                              std::to_string(parsed.offset));
+    }
+  }
+}
+
+LocalizationFiles::LocalizationFiles(LocalizationFiles&&) noexcept = default;
+LocalizationFiles& LocalizationFiles::operator=(LocalizationFiles&&) noexcept = default;
+LocalizationFiles::~LocalizationFiles() = default;
+
 DataText::DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env)
     : lang(ChooseLanguage(store, env)), dataDir_(std::move(dataDir)), store_(&store) {
   ReadLocalization();
+}
+
+DataText::DataText(ILanguageStore& store, const LocalizationFiles& files, const EnvLookup& env)
+    : lang(ChooseLanguage(store, env)), dataDir_(files.dataDir()), store_(&store) {
+  ReadFiles(files);
 }
 
 DataText::DataText(Language language, std::filesystem::path dataDir)
@@ -185,47 +220,31 @@ void DataText::SetLanguage(Language value) {
   if (store_ != nullptr) store_->SaveLanguage(value);
 }
 
-void DataText::ReadLocalization() {
-  // Read into a fresh map so a broken table leaves the holder as it was.
-  TextMap previous;
-  previous.swap(aliasData_);
-  try {
-    for (const char* table : kTables) {
-      std::string_view name(table);
-      name.remove_prefix(std::string_view("Data/").size());
-      ReadTable(dataDir_ / (std::string(name) + ".xml"));
-    }
-  } catch (...) {
-    aliasData_.swap(previous);
-    throw;
-  }
-}
+void DataText::ReadLocalization() { ReadFiles(LocalizationFiles(dataDir_)); }
 
-void DataText::ReadTable(const std::filesystem::path& file) {
-  pugi::xml_document doc;
-  // A text of blanks only (" ") is a text too.
-  const pugi::xml_parse_result parsed =
-      doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-  if (!parsed) {
-    throw LocalizationError(file.string() + ": " + parsed.description() + " at byte " +
-                            std::to_string(parsed.offset));
-  }
-  const pugi::xml_node root = doc.child("root");
-  if (!root) throw LocalizationError(file.string() + ": no root element");
+void DataText::ReadFiles(const LocalizationFiles& files) {
+  // Read into a fresh map so a broken table leaves the holder as it was.
+  if (!files.parsed_) throw LocalizationError(files.dataDir().string() + ": no localization tables");
+  TextMap texts;
   const char* element = LanguageElement(lang);
-  std::size_t entry = 0;
-  for (const pugi::xml_node item : root.children("item")) {
-    ++entry;
-    const pugi::xml_node alias = item.child("alias");
-    const pugi::xml_node text = item.child(element);
-    if (!alias || !text) {
-      std::string what = file.string() + ": entry " + std::to_string(entry);
-      if (alias) what += " (\"" + std::string(alias.text().get()) + "\")";
-      what += alias ? std::string(" has no <") + element + "> element" : " has no <alias> element";
-      throw LocalizationError(what);
+  for (const auto& [file, doc] : files.parsed_->tables) {
+    const pugi::xml_node root = doc.child("root");
+    if (!root) throw LocalizationError(file.string() + ": no root element");
+    std::size_t entry = 0;
+    for (const pugi::xml_node item : root.children("item")) {
+      ++entry;
+      const pugi::xml_node alias = item.child("alias");
+      const pugi::xml_node text = item.child(element);
+      if (!alias || !text) {
+        std::string what = file.string() + ": entry " + std::to_string(entry);
+        if (alias) what += " (\"" + std::string(alias.text().get()) + "\")";
+        what += alias ? std::string(" has no <") + element + "> element" : " has no <alias> element";
+        throw LocalizationError(what);
+      }
+      texts.insert_or_assign(alias.text().get(), text.text().get());
     }
-    aliasData_.insert_or_assign(alias.text().get(), text.text().get());
   }
+  aliasData_.swap(texts);
 }
 
 bool DataText::HasText(std::string_view key) const { return aliasData_.find(key) != aliasData_.end(); }

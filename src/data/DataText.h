@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,26 @@ const char* ProcessEnv(const char* name);
 // Element of a localization entry that holds the text of a language ("kor", "eng", ...).
 const char* LanguageElement(GameStruct::Language lang);
 
+// The localization tables as parsed from their files, every language in them.
+// Parsing does not depend on the language, so it can run on a worker while the
+// store that knows the language opens. Throws LocalizationError on a file that
+// cannot be parsed.
+class LocalizationFiles {
+ public:
+  explicit LocalizationFiles(std::filesystem::path dataDir);
+  LocalizationFiles(LocalizationFiles&&) noexcept;
+  LocalizationFiles& operator=(LocalizationFiles&&) noexcept;
+  ~LocalizationFiles();
+
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+ private:
+  friend class DataText;
+  struct Parsed;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<Parsed> parsed_;
+};
+
 // The localized texts of one language, read once at start-up.
 class DataText {
  public:
@@ -58,6 +79,8 @@ class DataText {
   // Chooses the language (the saved one, else the system's, which is saved at once)
   // and reads the tables from dataDir ("Data/x" is dataDir/x.xml).
   DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env = ProcessEnv);
+  // The same from tables parsed beforehand; only the chosen language is kept.
+  DataText(ILanguageStore& store, const LocalizationFiles& files, const EnvLookup& env = ProcessEnv);
   // Reads the tables of a given language; nothing is saved.
   DataText(GameStruct::Language lang, std::filesystem::path dataDir);
   DataText(const DataText&) = delete;
@@ -87,7 +110,7 @@ class DataText {
   GameStruct::Language lang;
 
  private:
-  void ReadTable(const std::filesystem::path& file);
+  void ReadFiles(const LocalizationFiles& files);
 
   std::filesystem::path dataDir_;
   ILanguageStore* store_ = nullptr;
