@@ -169,6 +169,12 @@ void Stage::Step(float dt) {
   Time::deltaTime = dt;
   Time::time = time_;
   Time::frameCount = frame_;
+  if (!deferred_.empty()) {
+    // Work deferred now runs next frame.
+    auto work = std::move(deferred_);
+    deferred_.clear();
+    for (auto& w : work) Guard([&] { w(); });
+  }
   RouteInput();
   UpdatePass();
   RoutinePass();
@@ -302,7 +308,7 @@ void Stage::RoutinePass() {
 
 bool Stage::IsAnimating() const {
   using W = detail::RoutineContext::Wait;
-  if (pendingScene_ || !pendingDestroy_.empty() || HasPendingInput()) return true;
+  if (pendingScene_ || !deferred_.empty() || !pendingDestroy_.empty() || HasPendingInput()) return true;
   for (const auto& e : routines_)
     if (!e->stopped && (e->ctx.wait == W::NextFrame || e->ctx.wait == W::Until || e->ctx.wait == W::While))
       return true;
@@ -392,6 +398,7 @@ void Stage::EndOfFrame() {
         if (life->alive) DestroyNow(obj);
     }
     focus_.reset();
+    deferred_.clear();
     sceneName_ = name;
     auto it = scenes_.find(name);
     if (it != scenes_.end()) Guard([&] { it->second(*this); });

@@ -79,6 +79,11 @@ class Stage {
     if (vibrate_) vibrate_();
   }
 
+  // Work for the start of the next frame, before its input: what a scene
+  // builds after its first paint. The frame loop does not sleep while work
+  // waits, and loading a scene drops what the scene before it left.
+  void Defer(std::function<void()> work) { deferred_.push_back(std::move(work)); }
+
   // Scenes: LoadScene runs at the end of the frame: every node is destroyed,
   // then the registered builder fills the root again.
   void RegisterScene(const std::string& name, std::function<void(Stage&)> builder);
@@ -161,6 +166,7 @@ class Stage {
   std::map<std::string, std::function<void(Stage&)>> scenes_;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
+  std::vector<std::function<void()>> deferred_;
   std::unique_ptr<ResourceStore> resources_;
   std::map<std::type_index, Handle<Object>> services_;
 
