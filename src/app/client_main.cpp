@@ -106,20 +106,17 @@ int main(int argc, char** argv) {
       return b;
     });
 
-    // The localization tables parse on a second worker: only picking the
-    // language out of them needs the store.
-    auto localization = std::async(std::launch::async, [&dataDir] {
-      const auto textsStart = Clock::now();
-      Data::LocalizationFiles files(dataDir);
-      return std::make_pair(std::move(files), MillisSince(textsStart));
-    });
+    // The localization tables parse on workers of their own: only taking
+    // out the language's texts needs the store.
+    const auto textsStart = Clock::now();
+    Data::LocalizationLoader localization(dataDir);
 
     // A broken, read-only or full save folder never stops the game: the
     // store and the embedded server fall back to memory for this run.
     Data::KeyValueStore store(settings.saveDir / "save.db");
     RunLanguage language(store, settings.lang);
-    auto [files, textsMs] = localization.get();
-    Data::DataText text(language, files);
+    Data::DataText text(language, localization);
+    const double textsMs = MillisSince(textsStart);
 
     Backend ready = backend.get();
     const auto game = ready.game;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -161,45 +163,111 @@ const char* LanguageElement(Language lang) {
   return "eng";
 }
 
-struct LocalizationFiles::Parsed {
-  struct Table {
-    std::filesystem::path file;
-    pugi::xml_document doc;
-  };
-  std::vector<Table> tables;
-};
+namespace {
 
-LocalizationFiles::LocalizationFiles(std::filesystem::path dataDir)
-    : dataDir_(std::move(dataDir)), parsed_(std::make_unique<Parsed>()) {
-  parsed_->tables.reserve(std::size(DataText::kTables));
-  for (const char* table : DataText::kTables) {
-    std::string_view name(table);
-    name.remove_prefix(std::string_view("Data/").size());
-    auto& entry = parsed_->tables.emplace_back();
-    entry.file = dataDir_ / (std::string(name) + ".xml");
-    // A text of blanks only (" ") is a text too.
-    const pugi::xml_parse_result parsed =
-        entry.doc.load_file(entry.file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-    if (!parsed) {
-      throw LocalizationError(entry.file.string() + ": " + parsed.description() + " at byte " +
-                              std::to_string(parsed.offset));
-    }
+std::filesystem::path TableFile(const std::filesystem::path& dataDir, const char* table) {
+  std::string_view name(table);
+  name.remove_prefix(std::string_view("Data/").size());
+  return dataDir / (std::string(name) + ".xml");
+}
+
+void ParseTable(const std::filesystem::path& file, pugi::xml_document& doc) {
+  // A text of blanks only (" ") is a text too.
+  const pugi::xml_parse_result parsed =
+      doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+  if (!parsed) {
+    throw LocalizationError(file.string() + ": " + parsed.description() + " at byte " +
+                            std::to_string(parsed.offset));
   }
 }
 
-LocalizationFiles::LocalizationFiles(LocalizationFiles&&) noexcept = default;
-LocalizationFiles& LocalizationFiles::operator=(LocalizationFiles&&) noexcept = default;
-LocalizationFiles::~LocalizationFiles() = default;
+// The texts of one language from one parsed table, in its order: a later
+// entry with the same key replaces an earlier one.
+DataText::TextMap TableTexts(const std::filesystem::path& file, const pugi::xml_document& doc, Language lang) {
+  const pugi::xml_node root = doc.child("root");
+  if (!root) throw LocalizationError(file.string() + ": no root element");
+  DataText::TextMap texts;
+  // Sized once: growing it would hash every key again.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const pugi::xml_node item : root.children("item")) ++entries;
+  texts.reserve(entries);
+  const char* element = LanguageElement(lang);
+  std::size_t entry = 0;
+  for (const pugi::xml_node item : root.children("item")) {
+    ++entry;
+    const pugi::xml_node alias = item.child("alias");
+    const pugi::xml_node text = item.child(element);
+    if (!alias || !text) {
+      std::string what = file.string() + ": entry " + std::to_string(entry);
+      if (alias) what += " (\"" + std::string(alias.text().get()) + "\")";
+      what += alias ? std::string(" has no <") + element + "> element" : " has no <alias> element";
+      throw LocalizationError(what);
+    }
+    texts.insert_or_assign(alias.text().get(), text.text().get());
+  }
+  return texts;
+}
+
+}  // namespace
+
+// One worker per table: each parses its file at once, then waits for the
+// language and takes out that language's texts.
+struct LocalizationLoader::Work {
+  std::promise<std::optional<Language>> language;
+  std::shared_future<std::optional<Language>> chosen = language.get_future().share();
+  std::vector<std::future<DataText::TextMap>> tables;
+  bool given = false;
+
+  // Lets every worker finish, with or without texts to take.
+  void Release(std::optional<Language> lang) {
+    if (given) return;
+    given = true;
+    language.set_value(lang);
+  }
+};
+
+LocalizationLoader::LocalizationLoader(std::filesystem::path dataDir)
+    : dataDir_(std::move(dataDir)), work_(std::make_unique<Work>()) {
+  try {
+    for (const char* table : DataText::kTables) {
+      work_->tables.push_back(std::async(std::launch::async, [file = TableFile(dataDir_, table),
+                                                              chosen = work_->chosen] {
+        pugi::xml_document doc;
+        ParseTable(file, doc);
+        const std::optional<Language> lang = chosen.get();
+        return lang ? TableTexts(file, doc, *lang) : DataText::TextMap{};
+      }));
+    }
+  } catch (...) {
+    work_->Release(std::nullopt);
+    throw;
+  }
+}
+
+LocalizationLoader::~LocalizationLoader() {
+  if (work_) work_->Release(std::nullopt);
+}
+
+DataText::TextMap LocalizationLoader::Take(Language lang) {
+  if (!work_ || work_->given) throw LocalizationError(dataDir_.string() + ": the localization tables were taken already");
+  work_->Release(lang);
+  // Waits for every table; the first broken one in reading order is the error.
+  std::vector<DataText::TextMap> tables;
+  tables.reserve(work_->tables.size());
+  for (auto& table : work_->tables) tables.push_back(table.get());
+  // Later tables win: each earlier one only adds the keys still missing.
+  DataText::TextMap texts = std::move(tables.back());
+  for (std::size_t i = tables.size() - 1; i-- > 0;) texts.merge(tables[i]);
+  return texts;
+}
 
 DataText::DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env)
     : lang(ChooseLanguage(store, env)), dataDir_(std::move(dataDir)), store_(&store) {
   ReadLocalization();
 }
 
-DataText::DataText(ILanguageStore& store, const LocalizationFiles& files, const EnvLookup& env)
-    : lang(ChooseLanguage(store, env)), dataDir_(files.dataDir()), store_(&store) {
-  ReadFiles(files);
-}
+DataText::DataText(ILanguageStore& store, LocalizationLoader& loader, const EnvLookup& env)
+    : lang(ChooseLanguage(store, env)), dataDir_(loader.dataDir()), store_(&store), aliasData_(loader.Take(lang)) {}
 
 DataText::DataText(Language language, std::filesystem::path dataDir)
     : lang(IsKnownLanguage(language) ? language : Language::ENGLISH), dataDir_(std::move(dataDir)) {
@@ -220,31 +288,10 @@ void DataText::SetLanguage(Language value) {
   if (store_ != nullptr) store_->SaveLanguage(value);
 }
 
-void DataText::ReadLocalization() { ReadFiles(LocalizationFiles(dataDir_)); }
-
-void DataText::ReadFiles(const LocalizationFiles& files) {
+void DataText::ReadLocalization() {
   // Read into a fresh map so a broken table leaves the holder as it was.
-  if (!files.parsed_) throw LocalizationError(files.dataDir().string() + ": no localization tables");
-  TextMap texts;
-  const char* element = LanguageElement(lang);
-  for (const auto& [file, doc] : files.parsed_->tables) {
-    const pugi::xml_node root = doc.child("root");
-    if (!root) throw LocalizationError(file.string() + ": no root element");
-    std::size_t entry = 0;
-    for (const pugi::xml_node item : root.children("item")) {
-      ++entry;
-      const pugi::xml_node alias = item.child("alias");
-      const pugi::xml_node text = item.child(element);
-      if (!alias || !text) {
-        std::string what = file.string() + ": entry " + std::to_string(entry);
-        if (alias) what += " (\"" + std::string(alias.text().get()) + "\")";
-        what += alias ? std::string(" has no <") + element + "> element" : " has no <alias> element";
-        throw LocalizationError(what);
-      }
-      texts.insert_or_assign(alias.text().get(), text.text().get());
-    }
-  }
-  aliasData_.swap(texts);
+  LocalizationLoader loader(dataDir_);
+  aliasData_ = loader.Take(lang);
 }
 
 bool DataText::HasText(std::string_view key) const { return aliasData_.find(key) != aliasData_.end(); }

@@ -40,25 +40,7 @@ const char* ProcessEnv(const char* name);
 // Element of a localization entry that holds the text of a language ("kor", "eng", ...).
 const char* LanguageElement(GameStruct::Language lang);
 
-// The localization tables as parsed from their files, every language in them.
-// Parsing does not depend on the language, so it can run on a worker while the
-// store that knows the language opens. Throws LocalizationError on a file that
-// cannot be parsed.
-class LocalizationFiles {
- public:
-  explicit LocalizationFiles(std::filesystem::path dataDir);
-  LocalizationFiles(LocalizationFiles&&) noexcept;
-  LocalizationFiles& operator=(LocalizationFiles&&) noexcept;
-  ~LocalizationFiles();
-
-  const std::filesystem::path& dataDir() const { return dataDir_; }
-
- private:
-  friend class DataText;
-  struct Parsed;
-  std::filesystem::path dataDir_;
-  std::unique_ptr<Parsed> parsed_;
-};
+class LocalizationLoader;
 
 // The localized texts of one language, read once at start-up.
 class DataText {
@@ -79,8 +61,8 @@ class DataText {
   // Chooses the language (the saved one, else the system's, which is saved at once)
   // and reads the tables from dataDir ("Data/x" is dataDir/x.xml).
   DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env = ProcessEnv);
-  // The same from tables parsed beforehand; only the chosen language is kept.
-  DataText(ILanguageStore& store, const LocalizationFiles& files, const EnvLookup& env = ProcessEnv);
+  // The same from tables already being read; only the chosen language is kept.
+  DataText(ILanguageStore& store, LocalizationLoader& loader, const EnvLookup& env = ProcessEnv);
   // Reads the tables of a given language; nothing is saved.
   DataText(GameStruct::Language lang, std::filesystem::path dataDir);
   DataText(const DataText&) = delete;
@@ -110,11 +92,34 @@ class DataText {
   GameStruct::Language lang;
 
  private:
-  void ReadFiles(const LocalizationFiles& files);
-
   std::filesystem::path dataDir_;
   ILanguageStore* store_ = nullptr;
   TextMap aliasData_;
+};
+
+// The localization tables read on workers from the moment this is made:
+// parsing needs no language, so it runs while the store that knows the
+// language opens; once DataText hands it the language, each table's texts of
+// that language are taken out on its worker too. Errors (LocalizationError)
+// come out of DataText's constructor.
+class LocalizationLoader {
+ public:
+  explicit LocalizationLoader(std::filesystem::path dataDir);
+  LocalizationLoader(const LocalizationLoader&) = delete;
+  LocalizationLoader& operator=(const LocalizationLoader&) = delete;
+  // Waits for the workers; never taken, they stop after parsing.
+  ~LocalizationLoader();
+
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+ private:
+  friend class DataText;
+  // Once: the texts of lang from every table, later tables winning.
+  DataText::TextMap Take(GameStruct::Language lang);
+
+  struct Work;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<Work> work_;
 };
 
 }  // namespace Data

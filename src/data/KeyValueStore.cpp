@@ -140,7 +140,10 @@ bool KeyValueStore::Open(const std::filesystem::path& file) {
       sqlite3_extended_result_codes(db_, 1);
       sqlite3_busy_timeout(db_, 2000);
       char* error = nullptr;
-      const std::string setup = std::string(fresh ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;") +
+      // Fresh, the switch to WAL goes through a journal in memory rather than
+      // a file made and removed again.
+      const std::string setup = std::string(fresh ? "PRAGMA synchronous=OFF;PRAGMA journal_mode=MEMORY;"
+                                                  : "PRAGMA synchronous=NORMAL;") +
                                 "PRAGMA journal_mode=WAL;"
                                 "CREATE TABLE IF NOT EXISTS kv("
                                 "  key TEXT PRIMARY KEY NOT NULL,"

@@ -110,6 +110,31 @@ TEST(ProfileStore, FilesAreReadableByTheOwnerOnly) {
   }
 }
 
+// A store made from nothing is a WAL store like any other, leaves no journal
+// behind, and another connection reads what it wrote while it is open.
+TEST(ProfileStore, AFreshStoreIsInWalModeAndReadableFromOutside) {
+  TempDir dir;
+  const auto file = dir / "new" / "save.db";
+  KeyValueStore store(file);
+  for (int i = 0; i < 3; ++i) store.SetInt("count", i);
+  EXPECT_EQ(store.GetInt("count"), 2);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto one = [db](const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return out;
+  };
+  EXPECT_EQ(one("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(one("PRAGMA quick_check"), "ok");
+  EXPECT_EQ(one("SELECT value FROM kv WHERE key = 'count'"), "2");
+  sqlite3_close(db);
+}
+
 TEST(ProfileStore, MissingKeysAndOtherTypesReadAsNothing) {
   TempDir dir;
   KeyValueStore store(dir / "save.db");

@@ -7,6 +7,7 @@
 
 #include "engine/Headless.h"
 #include "engine/Stage.h"
+#include "engine/Widgets.h"
 
 using namespace engine;
 
@@ -356,6 +357,47 @@ TEST_F(CoreTest, LoadSceneRebuildsAtEndOfFrame) {
   EXPECT_EQ(Take(), (Log{"canvas1.Update", "canvas1.OnDisable", "canvas1.OnDestroy", "canvas2.Awake",
                          "canvas2.OnEnable"}));
   EXPECT_EQ(h.root().childCount(), 1);
+}
+
+class ReloadsAndDefers : public Behaviour {
+ protected:
+  void Update(float) override {
+    stage().Defer([] { g_log.push_back("stale"); });
+    SceneManager::LoadScene("Main");
+  }
+};
+
+// Deferred work runs at the start of the next frame, before that frame's
+// input, and keeps the frame loop awake until then; a scene load drops what
+// the scene before it left.
+TEST_F(CoreTest, DeferredWorkRunsBeforeTheNextFramesInputAndDiesWithItsScene) {
+  int builds = 0;
+  h.stage().RegisterScene("Main", [&](Stage& s) {
+    const int build = ++builds;
+    s.CreateNode("Title");
+    s.Defer([&s, build] {
+      g_log.push_back("deferred" + std::to_string(build));
+      auto* button = s.CreateNode("Later")->AddComponent<engine::Button>();
+      button->SetShortcut(engine::KeyCode('x'));
+      button->onClick.AddListener([] { g_log.push_back("pressed"); });
+    });
+  });
+  ASSERT_TRUE(SceneManager::LoadScene("Main"));
+  h.Step();
+  EXPECT_EQ(h.root().Find("Later"), nullptr);
+  EXPECT_TRUE(h.stage().IsAnimating());
+  h.PressChar(U'x');
+  h.Step();
+  EXPECT_EQ(Take(), (Log{"deferred1", "pressed"}));
+  EXPECT_NE(h.root().Find("Later"), nullptr);
+  EXPECT_FALSE(h.stage().IsAnimating());
+
+  // Work left by a scene that is replaced in the same frame never runs.
+  h.root().Find("Title")->AddComponent<ReloadsAndDefers>();
+  h.Step();
+  EXPECT_EQ(builds, 2);
+  h.Step();
+  EXPECT_EQ(Take(), (Log{"deferred2"}));
 }
 
 // A scene's service is found by its type until it dies with the scene, and a

@@ -78,15 +78,15 @@ void BM_TablesAlone(benchmark::State& state) {
 BENCHMARK(BM_TablesAlone)->Unit(benchmark::kMillisecond);
 
 // The client up to its painted title, as the client starts: the tables and
-// the localization files parse on workers, the store opens here, then the
-// texts of its language are taken from the parsed files.
+// the localization files parse on workers while the store opens here; the
+// texts of the store's language are taken out on the workers too.
 struct Client {
   explicit Client(const std::filesystem::path& dir) {
     auto tables = std::async(std::launch::async, [] { return std::make_unique<Data::DataGame>(DataDir()); });
-    auto localization = std::async(std::launch::async, [] { return Data::LocalizationFiles(DataDir()); });
+    Data::LocalizationLoader localization(DataDir());
     store = std::make_unique<Data::KeyValueStore>(dir / "save.db");
     language = std::make_unique<Data::KeyValueStoreLanguage>(*store);
-    text = std::make_unique<Data::DataText>(*language, localization.get(), English);
+    text = std::make_unique<Data::DataText>(*language, localization, English);
     game = tables.get();
     stage = std::make_unique<engine::HeadlessStage>(80, 24);
     UI::MainSceneConfig config;
