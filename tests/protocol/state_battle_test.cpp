@@ -18,8 +18,8 @@ constexpr int32_t kMe = 7;  // GameWorld's player
 constexpr int32_t kHands = 0;
 
 Messages::BattleInfoNotify Info(int16_t effect, float damage, const std::string& attacker, int32_t attackerId,
-                                const std::string& defender, float health, int32_t defenderId,
-                                int32_t weapon = kHands, int32_t bullet = 0) {
+                                const std::string& defender, float health, int32_t defenderId, int32_t weapon = kHands,
+                                int32_t bullet = 0) {
   return {.effect = static_cast<GameStruct::BattleEffect>(effect),
           .weaponId = weapon,
           .damage = damage,
@@ -256,7 +256,8 @@ TEST_F(BattleTest, TheEscapeDirectionLetsTheVerticalOffsetWin) {
     ASSERT_NE(target, 0) << "the Seoul grid has that cell";
     c.player().State = PlayerState::BATTLE;
     c.player().ZoneID = 1010;
-    c.Deliver(Messages::BattleResultNotify{.result = BattleResult::ESCAPE, .name = "Bravo", .id = 12, .zoneId = target});
+    c.Deliver(
+        Messages::BattleResultNotify{.result = BattleResult::ESCAPE, .name = "Bravo", .id = 12, .zoneId = target});
     EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_BATTLE_ESCAPE", {"Bravo", k.key ? c.Text(k.key) : ""}));
     EXPECT_EQ(c.player().State, PlayerState::ZONE);
     const auto req = c.NextRequest();

@@ -61,7 +61,8 @@ TEST_F(GameTest, AUseReplySpendsTheLocalUsersItemAndShowsItsEffect) {
   c.player().State = PlayerState::BATTLE;
   canvas().ChangeMode(UI::UIMode::BATTLE);
 
-  c.Deliver(Messages::SkillUseRes{.result = 1, .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userName = "Bravo", .userId = 12});
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userName = "Bravo", .userId = 12});
   EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 2) << "another player's bomb";
   EXPECT_EQ(Mode(), "BATTLE");
   EXPECT_TRUE(canvas().effects().smokeEffect->activeSelf()) << "the smoke is shown all the same";
@@ -70,11 +71,13 @@ TEST_F(GameTest, AUseReplySpendsTheLocalUsersItemAndShowsItsEffect) {
   EXPECT_EQ(c.Entries()[0].text, c.TextValue("CODE_ITEM_USE", {"Bravo", smoke}));
   EXPECT_TRUE(Same(c.Entries()[0].color, UI::CanvasGame::InfoColor()));
 
-  c.Deliver(Messages::SkillUseRes{.result = 1, .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userName = "Alpha", .userId = kMe});
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userName = "Alpha", .userId = kMe});
   EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 1);
   EXPECT_EQ(Mode(), "SMOKE");
 
-  c.Deliver(Messages::SkillUseRes{.result = 1, .kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .userId = kMe});
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .userId = kMe});
   EXPECT_EQ(inv.GetConsum(ConsumableType::LARGE_BOX)->Count, 1) << "a box is used up when left";
 
   c.Forget();
@@ -89,7 +92,8 @@ TEST_F(GameTest, TheMechanicsSkillStartsTheCoolDownAndARepairThatCanFailOrSuccee
   c.player().Inventory->VehicleIdx = 60;
   const auto mechanic = game().GetClass(PlayerClassType::MECHANIC);
 
-  c.Deliver(Messages::SkillUseRes{.result = 1, .kind = 0, .type = I32(PlayerClassType::MECHANIC), .userName = "Alpha", .userId = kMe});
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 0, .type = I32(PlayerClassType::MECHANIC), .userName = "Alpha", .userId = kMe});
   EXPECT_TRUE(c.player().IsCoolTime);
   EXPECT_EQ(c.match().coolTimeRemaining, static_cast<int>(mechanic.CoolTime));
   EXPECT_TRUE(Progressing());
@@ -130,7 +134,10 @@ TEST_F(GameTest, HealingIsTruncatedAndCappedForTheLocalUserOnly) {
   for (const Case k : {Case{10, 81, kMe}, Case{50, 95, kMe}, Case{10, 10, 12}}) {
     SCOPED_TRACE(k.before);
     c.player().Health = k.before;
-    c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::MEDICAL_KIT), .userId = k.user, .userName = k.user == kMe ? "Alpha" : "Bravo"});
+    c.Deliver(Messages::SkillEffectNotify{.kind = 1,
+                                          .type = I32(ConsumableType::MEDICAL_KIT),
+                                          .userId = k.user,
+                                          .userName = k.user == kMe ? "Alpha" : "Bravo"});
     EXPECT_FLOAT_EQ(c.player().Health, k.after);
     EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_HEAL", {k.user == kMe ? "Alpha" : "Bravo", "75"}));
     EXPECT_TRUE(Same(c.Entries().back().color, kMagenta));
@@ -140,12 +147,14 @@ TEST_F(GameTest, HealingIsTruncatedAndCappedForTheLocalUserOnly) {
 TEST_F(GameTest, TheLargeBoxIsEnteredAndLeftByItsEffects) {
   c.world.Add(ItemType::CONSUMABLE, 41, 0, 2, 0, ConsumableType::LARGE_BOX);
   auto& active = *c.player().ActiveItem;
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .state = 0});
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .state = 0});
   EXPECT_EQ(active[ConsumableType::LARGE_BOX], 1);
   EXPECT_EQ(c.player().Inventory->GetConsum(ConsumableType::LARGE_BOX)->Count, 2);
   EXPECT_TRUE(c.Entries().empty());
 
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .state = 1});
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .state = 1});
   EXPECT_EQ(active[ConsumableType::LARGE_BOX], 0);
   EXPECT_EQ(c.player().Inventory->GetConsum(ConsumableType::LARGE_BOX)->Count, 1);
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Alpha", c.Text("UI_CONSUM_LARGE_BOX")}));
@@ -157,19 +166,22 @@ TEST_F(GameTest, TheWelderRepairsUpToTheKindsDurability) {
   c.player().Inventory->VehicleIdx = 60;
   ASSERT_GT(35 + welder.Value1 * 45 * 0.01f, 45.f);
 
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 0});
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 0});
   EXPECT_TRUE(Progressing());
   EXPECT_EQ(Mode(), "PROGRESS");
 
   c.player().State = PlayerState::BATTLE;
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 1});
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 1});
   EXPECT_FALSE(Progressing()) << "a failure stops the repair row";
   EXPECT_EQ(Mode(), "BATTLE") << "back to the mode of the player's state";
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_FAIL", {"Alpha", c.Text("UI_CONSUM_WELDER")}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
   c.player().State = PlayerState::ZONE;
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 2});
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 2});
   EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 45) << "capped, not 50.75";
   EXPECT_EQ(Mode(), "ZONE");
   EXPECT_TRUE(Same(c.Entries().back().color, UI::CanvasGame::InfoColor()));
@@ -177,14 +189,17 @@ TEST_F(GameTest, TheWelderRepairsUpToTheKindsDurability) {
 
 TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPlayer) {
   c.match().isTutorial = true;
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::FIRE_BOMB), .targetId = 12, .targetName = "Bravo", .damage = 6});
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::FIRE_BOMB), .targetId = 12, .targetName = "Bravo", .damage = 6});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Bravo", "6"}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = 12, .targetName = "Bravo", .damage = 30});
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = 12, .targetName = "Bravo", .damage = 30});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {c.Text("CODE_TUTORIAL_BOT"), "30"}));
   EXPECT_FLOAT_EQ(c.player().Health, 82) << "others were hit";
 
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = kMe, .targetName = "Alpha", .damage = 30});
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = kMe, .targetName = "Alpha", .damage = 30});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Alpha", "30"}));
   EXPECT_FLOAT_EQ(c.player().Health, 52);
   c.match().isTutorial = false;
@@ -193,12 +208,15 @@ TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPl
 TEST_F(GameTest, TimedEffectsEndAndTheLocalSmokeReturnsTheBattle) {
   c.player().State = PlayerState::BATTLE;
   canvas().ChangeMode(UI::UIMode::SMOKE);
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userId = 12, .userName = "Bravo"});
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userId = 12, .userName = "Bravo"});
   EXPECT_EQ(Mode(), "SMOKE") << "another player's smoke";
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userId = kMe, .userName = "Alpha"});
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userId = kMe, .userName = "Alpha"});
   EXPECT_EQ(Mode(), "BATTLE");
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Alpha", c.Text("UI_CONSUM_SMOKE_BOMB")}));
-  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::PAINKILLER), .userId = 0, .userName = "UI_NPC_STRAY_DOG_NAME"});
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::PAINKILLER), .userId = 0, .userName = "UI_NPC_STRAY_DOG_NAME"});
   EXPECT_EQ(c.Texts().back(),
             c.TextValue("CODE_ITEM_END", {c.Text("UI_NPC_STRAY_DOG_NAME"), c.Text("UI_CONSUM_PAINKILLER")}));
 
@@ -222,11 +240,12 @@ TEST_F(GameTest, StartingItemsAreEquippedAndNamedByPositionAndMode) {
     SCOPED_TRACE(starts);
     c.world.NewPlayer(PlayerClassType::SNIPER, mode);
     c.Forget();
-    c.Deliver(Messages::GameStartItemNotify{.items = {{.value = item(ItemType::WEAPON, 1, 1)},
-                                                      {.value = item(ItemType::ARMOR, 2, 1)},
-                                                      {.value = item(ItemType::BULLET, 3, 1)},
-                                                      {.value = item(ItemType::CONSUMABLE, 4, 0, ConsumableType::BANDAGE)},
-                                                      {.value = item(ItemType::VEHICLE, 5, 2)}}});
+    c.Deliver(
+        Messages::GameStartItemNotify{.items = {{.value = item(ItemType::WEAPON, 1, 1)},
+                                                {.value = item(ItemType::ARMOR, 2, 1)},
+                                                {.value = item(ItemType::BULLET, 3, 1)},
+                                                {.value = item(ItemType::CONSUMABLE, 4, 0, ConsumableType::BANDAGE)},
+                                                {.value = item(ItemType::VEHICLE, 5, 2)}}});
     const auto texts = c.Texts();
     ASSERT_EQ(texts.size(), 6u);
     const char* names[] = {"UI_WEAPON_KITCHEN_KNIFE", "UI_ARMOR_PADDED_JACKET", "UI_BULLET_9MM",
@@ -275,8 +294,9 @@ TEST_F(GameTest, LostEquipmentAndDestroyedVehicles) {
   c.player().IsStop = true;
 
   // Another player's losses carry no indices; the next message still reads right.
-  c.Deliver(Messages::GameVehicleDestroyNotify{.kind = 1, .value = 2, .playerId = 12},
-            Messages::GameVehicleDestroyNotify{.localId = kMe, .kind = 1, .value = 2, .playerId = kMe, .indices = {60, 61}});
+  c.Deliver(
+      Messages::GameVehicleDestroyNotify{.kind = 1, .value = 2, .playerId = 12},
+      Messages::GameVehicleDestroyNotify{.localId = kMe, .kind = 1, .value = 2, .playerId = kMe, .indices = {60, 61}});
   const auto& inv = *c.player().Inventory;
   EXPECT_FALSE(c.player().IsStop) << "on foot the engine runs again";
   ASSERT_EQ(inv.ItemList.size(), 1u);
@@ -408,7 +428,8 @@ TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
   const Data::Record before = record;
   c.match().isTutorial = true;
   c.Deliver(Messages::GameWinNotify{.exp = 140});
-  c.Deliver(Messages::GameDeathNotify{.victimId = kMe, .victimName = "Alpha", .deathType = GameStruct::DeathType::RADIAL});
+  c.Deliver(
+      Messages::GameDeathNotify{.victimId = kMe, .victimName = "Alpha", .deathType = GameStruct::DeathType::RADIAL});
   EXPECT_EQ(record, before) << "nothing of the tutorial is recorded";
   c.match().isTutorial = false;
 }
@@ -420,8 +441,11 @@ TEST_F(GameTest, OtherPlayersDeathsAreNoticedByCause) {
                                       .deathType = DeathType::USER,
                                       .killerIsPlayer = 0,
                                       .killerName = "UI_NPC_STRAY_DOG_NAME"});
-  c.Deliver(Messages::GameDeathNotify{
-      .victimId = 13, .victimName = "Charlie", .deathType = DeathType::USER, .killerIsPlayer = 1, .killerName = "Delta"});
+  c.Deliver(Messages::GameDeathNotify{.victimId = 13,
+                                      .victimName = "Charlie",
+                                      .deathType = DeathType::USER,
+                                      .killerIsPlayer = 1,
+                                      .killerName = "Delta"});
   c.Deliver(Messages::GameDeathNotify{.victimId = 14, .victimName = "Echo", .deathType = DeathType::AERIAL});
   c.Deliver(Messages::GameDeathNotify{.victimId = 15, .victimName = "Fox", .deathType = static_cast<DeathType>(9)});
   const std::deque<std::string> want = {
@@ -560,7 +584,8 @@ TEST_F(GameTest, APlayersNameIsShownAsTypedInEveryKindOfLine) {
       return Frame(Messages::BattleResultNotify{.result = r, .name = name, .id = other});
     };
     const std::vector<std::pair<const char*, transport_test::Bytes>> lines = {
-        {"an exchange", [&] {
+        {"an exchange",
+         [&] {
            c.player().State = PlayerState::BATTLE;
            return Frame(Messages::BattleInfoNotify{.effect = GameStruct::BattleEffect::NORMAL,
                                                    .weaponId = 0,
@@ -574,22 +599,41 @@ TEST_F(GameTest, APlayersNameIsShownAsTypedInEveryKindOfLine) {
          }()},
         {"a lost battle", battle(BattleResult::LOSE)},
         {"an opponent gone", battle(BattleResult::EXIT)},
-        {"a class skill used", Frame(Messages::SkillUseRes{.result = 1, .kind = 0, .type = I32(PlayerClassType::SNIPER), .userName = name, .userId = other})},
-        {"an item's effect ending", Frame(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::PAINKILLER), .userId = other, .userName = name})},
-        {"a heal", Frame(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::BANDAGE), .userId = other, .userName = name})},
-        {"a grenade", Frame(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = other, .targetName = name, .damage = 12})},
-        {"a fire bomb", Frame(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::FIRE_BOMB), .targetId = other, .targetName = name, .damage = 12})},
-        {"a failed weld", Frame(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = name, .state = 1})},
-        {"a large box left", Frame(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = name, .state = 1})},
-        {"a mechanic's repair", Frame(Messages::SkillEffectNotify{.kind = 0, .type = I32(PlayerClassType::MECHANIC), .userId = 0, .userName = name, .event = 1, .outcome = 0})},
-        {"a car racer's boost", Frame(Messages::SkillEffectNotify{.kind = 0, .type = I32(PlayerClassType::CAR_RACER), .userId = 0, .userName = name, .event = 1})},
+        {"a class skill used",
+         Frame(Messages::SkillUseRes{
+             .result = 1, .kind = 0, .type = I32(PlayerClassType::SNIPER), .userName = name, .userId = other})},
+        {"an item's effect ending",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 1, .type = I32(ConsumableType::PAINKILLER), .userId = other, .userName = name})},
+        {"a heal", Frame(Messages::SkillEffectNotify{
+                       .kind = 1, .type = I32(ConsumableType::BANDAGE), .userId = other, .userName = name})},
+        {"a grenade",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = other, .targetName = name, .damage = 12})},
+        {"a fire bomb",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 1, .type = I32(ConsumableType::FIRE_BOMB), .targetId = other, .targetName = name, .damage = 12})},
+        {"a failed weld", Frame(Messages::SkillEffectNotify{
+                              .kind = 1, .type = I32(ConsumableType::WELDER), .userName = name, .state = 1})},
+        {"a large box left", Frame(Messages::SkillEffectNotify{
+                                 .kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = name, .state = 1})},
+        {"a mechanic's repair", Frame(Messages::SkillEffectNotify{.kind = 0,
+                                                                  .type = I32(PlayerClassType::MECHANIC),
+                                                                  .userId = 0,
+                                                                  .userName = name,
+                                                                  .event = 1,
+                                                                  .outcome = 0})},
+        {"a car racer's boost",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 0, .type = I32(PlayerClassType::CAR_RACER), .userId = 0, .userName = name, .event = 1})},
         {"destroyed equipment", Frame(Messages::GameVehicleDestroyNotify{.kind = 0, .value = other, .name = name})},
         {"a death by a player", Frame(Messages::GameDeathNotify{.victimId = other,
                                                                 .victimName = name,
                                                                 .deathType = DeathType::USER,
                                                                 .killerIsPlayer = 1,
                                                                 .killerName = name})},
-        {"a death by bombing", Frame(Messages::GameDeathNotify{.victimId = other, .victimName = name, .deathType = DeathType::AERIAL})},
+        {"a death by bombing",
+         Frame(Messages::GameDeathNotify{.victimId = other, .victimName = name, .deathType = DeathType::AERIAL})},
     };
     for (const auto& [kind, msg] : lines) {
       SCOPED_TRACE(kind);

@@ -18,8 +18,12 @@ Messages::ConnectRes Answer(const std::string& name, int32_t id, const std::stri
   return {.name = name, .id = id, .version = version, .chatChannel = 3, .guid = "guid-1", .exp = 250};
 }
 
-PROTOCOL IdOf(const Bytes& frame) { return static_cast<PROTOCOL>(static_cast<int16_t>(frame[4] | (frame[5] << 8))); }
-Bytes PayloadOf(const Bytes& frame) { return {frame.begin() + 6, frame.end()}; }
+PROTOCOL IdOf(const Bytes& frame) {
+  return static_cast<PROTOCOL>(static_cast<int16_t>(frame[4] | (frame[5] << 8)));
+}
+Bytes PayloadOf(const Bytes& frame) {
+  return {frame.begin() + 6, frame.end()};
+}
 
 struct IntroFixture : ::testing::Test {
   IntroFixture() : lookup({{"server ip", "127.0.0.1"}, {"server port", std::to_string(game.port())}}) {
@@ -90,7 +94,8 @@ TEST_F(IntroFixture, AcceptedNameOpensTheMenuAndLaterAnswersAreIgnored) {
 }
 
 TEST_F(IntroFixture, RefusedNameShowsTheNewGamePageButKeepsGuidAndExp) {
-  Reply(Messages::ConnectRes{.name = "Alice", .id = 0, .version = "0.81", .chatChannel = 4, .guid = "guid-2", .exp = 40});
+  Reply(
+      Messages::ConnectRes{.name = "Alice", .id = 0, .version = "0.81", .chatChannel = 4, .guid = "guid-2", .exp = 40});
   EXPECT_EQ(screens.renames, 1);
   EXPECT_EQ(screens.menus, 0);
   ASSERT_EQ(screens.popups.size(), 1u);

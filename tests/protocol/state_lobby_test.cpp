@@ -120,7 +120,8 @@ TEST_F(LobbyTest, RequestsCarryTheirFieldsAsSent) {
                                   .team = 1,
                                   .teamType = TeamType::BLUE,
                                   .practice = 1})},
-      {[&] { client.manager->Lobby().SendMatchCancel(); }, PROTOCOL::LOBBY_MATCH_CANCEL_REQ, Payload(LobbyMatchCancelReq{})},
+      {[&] { client.manager->Lobby().SendMatchCancel(); }, PROTOCOL::LOBBY_MATCH_CANCEL_REQ,
+       Payload(LobbyMatchCancelReq{})},
       {[&] { client.manager->Lobby().SendRanking(GameMode::TEAM, true); }, PROTOCOL::LOBBY_RANKING_REQ,
        Payload(LobbyRankingReq{.mode = GameMode::TEAM, .total = 1})},
       {[&] { client.manager->Lobby().SendCreateRoom(GameMode::ZOMBIE, "ab", 12); }, PROTOCOL::LOBBY_ROOM_CREATE_REQ,
@@ -172,13 +173,12 @@ TEST_F(LobbyTest, RoomAnswers) {
   Deliver(Messages::LobbyRoomTeamRes{.result = 3});
   EXPECT_EQ(static_cast<int>(client.player().TeamType), 2);
 
-  Deliver(Messages::LobbyRoomUpdateNotify{
-      .roomId = 4,
-      .ownerId = 11,
-      .mode = GameMode::TEAM,
-      .max = 6,
-      .members = {{11, "Own", PlayerClassType::MECHANIC, TeamType::RED},
-                  {12, "Two", PlayerClassType::SPECIAL_FORCES, TeamType::BLUE}}});
+  Deliver(Messages::LobbyRoomUpdateNotify{.roomId = 4,
+                                          .ownerId = 11,
+                                          .mode = GameMode::TEAM,
+                                          .max = 6,
+                                          .members = {{11, "Own", PlayerClassType::MECHANIC, TeamType::RED},
+                                                      {12, "Two", PlayerClassType::SPECIAL_FORCES, TeamType::BLUE}}});
   EXPECT_EQ(client.player().Mode, GameMode::TEAM);
   ASSERT_EQ(screens_.members.size(), 2u);
   EXPECT_EQ(screens_.members[0].Class, PlayerClassType::MECHANIC);

@@ -166,9 +166,19 @@ TEST_F(ZoneTest, TeamMatesMoveSilentlyAndTheTeamIsReadOnlyInTeamMode) {
   c.player().Mode = GameMode::TEAM;
   c.player().TeamType = GameStruct::TeamType::BLUE;
   c.Forget();
-  c.Deliver(Messages::ZonePlayerEnter{.mode = GameMode::TEAM, .fromZone = east, .toZone = kHome, .name = "Mate", .playerId = 12, .team = GameStruct::TeamType::BLUE});
+  c.Deliver(Messages::ZonePlayerEnter{.mode = GameMode::TEAM,
+                                      .fromZone = east,
+                                      .toZone = kHome,
+                                      .name = "Mate",
+                                      .playerId = 12,
+                                      .team = GameStruct::TeamType::BLUE});
   EXPECT_TRUE(c.Texts().empty()) << "a team mate";
-  c.Deliver(Messages::ZonePlayerEnter{.mode = GameMode::TEAM, .fromZone = east, .toZone = kHome, .name = "Foe", .playerId = 13, .team = GameStruct::TeamType::RED});
+  c.Deliver(Messages::ZonePlayerEnter{.mode = GameMode::TEAM,
+                                      .fromZone = east,
+                                      .toZone = kHome,
+                                      .name = "Foe",
+                                      .playerId = 13,
+                                      .team = GameStruct::TeamType::RED});
   ASSERT_EQ(c.Texts().size(), 1u);
   EXPECT_EQ(c.Texts()[0], c.TextValue("CODE_FROM_ENTER", {"Foe", c.Text("CODE_DIRECTION_EAST")}));
   EXPECT_TRUE(c.Entries()[0].awareness);
@@ -262,7 +272,8 @@ TEST_F(ZoneTest, AMoveLandingAfterLeavingTheMatchChangesNothing) {
   c.world.h().Step(2);
   ASSERT_EQ(c.player().State, PlayerState::LOBBY);
   log().Clear();
-  c.Deliver(Messages::ZonePlayerMoveSuccessRes{.zoneId = east, .near = Near({{Direction::LEFT, kHome}}), .clearLog = 1, .redZone = 0});
+  c.Deliver(Messages::ZonePlayerMoveSuccessRes{
+      .zoneId = east, .near = Near({{Direction::LEFT, kHome}}), .clearLog = 1, .redZone = 0});
   c.Deliver(Messages::ZonePlayerExistNotify{.zoneIds = {east}});
   EXPECT_EQ(c.player().State, PlayerState::LOBBY);
   EXPECT_NE(c.player().ZoneID, east);
@@ -279,7 +290,10 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   c.manager->Zone().TryMove(east);
   ASSERT_TRUE(c.NextRequest());
 
-  c.Deliver(Messages::ZonePlayerMoveSuccessRes{.zoneId = east, .near = Near({{Direction::LEFT, kHome}, {Direction::RIGHT, further}}), .clearLog = 1, .redZone = 1});
+  c.Deliver(Messages::ZonePlayerMoveSuccessRes{.zoneId = east,
+                                               .near = Near({{Direction::LEFT, kHome}, {Direction::RIGHT, further}}),
+                                               .clearLog = 1,
+                                               .redZone = 1});
   const auto zone = game().GetZone(kGroup, east);
   EXPECT_EQ(c.player().ZoneID, east);
   EXPECT_EQ(c.match().currentZone.ID, east);

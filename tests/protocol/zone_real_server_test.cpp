@@ -144,13 +144,13 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
   manager->Intro().SendConnect("Walker");
   ASSERT_TRUE(StepUntil([&] { return screens_.menus == 1; })) << "logged in";
 
-  manager->Send(Messages::LobbyMatchStartReq{.reward = 1,
-                                             .playerClass = GameStruct::PlayerClassType::SPECIAL_FORCES,
-                                             .mode = GameMode::SURVIVAL,
-                                             .team = 0,
-                                             .teamType = GameStruct::TeamType::RED,
-                                             .practice = 1}
-                    .Build());
+  const Messages::LobbyMatchStartReq start{.reward = 1,
+                                           .playerClass = GameStruct::PlayerClassType::SPECIAL_FORCES,
+                                           .mode = GameMode::SURVIVAL,
+                                           .team = 0,
+                                           .teamType = GameStruct::TeamType::RED,
+                                           .practice = 1};
+  manager->Send(start.Build());
   ASSERT_TRUE(StepUntil([&] { return entry->entered == 1; })) << "matched";
   ASSERT_TRUE(StepUntil([&] { return world.player().ZoneID > 1000; })) << "dropped into the city";
 

@@ -185,9 +185,7 @@ TEST_F(LobbyScene, WinBannerRestartsWithTheLatestAndHonoursTheOption) {
 TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   std::string eveGuid;
   auto eve = Other("Eve", &eveGuid);
-  auto say = [&](const std::string& text) {
-    eve->Send(Messages::LobbyChatReq{.form = 0, .message = text});
-  };
+  auto say = [&](const std::string& text) { eve->Send(Messages::LobbyChatReq{.form = 0, .message = text}); };
   // What Eve receives: the next chat line's text.
   auto heard = [&] {
     const auto chat = Skip<Messages::LobbyChatRes>(*eve);

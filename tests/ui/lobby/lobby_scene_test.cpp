@@ -237,8 +237,8 @@ TEST(LobbySceneScripted, VersionMismatchShowsTheUpdatePopup) {
   c.stage.PressChar(U'x');
   c.stage.Step(2);
   ASSERT_TRUE(peer->read_frame());
-  peer->send_all(
-      Frame(Messages::ConnectRes{.name = "Heidi", .id = 4, .version = "0.80", .chatChannel = 1, .guid = "g", .exp = 0}));
+  peer->send_all(Frame(
+      Messages::ConnectRes{.name = "Heidi", .id = 4, .version = "0.80", .chatChannel = 1, .guid = "g", .exp = 0}));
   const std::string update = c.T("CODE_POPUP_UPDATE");
   ASSERT_TRUE(c.WaitFor(update.substr(0, update.find('\n'))));
   EXPECT_FALSE(c.Active("Main/Lobby/Pages/Menu"));
