@@ -156,21 +156,43 @@ void StateGame::on_recv(Kestrel::CPacket& msg) {
     // The zone's news is not for a player who is dead or has left: a move
     // that lands after leaving would pull the lobby back into the match.
     case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerMoveSuccess(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerMoveSuccessRes>(session_, msg, [this](const auto& m) {
+          session_.Network().Zone().OnPlayerMoveSuccess(m);
+        });
       break;
     case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerMoveCancel(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerMoveCancelRes>(session_, msg, [this](const auto& m) {
+          session_.Network().Zone().OnPlayerMoveCancel(m);
+        });
       break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerExist(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerExistNotify>(
+            session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerExist(m); });
       break;
-    case PROTOCOL::ZONE_MAP_RES: session_.Network().Zone().OnMap(msg); break;
-    case PROTOCOL::ZONE_PLAYER_STOP_RES: session_.Network().Zone().OnPlayerStop(msg); break;
+    case PROTOCOL::ZONE_MAP_RES:
+      Handle<Messages::ZoneMapRes>(session_, msg,
+                                   [this](const auto& m) { session_.Network().Zone().OnMap(m); });
+      break;
+    case PROTOCOL::ZONE_PLAYER_STOP_RES:
+      Handle<Messages::ZonePlayerStopRes>(
+          session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerStop(m); });
+      break;
     case PROTOCOL::ZONE_PLAYER_ENTER:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerEnter(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerEnter>(
+            session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerEnter(m); });
       break;
-    case PROTOCOL::ZONE_PLAYER_EQUIP_RES: session_.Network().Zone().OnPlayerEquip(msg); break;
-    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: session_.Network().Zone().OnItemUpdate(msg); break;
+    case PROTOCOL::ZONE_PLAYER_EQUIP_RES:
+      Handle<Messages::ZonePlayerEquipRes>(
+          session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerEquip(m); });
+      break;
+    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY:
+      Handle<Messages::ZoneItemUpdateNotify>(
+          session_, msg, [this](const auto& m) { session_.Network().Zone().OnItemUpdate(m); });
+      break;
 
     case PROTOCOL::GAME_TEAM_SELECT_NOTIFY: on(&StateGame::OnTeamSelect); break;
     case PROTOCOL::GAME_TEAM_ZONE_NOTIFY: on(&StateGame::OnTeamZone); break;
