@@ -114,11 +114,35 @@ Seen Look(MatchClient& c) {
   return s;
 }
 
-// A zone item's nine fields; `whole` false stops after the durability.
-Msg& ZoneItem(Msg& m, int32_t index, bool whole = true) {
-  m.i32(1).i32(index).i32(static_cast<int32_t>(ItemType::WEAPON)).i32(0).i32(1).f32(10);
-  if (whole) m.f32(1).i32(0).i32(0);
-  return m;
+using transport_test::Bytes;
+
+// A weapon lying in the zone.
+Messages::ZoneItem Lying(int32_t index) {
+  return {.ID = 1, .Index = index, .Type = ItemType::WEAPON, .Count = 1, .Durability = 10, .Weight = 1};
+}
+
+// The message's frame with only its first `keep` payload bytes, the length
+// written again.
+template <class M> Bytes Cut(const M& message, std::size_t keep) {
+  Bytes bytes = Frame(message);
+  bytes.resize(6 + keep);
+  const auto len = static_cast<uint32_t>(bytes.size());
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(len >> (8 * i));
+  return bytes;
+}
+
+// The same without its last `drop` payload bytes.
+template <class M> Bytes WithoutLast(const M& message, std::size_t drop) {
+  return Cut(message, Frame(message).size() - 6 - drop);
+}
+
+// A frame of int32 fields written out by hand, for what no message holds: a
+// negative count.
+Bytes Int32s(PROTOCOL id, std::initializer_list<int32_t> fields) {
+  Bytes payload;
+  for (const int32_t v : fields)
+    for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  return transport_test::frame(static_cast<int16_t>(id), payload);
 }
 
 // A weapon that fires bullets.
@@ -137,70 +161,73 @@ int32_t OtherZone() {
 struct Case {
   const char* name;
   std::function<void(MatchClient&)> setup;  // beyond the fixture's
-  std::function<Msg()> message;
+  std::function<Bytes()> message;
   const char* field;  // "MESSAGE: field" in the log line
 };
 
 TEST(ZoneCutMessages, ChangeNothingSendNothingAndNameTheMessageAndField) {
   const std::vector<Case> cases = {
+      // The second item's weight, bullet and supply flag and the two counts after it are cut.
       {"zone contents cut in the second item", nullptr,
        [] {
-         Msg m(PROTOCOL::ZONE_DATA_RES);
-         m.i32(OtherZone()).i32(1).i32(2);
-         ZoneItem(m, 11);
-         return std::move(ZoneItem(m, 12, false));
+         return WithoutLast(
+             Messages::ZoneDataRes{.zoneId = OtherZone(), .redZone = 1, .items = {Lying(11), Lying(12)}}, 20);
        },
        "ZONE_DATA_RES: items[1].Weight"},
       {"an item update with a negative count used to empty the zone", nullptr,
-       [] { return std::move(Msg(PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY).i32(-1)); },
+       [] { return Int32s(PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY, {-1}); },
        "ZONE_ITEM_UPDATE_NOTIFY: items: negative count"},
       {"zone contents with a negative fight count", nullptr,
-       [] { return std::move(Msg(PROTOCOL::ZONE_DATA_RES).i32(OtherZone()).i32(1).i32(0).i32(0).i32(-2)); },
+       [] { return Int32s(PROTOCOL::ZONE_DATA_RES, {OtherZone(), 1, 0, 0, -2}); },
        "ZONE_DATA_RES: battles: negative count"},
       {"an arrival without the red zone flag", nullptr,
-       [] {
-         Msg m(PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES);
-         m.i32(OtherZone());
-         m.p.push_object(GameStruct::NearZone{});
-         return std::move(m.i32(1));
-       },
+       [] { return WithoutLast(Messages::ZonePlayerMoveSuccessRes{.zoneId = OtherZone(), .clearLog = 1}, 4); },
        "ZONE_PLAYER_MOVE_SUCCESS_RES: redZone"},
+      // Written as outside TEAM, without the team.
       {"a player entering without the team a TEAM match carries",
        [](MatchClient& c) { c.player().Mode = GameMode::TEAM; },
-       [] { return std::move(Msg(PROTOCOL::ZONE_PLAYER_ENTER).i32(OtherZone()).i32(kHome).str("Bravo").i32(12)); },
+       [] {
+         return Frame(
+             Messages::ZonePlayerEnter{.fromZone = OtherZone(), .toZone = kHome, .name = "Bravo", .playerId = 12});
+       },
        "ZONE_PLAYER_ENTER: team"},
       {"an equip reply cut before its flag", nullptr,
-       [] { return std::move(Msg(PROTOCOL::ZONE_PLAYER_EQUIP_RES).i32(1).i32(kArmor).i32(0)); },
+       [] { return WithoutLast(Messages::ZonePlayerEquipRes{.result = 1, .idx = kArmor, .slot = 0, .equip = 1}, 4); },
        "ZONE_PLAYER_EQUIP_RES: equip"},
       {"a zombie's battle card cut before its dodge",
        [](MatchClient& c) { c.player().Mode = GameMode::ZOMBIE; },
        [] {
-         return std::move(
-             Msg(PROTOCOL::BATTLE_START_NOTIFY).str("UI_NPC_ZOMBIE_NAME").i32(0).i32(0).i32(0).i32(0).f32(50));
+         return WithoutLast(
+             Messages::BattleStartNotify{.mode = GameMode::ZOMBIE, .name = "UI_NPC_ZOMBIE_NAME", .health = 50}, 4);
        },
        "BATTLE_START_NOTIFY: dodge"},
       {"a sniper hit cut before the kill flag", nullptr,
-       [] { return std::move(Msg(PROTOCOL::ZONE_SNIPER_ATTACK_RES).i32(1).f32(12.5f).str("Bravo").i32(0)); },
+       [] {
+         return WithoutLast(
+             Messages::ZoneSniperAttackRes{.outcome = 1, .damage = 12.5f, .name = "Bravo", .isCreature = 0}, 4);
+       },
        "ZONE_SNIPER_ATTACK_RES: killed"},
       {"a blow cut before the defender",
        [](MatchClient& c) { c.player().State = PlayerState::BATTLE; },
        [] {
-         return std::move(
-             Msg(PROTOCOL::BATTLE_INFO_NOTIFY).i16(0).i32(0).f32(30).str("Bravo").i32(12).i32(0).str("Me").f32(52));
+         return WithoutLast(Messages::BattleInfoNotify{.damage = 30,
+                                                       .attackerName = "Bravo",
+                                                       .attackerId = 12,
+                                                       .defenderName = "Me",
+                                                       .defenderHealth = 52},
+                            4);
        },
        "BATTLE_INFO_NOTIFY: defenderId"},
       {"an escape result without the zone escaped to",
        [](MatchClient& c) { c.player().State = PlayerState::BATTLE; },
        [] {
-         return std::move(Msg(PROTOCOL::BATTLE_RESULT_NOTIFY)
-                              .i16(static_cast<int16_t>(GameStruct::BattleResult::ESCAPE))
-                              .str("Bravo")
-                              .i32(12));
+         return WithoutLast(
+             Messages::BattleResultNotify{.result = GameStruct::BattleResult::ESCAPE, .name = "Bravo", .id = 12}, 4);
        },
        "BATTLE_RESULT_NOTIFY: zoneId"},
       {"an escape that drops everything, cut before the escapes left",
        [](MatchClient& c) { c.player().State = PlayerState::BATTLE; },
-       [] { return std::move(Msg(PROTOCOL::BATTLE_ESCAPE_RES).i32(1).i32(1)); },
+       [] { return WithoutLast(Messages::BattleEscapeRes{.result = 1, .dropAll = 1}, 4); },
        "BATTLE_ESCAPE_RES: escapeCount"},
   };
 
@@ -213,13 +240,13 @@ TEST(ZoneCutMessages, ChangeNothingSendNothingAndNameTheMessageAndField) {
     c.player().Inventory->WeaponIdx = kWeapon;
     c.world.Add(ItemType::BULLET, kAmmo, GameWorld::Game().GetWeapon(Gun()).BulletID, 5);
     c.world.Add(ItemType::ARMOR, kArmor, GameWorld::Game().armorData.begin()->first);
-    c.Deliver(ZoneItem(Msg(PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY).i32(1), 21));
+    c.Deliver(Messages::ZoneItemUpdateNotify{.items = {Lying(21)}});
     ASSERT_EQ(Look(c).zoneItems, std::vector<int32_t>{21});
     if (k.setup) k.setup(c);
     c.Forget();
     const Seen before = Look(c);
 
-    c.Deliver(k.message());
+    c.Deliver({k.message()});
     EXPECT_EQ(Look(c), before);
     EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(50)));
     const auto logged = lines.Containing("message not read: ");
@@ -235,12 +262,13 @@ TEST(ZoneCutMessages, ASniperSearchReplyThatDoesNotReadEndsTheSearch) {
   auto zoneMode = [&] { return c.world.canvas().actions().btnSniper->interactable; };
   c.world.Add(ItemType::WEAPON, kWeapon, 1);
   c.player().Inventory->WeaponIdx = kWeapon;
-  for (Msg reply : {std::move(Msg(PROTOCOL::ZONE_SNIPER_SEARCH_RES).i32(1).i32(-1)),
-                    std::move(Msg(PROTOCOL::ZONE_SNIPER_SEARCH_RES).i32(1).i32(2).str("Bravo").i32(12))}) {
+  const Messages::ZoneSniperSearchRes two{.result = 1, .targets = {{"Bravo", 12, 0, 0}, {"Bravo", 12, 0, 0}}};
+  // A negative count, then two targets cut after the first's name and id.
+  for (const Bytes& reply : {Int32s(PROTOCOL::ZONE_SNIPER_SEARCH_RES, {1, -1}), Cut(two, 4 + 4 + 7 + 4)}) {
     c.manager->Zone().SendSniperSearch();
     ASSERT_TRUE(c.NextRequest());
     ASSERT_FALSE(zoneMode());
-    c.Deliver(reply);
+    c.Deliver({reply});
     EXPECT_TRUE(zoneMode());
     EXPECT_FALSE(c.world.canvas().sniper().sniperPanel->activeSelf());
   }
