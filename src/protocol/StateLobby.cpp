@@ -96,7 +96,10 @@ void StateLobby::on_recv(Kestrel::CPacket& msg) {
     case PROTOCOL::LOBBY_MATCH_START_RES: on(&StateLobby::OnMatchStart); break;
     case PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY: on(&StateLobby::OnMatchWait); break;
     case PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY: on(&StateLobby::OnMatchSuccess); break;
-    case PROTOCOL::LOBBY_WIN_NOTIFY: on(&StateLobby::OnLobbyWin); break;
+    // Without the notification option the notice is left unread.
+    case PROTOCOL::LOBBY_WIN_NOTIFY:
+      if (session_.Profile().optNotify) on(&StateLobby::OnLobbyWin);
+      break;
     // These two answers act on their arrival alone: whatever they carry is not read.
     case PROTOCOL::LOBBY_ROOM_CREATE_RES: OnRoomCreate({}); break;
     case PROTOCOL::LOBBY_ROOM_LEAVE_RES: OnRoomLeave({}); break;
