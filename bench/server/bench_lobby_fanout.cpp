@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Protocol.h"
+#include "messages/Messages.h"
 #include "server/Lobby.h"
 #include "server/ServerMatchEngine.h"
 #include "server/ServerTables.h"
@@ -74,17 +74,15 @@ struct LoggedInLobby {
     channelOf.assign(static_cast<std::size_t>(clients) + 1, 0);
     for (ClientId id = 1; id <= static_cast<ClientId>(clients); ++id) {
       lobby->OnConnected(id);
-      auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
-      p.push("player" + std::to_string(id));
-      p.push(std::string_view(""));
-      p.push_int16(1);
-      auto in = Received(std::move(p));
+      const Messages::ConnectReq login{
+          .name = "player" + std::to_string(id), .guid = "", .language = GameStruct::Language::ENGLISH};
+      auto in = Received(login.Build());
       lobby->OnMessage(id, in, RedzoneServer::Clock::now());
-      auto answer = Received(std::move(link.last[id]));
-      answer.pop_string();
-      if (answer.pop_int32() <= 0) throw std::runtime_error("login refused");
-      answer.pop_string();
-      channelOf[id] = answer.pop_int32();
+      auto sent = Received(std::move(link.last[id]));
+      Messages::ConnectRes answer;
+      if (const auto read = answer.Read(sent); !read) throw std::runtime_error(read.description);
+      if (answer.id <= 0) throw std::runtime_error("login refused");
+      channelOf[id] = answer.chatChannel;
     }
   }
   ~LoggedInLobby() {
@@ -102,10 +100,7 @@ struct LoggedInLobby {
 };
 
 CPacket ChatLine(int i) {
-  auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_REQ));
-  p.push(int32_t{0});
-  p.push("a line of chat, number " + std::to_string(i));
-  return Received(std::move(p));
+  return Received(Messages::LobbyChatReq{.form = 0, .message = "a line of chat, number " + std::to_string(i)}.Build());
 }
 
 void BM_LobbyChatFanOut(benchmark::State& state) {
@@ -129,18 +124,11 @@ void BM_MinimalChatFanOut(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const ClientId sender = members[static_cast<std::size_t>(i) % members.size()];
-    const std::string text = "a line of chat, number " + std::to_string(i++);
-    const std::string tag = "#" + std::to_string(sender);
-    const std::string name = "player" + std::to_string(sender);
-    for (const ClientId to : members) {
-      auto out = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES));
-      out.push(int32_t{1});
-      out.push_int16(0);
-      out.push(tag);
-      out.push(text);
-      out.push(name);
-      l.link.Send(to, std::move(out));
-    }
+    const Messages::LobbyChatRes line{.entries = {{.kind = 0,
+                                                   .senderGuid = "#" + std::to_string(sender),
+                                                   .message = "a line of chat, number " + std::to_string(i++),
+                                                   .senderName = "player" + std::to_string(sender)}}};
+    for (const ClientId to : members) l.link.Send(to, line.Build());
   }
   state.counters["members"] = static_cast<double>(members.size());
   state.counters["sends_per_line"] =

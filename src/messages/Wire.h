@@ -34,7 +34,7 @@ inline constexpr Int32Tag int32{};
 // Without a body the record is deflated when written.
 template <class T> struct Object {
   T value{};
-  std::optional<std::vector<std::uint8_t>> deflated;
+  std::optional<std::vector<std::uint8_t>> deflated{};
 };
 
 bool operator==(const Object<GameStruct::Item>& a, const Object<GameStruct::Item>& b);

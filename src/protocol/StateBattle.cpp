@@ -15,6 +15,7 @@
 #include "model/Protocol.h"
 #include "platform/Notification.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/Read.h"
 #include "protocol/StateZone.h"
 #include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
@@ -95,47 +96,36 @@ std::string StateBattle::DisplayName(const std::string& name, int32_t id) {
 
 void StateBattle::on_recv(Kestrel::CPacket& msg) {
   if (session_.Match().isDeath) return;
+  const auto on = [this, &msg]<class M>(void (StateBattle::*handler)(const M&)) {
+    Handle<M>(session_, msg, [this, handler](const M& m) { (this->*handler)(m); });
+  };
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
-    case PROTOCOL::BATTLE_INFO_NOTIFY:
-      OnInfo(msg);
-      break;
-    case PROTOCOL::BATTLE_RESULT_NOTIFY:
-      OnResult(msg);
-      break;
-    case PROTOCOL::BATTLE_ESCAPE_RES:
-      OnEscape(msg);
-      break;
-    default:
-      break;
+    case PROTOCOL::BATTLE_INFO_NOTIFY: on(&StateBattle::OnInfo); break;
+    case PROTOCOL::BATTLE_RESULT_NOTIFY: on(&StateBattle::OnResult); break;
+    case PROTOCOL::BATTLE_ESCAPE_RES: on(&StateBattle::OnEscape); break;
+    default: break;
   }
 }
 
 void StateBattle::SendEscape() {
   auto& match = session_.Match();
   if (!match.player || match.player->EscapeCount <= 0 || match.player->State != PlayerState::BATTLE) return;
-  session_.Network().Send(
-      Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::BATTLE_ESCAPE_REQ)));
+  session_.Network().Send(Messages::BattleEscapeReq{}.Build());
 }
 
-void StateBattle::OnInfo(Kestrel::CPacket& msg) {
-  const int16_t effect = msg.pop_int16();
-  const int32_t weaponId = msg.pop_int32();
-  const int32_t damage = static_cast<int32_t>(std::trunc(msg.pop_float()));
-  const std::string attackerName = msg.pop_string();
-  const int32_t attackerId = msg.pop_int32();
-  const int32_t bulletId = msg.pop_int32();
-  const std::string defenderName = msg.pop_string();
-  const float defenderHealth = msg.pop_float();
-  const int32_t defenderId = msg.pop_int32();
+void StateBattle::OnInfo(const Messages::BattleInfoNotify& m) {
+  const int32_t damage = static_cast<int32_t>(std::trunc(m.damage));
+  const float defenderHealth = m.defenderHealth;
+  const int32_t defenderId = m.defenderId;
 
   auto& profile = session_.Profile();
   auto& match = session_.Match();
   auto& game = session_.Tables();
   const auto& text = session_.Texts();
-  const std::string attacker = DisplayName(attackerName, attackerId);
-  const std::string defender = DisplayName(defenderName, defenderId);
+  const std::string attacker = DisplayName(m.attackerName, m.attackerId);
+  const std::string defender = DisplayName(m.defenderName, defenderId);
   // An unknown weapon kind leaves its sentences out, not the fight.
-  const GameStruct::Weapon* found = game.FindWeapon(weaponId);
+  const GameStruct::Weapon* found = game.FindWeapon(m.weaponId);
   const GameStruct::Weapon weapon = found ? *found : GameStruct::Weapon{};
   const std::string weaponName = weapon.NameAlias.empty() ? "" : text.GetText(weapon.NameAlias);
 
@@ -147,7 +137,7 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   std::optional<engine::Color> color;
   bool health = true;
   auto group = [&](const std::string& alias) { return alias.empty() ? std::string() : game.GetDescGroup(alias); };
-  switch (static_cast<BattleEffect>(effect)) {
+  switch (m.effect) {
     case BattleEffect::NORMAL:
       key = group(weapon.NormalAlias);
       color = colors.normal;
@@ -199,19 +189,18 @@ void StateBattle::OnInfo(Kestrel::CPacket& msg) {
   }
   if (!match.player) return;
   if (localDefender) match.Damage(damage, false);
-  if (attackerId == match.player->ID && match.player->Inventory) match.player->Inventory->RemoveBullet(bulletId, 1);
+  if (m.attackerId == match.player->ID && match.player->Inventory)
+    match.player->Inventory->RemoveBullet(m.bulletId, 1);
 }
 
-void StateBattle::OnResult(Kestrel::CPacket& msg) {
+void StateBattle::OnResult(const Messages::BattleResultNotify& m) {
   auto& profile = session_.Profile();
   auto& match = session_.Match();
   const auto& text = session_.Texts();
-  const int16_t result = msg.pop_int16();
-  const std::string name = msg.pop_string();
-  const int32_t id = msg.pop_int32();
-  const std::string shown = DisplayName(name, id);
+  const int32_t id = m.id;
+  const std::string shown = DisplayName(m.name, id);
 
-  switch (static_cast<BattleResult>(result)) {
+  switch (m.result) {
     case BattleResult::WIN: {
       LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_WIN", {shown}));
       match.player->State = PlayerState::ZONE;
@@ -227,14 +216,12 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
     case BattleResult::LOSE:
       LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_LOSE", {shown}));
       break;
-    case BattleResult::ESCAPE: {
-      const int32_t zoneId = msg.pop_int32();
+    case BattleResult::ESCAPE:
       LogAndNotify(session_, text.GetTextValue(
                                  "CODE_BATTLE_ESCAPE",
-                                 {shown, DirectionText(session_, match.player->ZoneID, zoneId)}));
+                                 {shown, DirectionText(session_, match.player->ZoneID, m.zoneId)}));
       BackToZone(session_);
       break;
-    }
     case BattleResult::EXIT:
       LogAndNotify(session_, text.GetTextValue("CODE_BATTLE_EXIT", {shown}));
       BackToZone(session_);
@@ -247,19 +234,16 @@ void StateBattle::OnResult(Kestrel::CPacket& msg) {
   if (auto* log = session_.Log(PlayerState::BATTLE)) log->FastWrite();
 }
 
-void StateBattle::OnEscape(Kestrel::CPacket& msg) {
+void StateBattle::OnEscape(const Messages::BattleEscapeRes& m) {
   auto& match = session_.Match();
   const auto& text = session_.Texts();
-  const int32_t result = msg.pop_int32();
-  if (result == 1) {
-    const int32_t dropAll = msg.pop_int32();
-    msg.pop_int32();  // not used by the client
+  if (m.result == 1) {
     Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_SUCCESS"));
-    if (dropAll == 1 && match.player->Inventory) {
+    if (m.dropAll == 1 && match.player->Inventory) {
       auto& inv = *match.player->Inventory;
       std::vector<int32_t> lost;
       for (const auto& item : inv.ItemList)
-        if (item && item->Index != inv.VehicleIdx) lost.push_back(item->Index);
+        if (item && item->Index != inv.VehicleIdx) lost.emplace_back(item->Index);
       for (const int32_t index : lost) inv.RemoveItem(index);
       Platform::Notification::Notify(text.GetText("CODE_BATTLE_ESCAPE_DROP"));
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Color.h"
+#include "messages/Messages.h"
 #include "model/Enums.h"
 #include "protocol/IMessageReceiver.h"
 
@@ -29,9 +30,9 @@ class StateBattle : public IMessageReceiver {
   // BATTLE_ESCAPE_REQ, only with escapes left and while in battle.
   void SendEscape();
 
-  void OnInfo(Kestrel::CPacket& msg);
-  void OnResult(Kestrel::CPacket& msg);
-  void OnEscape(Kestrel::CPacket& msg);
+  void OnInfo(const Messages::BattleInfoNotify& m);
+  void OnResult(const Messages::BattleResultNotify& m);
+  void OnEscape(const Messages::BattleEscapeRes& m);
 
   // A fighter as the log names it: id 0 is a creature whose name is a text
   // key; in the tutorial every other player is the tutorial's bot.

@@ -15,11 +15,11 @@
 #include "data/RecordTime.h"
 #include "engine/RichText.h"
 #include "model/Protocol.h"
-#include "nrbf/Codecs.h"
 #include "platform/Analytics.h"
 #include "platform/Notification.h"
 #include "platform/Vibration.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/Read.h"
 #include "protocol/StateBattle.h"
 #include "protocol/StateLobby.h"
 #include "protocol/StateZone.h"
@@ -133,12 +133,6 @@ std::string ItemName(Redzone::Session& s, const GameStruct::Item& item) {
   return alias ? TextOf(s, *alias) : std::string();
 }
 
-std::vector<int32_t> PopIds(Kestrel::CPacket& msg, int32_t count) {
-  std::vector<int32_t> ids;
-  for (int32_t i = 0; i < count; ++i) ids.push_back(msg.pop_int32());
-  return ids;
-}
-
 int32_t Truncated(float value) { return static_cast<int32_t>(std::trunc(value)); }
 
 }  // namespace
@@ -151,52 +145,79 @@ std::string StateGame::FloatText(float value) {
 }
 
 void StateGame::on_recv(Kestrel::CPacket& msg) {
+  const auto on = [&]<class M>(void (StateGame::*handler)(const M&)) {
+    Handle<M>(session_, msg, [&](const M& m) { (this->*handler)(m); });
+  };
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
-    case PROTOCOL::LOBBY_CHAT_RES: session_.Network().Lobby().OnChat(msg); break;
+    case PROTOCOL::LOBBY_CHAT_RES:
+      Handle<Messages::LobbyChatRes>(session_, msg, [this](const auto& m) { session_.Network().Lobby().OnChat(m); });
+      break;
 
     // The zone's news is not for a player who is dead or has left: a move
     // that lands after leaving would pull the lobby back into the match.
     case PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerMoveSuccess(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerMoveSuccessRes>(session_, msg, [this](const auto& m) {
+          session_.Network().Zone().OnPlayerMoveSuccess(m);
+        });
       break;
     case PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerMoveCancel(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerMoveCancelRes>(session_, msg, [this](const auto& m) {
+          session_.Network().Zone().OnPlayerMoveCancel(m);
+        });
       break;
     case PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerExist(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerExistNotify>(
+            session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerExist(m); });
       break;
-    case PROTOCOL::ZONE_MAP_RES: session_.Network().Zone().OnMap(msg); break;
-    case PROTOCOL::ZONE_PLAYER_STOP_RES: session_.Network().Zone().OnPlayerStop(msg); break;
+    case PROTOCOL::ZONE_MAP_RES:
+      Handle<Messages::ZoneMapRes>(session_, msg,
+                                   [this](const auto& m) { session_.Network().Zone().OnMap(m); });
+      break;
+    case PROTOCOL::ZONE_PLAYER_STOP_RES:
+      Handle<Messages::ZonePlayerStopRes>(
+          session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerStop(m); });
+      break;
     case PROTOCOL::ZONE_PLAYER_ENTER:
-      if (!session_.Match().isDeath) session_.Network().Zone().OnPlayerEnter(msg);
+      if (!session_.Match().isDeath)
+        Handle<Messages::ZonePlayerEnter>(
+            session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerEnter(m); });
       break;
-    case PROTOCOL::ZONE_PLAYER_EQUIP_RES: session_.Network().Zone().OnPlayerEquip(msg); break;
-    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY: session_.Network().Zone().OnItemUpdate(msg); break;
+    case PROTOCOL::ZONE_PLAYER_EQUIP_RES:
+      Handle<Messages::ZonePlayerEquipRes>(
+          session_, msg, [this](const auto& m) { session_.Network().Zone().OnPlayerEquip(m); });
+      break;
+    case PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY:
+      Handle<Messages::ZoneItemUpdateNotify>(
+          session_, msg, [this](const auto& m) { session_.Network().Zone().OnItemUpdate(m); });
+      break;
 
-    case PROTOCOL::GAME_TEAM_SELECT_NOTIFY: OnTeamSelect(msg); break;
-    case PROTOCOL::GAME_TEAM_ZONE_NOTIFY: OnTeamZone(msg); break;
-    case PROTOCOL::GAME_REMAINING_PLAYER: OnRemainingPlayer(msg); break;
-    case PROTOCOL::GAME_WIN_NOTIFY: OnGameWin(msg); break;
-    case PROTOCOL::GAME_DEATH_NOTIFY: OnDeath(msg); break;
-    case PROTOCOL::GAME_START_ITEM_NOTIFY: OnStartItem(msg); break;
-    case PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY: OnVehicleDestroy(msg); break;
+    case PROTOCOL::GAME_TEAM_SELECT_NOTIFY: on(&StateGame::OnTeamSelect); break;
+    case PROTOCOL::GAME_TEAM_ZONE_NOTIFY: on(&StateGame::OnTeamZone); break;
+    case PROTOCOL::GAME_REMAINING_PLAYER: on(&StateGame::OnRemainingPlayer); break;
+    case PROTOCOL::GAME_WIN_NOTIFY: on(&StateGame::OnGameWin); break;
+    case PROTOCOL::GAME_DEATH_NOTIFY: on(&StateGame::OnDeath); break;
+    case PROTOCOL::GAME_START_ITEM_NOTIFY: on(&StateGame::OnStartItem); break;
+    case PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY: on(&StateGame::OnVehicleDestroy); break;
 
-    case PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY: OnVirusAlert(msg); break;
-    case PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY: OnVirusStart(msg); break;
-    case PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY: OnSupply(msg); break;
-    case PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY: OnVaccineAlert(msg); break;
-    case PROTOCOL::GAME_SNIPER_NOTIFY: OnSniper(msg); break;
-    case PROTOCOL::REDZONE_REDUCE_NOTIFY: OnRedZoneReduce(msg); break;
-    case PROTOCOL::REDZONE_DAMAGE_NOTIFY: OnRedZoneDamage(msg); break;
-    case PROTOCOL::AERIAL_MINIMAP_NOTIFY: OnAerialMinimapNotify(msg); break;
-    case PROTOCOL::AERIAL_WARNING_NOTIFY: OnAerialWarning(msg); break;
-    case PROTOCOL::AERIAL_DAMAGE_NOTIFY: OnAerialDamage(msg); break;
-    case PROTOCOL::AERIAL_MISS_NOTIFY: OnAerialMiss(msg); break;
-    case PROTOCOL::RAIN_DROP_NOTIFY: OnRainDrop(msg); break;
-    case PROTOCOL::RAIN_STOP_NOTIFY: OnRainStop(msg); break;
+    case PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY: on(&StateGame::OnVirusAlert); break;
+    case PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY: on(&StateGame::OnVirusStart); break;
+    case PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY: on(&StateGame::OnSupply); break;
+    case PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY: on(&StateGame::OnVaccineAlert); break;
+    case PROTOCOL::GAME_SNIPER_NOTIFY: on(&StateGame::OnSniper); break;
+    case PROTOCOL::REDZONE_REDUCE_NOTIFY: on(&StateGame::OnRedZoneReduce); break;
+    case PROTOCOL::REDZONE_DAMAGE_NOTIFY: on(&StateGame::OnRedZoneDamage); break;
+    case PROTOCOL::AERIAL_MINIMAP_NOTIFY: on(&StateGame::OnAerialMinimapNotify); break;
+    case PROTOCOL::AERIAL_WARNING_NOTIFY: on(&StateGame::OnAerialWarning); break;
+    case PROTOCOL::AERIAL_DAMAGE_NOTIFY: on(&StateGame::OnAerialDamage); break;
+    case PROTOCOL::AERIAL_MISS_NOTIFY: on(&StateGame::OnAerialMiss); break;
+    case PROTOCOL::RAIN_DROP_NOTIFY: on(&StateGame::OnRainDrop); break;
+    case PROTOCOL::RAIN_STOP_NOTIFY: on(&StateGame::OnRainStop); break;
 
-    case PROTOCOL::SKILL_USE_RES: OnSkillUse(msg); break;
-    case PROTOCOL::SKILL_EFFECT_NOTIFY: OnSkillEffect(msg); break;
+    case PROTOCOL::SKILL_USE_RES: on(&StateGame::OnSkillUse); break;
+    case PROTOCOL::SKILL_EFFECT_NOTIFY: on(&StateGame::OnSkillEffect); break;
     default: break;
   }
 }
@@ -204,22 +225,17 @@ void StateGame::on_recv(Kestrel::CPacket& msg) {
 // --- skills ---
 
 void StateGame::SendSkillUse(int32_t type, int32_t index) {
-  auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_USE_REQ));
-  msg.push(type);
-  msg.push(index);
-  session_.Network().Send(std::move(msg));
+  session_.Network().Send(Messages::SkillUseReq{.type = type, .index = index}.Build());
 }
 
-void StateGame::SendBoxUse() {
-  session_.Network().Send(Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::SKILL_BOX_REQ)));
-}
+void StateGame::SendBoxUse() { session_.Network().Send(Messages::SkillBoxReq{}.Build()); }
 
-void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  const int32_t kind = msg.pop_int32();
-  const int32_t type = msg.pop_int32();
-  const std::string userName = Who(msg.pop_string());
-  const int32_t userId = msg.pop_int32();
+void StateGame::OnSkillUse(const Messages::SkillUseRes& m) {
+  if (m.result != 1) return;
+  const int32_t kind = m.kind;
+  const int32_t type = m.type;
+  const std::string userName = Who(m.userName);
+  const int32_t userId = m.userId;
 
   auto& match = session_.Match();
   const bool local = IsLocal(session_, userId);
@@ -254,11 +270,11 @@ void StateGame::OnSkillUse(Kestrel::CPacket& msg) {
   Info(session_, session_.Texts().GetTextValue("CODE_ITEM_USE", {userName, itemName}));
 }
 
-void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
+void StateGame::OnSkillEffect(const Messages::SkillEffectNotify& m) {
   auto& match = session_.Match();
   const auto& text = session_.Texts();
-  const int32_t kind = msg.pop_int32();
-  const int32_t type = msg.pop_int32();
+  const int32_t kind = m.kind;
+  const int32_t type = m.type;
 
   if (kind == 1) {
     const auto consum = static_cast<ConsumableType>(type);
@@ -270,8 +286,8 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       case ConsumableType::ADRENALINE_SYRINGE:
       case ConsumableType::ENERGY_DRINK:
       case ConsumableType::PAINKILLER: {
-        const int32_t userId = msg.pop_int32();
-        const std::string userName = msg.pop_string();
+        const int32_t userId = m.userId;
+        const std::string& userName = m.userName;
         Info(session_,
              text.GetTextValue("CODE_ITEM_END", {Localized(session_, userName, userId), itemName}));
         if (consum == ConsumableType::SMOKE_BOMB && IsLocal(session_, userId) &&
@@ -280,8 +296,8 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         break;
       }
       case ConsumableType::LARGE_BOX: {
-        const int32_t state = msg.pop_int32();
-        const std::string userName = Who(msg.pop_string());
+        const int32_t state = m.state;
+        const std::string userName = Who(m.userName);
         auto& active = match.player->ActiveItem;
         if (state == 1) {
           Info(session_, text.GetTextValue("CODE_ITEM_END", {userName, itemName}));
@@ -295,8 +311,8 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       case ConsumableType::MEDICAL_KIT:
       case ConsumableType::FIRST_AID:
       case ConsumableType::BANDAGE: {
-        const int32_t userId = msg.pop_int32();
-        const std::string userName = msg.pop_string();
+        const int32_t userId = m.userId;
+        const std::string& userName = m.userName;
         if (IsLocal(session_, userId)) {
           auto& p = *match.player;
           const float heal = std::trunc(p.MaxHealth * record.Value1 * 0.01f);
@@ -310,9 +326,9 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       }
       case ConsumableType::GRENADE:
       case ConsumableType::FIRE_BOMB: {
-        const int32_t targetId = msg.pop_int32();
-        const std::string targetName = msg.pop_string();
-        const int32_t damage = msg.pop_int32();
+        const int32_t targetId = m.targetId;
+        const std::string& targetName = m.targetName;
+        const int32_t damage = m.damage;
         if (IsLocal(session_, targetId)) match.Damage(damage, false);
         // Only a grenade hides the tutorial's other player behind the bot's name.
         const std::string shown =
@@ -324,8 +340,8 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
         break;
       }
       case ConsumableType::WELDER: {
-        const int32_t state = msg.pop_int32();
-        const std::string userName = Who(msg.pop_string());
+        const int32_t state = m.state;
+        const std::string userName = Who(m.userName);
         if (state == 0) {
           StartRepair(session_, record.Value2);
         } else if (state == 1) {
@@ -350,17 +366,16 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
   if (kind != 0) return;
 
   const auto cls = static_cast<PlayerClassType>(type);
-  const int32_t event = msg.pop_int32();
+  const int32_t event = m.event;
   if (event == 0) {
-    match.player->IsCoolTime = msg.pop_int32() == 1;
+    match.player->IsCoolTime = m.cooling == 1;
     return;
   }
   if (event != 1) return;
   const std::string skillName = TextOf(session_, ClassKind(session_, cls).SkillAlias);
   if (cls == PlayerClassType::MECHANIC) {
-    msg.pop_int32();
-    const std::string userName = Who(msg.pop_string());
-    const int32_t outcome = msg.pop_int32();
+    const std::string userName = Who(m.userName);
+    const int32_t outcome = m.outcome;
     if (outcome == 0) {
       StopRepair(session_);
       Info(session_, text.GetTextValue("CODE_ITEM_FAIL", {userName, skillName}));
@@ -370,24 +385,20 @@ void StateGame::OnSkillEffect(Kestrel::CPacket& msg) {
       Info(session_, text.GetTextValue("CODE_ITEM_SUCCESS", {userName, skillName}));
     }
   } else if (cls == PlayerClassType::CAR_RACER) {
-    msg.pop_int32();
-    const std::string userName = Who(msg.pop_string());
+    const std::string userName = Who(m.userName);
     Info(session_, text.GetTextValue("CODE_ITEM_END", {userName, skillName}));
   }
 }
 
 // --- match events ---
 
-void StateGame::OnStartItem(Kestrel::CPacket& msg) {
-  const int32_t count = msg.pop_int32();
-  std::vector<GameStruct::Item> items;
-  for (int32_t i = 0; i < count; ++i) items.push_back(msg.pop_object<GameStruct::Item>());
-
+void StateGame::OnStartItem(const Messages::GameStartItemNotify& m) {
+  const auto& items = m.items;
   auto& match = session_.Match();
   const auto& text = session_.Texts();
   const bool team = match.player->Mode == GameMode::TEAM;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    auto item = std::make_shared<GameStruct::Item>(std::move(items[i]));
+    auto item = std::make_shared<GameStruct::Item>(items[i].value);
     if (match.player->Inventory) match.player->Inventory->AddItem(item, true);
     const bool start = team ? i == 0 : i <= 1;
     Log(session_,
@@ -398,40 +409,37 @@ void StateGame::OnStartItem(Kestrel::CPacket& msg) {
   Log(session_, " ", 0);
 }
 
-void StateGame::OnRemainingPlayer(Kestrel::CPacket& msg) {
+void StateGame::OnRemainingPlayer(const Messages::GameRemainingPlayer& m) {
   auto& match = session_.Match();
-  if (match.player->Mode == GameMode::TEAM) {
-    const int32_t red = msg.pop_int32();
-    const int32_t blue = msg.pop_int32();
+  if (m.mode == GameMode::TEAM) {
+    const int32_t red = m.red;
+    const int32_t blue = m.blue;
     match.tempRedRemain = red;
     match.tempBlueRemain = blue;
     match.tempOrder = red + blue;
     return;
   }
-  const int32_t remain = msg.pop_int32();
+  const int32_t remain = m.count;
   match.tempOrder = remain;
   if (remain == 20 || remain == 10 || remain == 5 || remain == 3)
     Notify(session_.Texts().GetTextValue("CODE_REMAIN_NOTIFY", {std::to_string(remain)}));
 }
 
-void StateGame::OnTeamSelect(Kestrel::CPacket& msg) {
-  session_.Match().player->TeamType = static_cast<GameStruct::TeamType>(msg.pop_int16());
+void StateGame::OnTeamSelect(const Messages::GameTeamSelectNotify& m) {
+  session_.Match().player->TeamType = m.team;
 }
 
-void StateGame::OnTeamZone(Kestrel::CPacket& msg) {
-  const int32_t count = msg.pop_int32();
-  const std::vector<int32_t> zones = PopIds(msg, count);
-  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapTeam(zones);
+void StateGame::OnTeamZone(const Messages::GameTeamZoneNotify& m) {
+  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapTeam(m.zoneIds);
 }
 
-void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
+void StateGame::OnVehicleDestroy(const Messages::GameVehicleDestroyNotify& m) {
   auto& match = session_.Match();
-  const int32_t kind = msg.pop_int32();
-  const int32_t value = msg.pop_int32();
+  const int32_t kind = m.kind;
+  const int32_t value = m.value;
   if (kind == 1) {
-    const int32_t playerId = msg.pop_int32();
-    if (!IsLocal(session_, playerId)) return;
-    const std::vector<int32_t> indices = PopIds(msg, value);
+    if (!IsLocal(session_, m.playerId)) return;
+    const std::vector<int32_t>& indices = m.indices;
     auto inv = match.player->Inventory;
     if (!inv) return;
     for (const int32_t index : indices) {
@@ -441,15 +449,14 @@ void StateGame::OnVehicleDestroy(Kestrel::CPacket& msg) {
     }
     return;
   }
-  const std::string name = msg.pop_string();
   Log(session_,
       session_.Texts().GetTextValue("CODE_BATTLE_DESTROY",
-                                    {session_.Network().Battle().DisplayName(name, value)}),
+                                    {session_.Network().Battle().DisplayName(m.name, value)}),
       1, kRed);
 }
 
-void StateGame::OnGameWin(Kestrel::CPacket& msg) {
-  const int32_t exp = msg.pop_int32();
+void StateGame::OnGameWin(const Messages::GameWinNotify& m) {
+  const int32_t exp = m.exp;
   auto& profile = session_.Profile();
   auto& match = session_.Match();
   Mode(session_, UIMode::LOBBY);
@@ -471,19 +478,16 @@ void StateGame::OnGameWin(Kestrel::CPacket& msg) {
   Platform::AnalyticsService::Log(Platform::AnalyticsEvent::GAME_WIN);
 }
 
-void StateGame::OnDeath(Kestrel::CPacket& msg) {
-  const int32_t victimId = msg.pop_int32();
-  const std::string victimName = msg.pop_string();
-  const int16_t deathType = msg.pop_int16();
+void StateGame::OnDeath(const Messages::GameDeathNotify& m) {
+  const int32_t victimId = m.victimId;
+  const std::string& victimName = m.victimName;
+  const DeathType deathType = m.deathType;
   const auto& text = session_.Texts();
   std::string cause;
-  switch (static_cast<DeathType>(deathType)) {
-    case DeathType::USER: {
-      const int32_t killerIsPlayer = msg.pop_int32();
-      const std::string killerName = msg.pop_string();
-      cause = killerIsPlayer == 0 ? text.GetText(killerName) : Who(killerName);
+  switch (deathType) {
+    case DeathType::USER:
+      cause = m.killerIsPlayer == 0 ? text.GetText(m.killerName) : Who(m.killerName);
       break;
-    }
     case DeathType::RADIAL: cause = text.GetText("CODE_VICTIM_RADIAL"); break;
     case DeathType::AERIAL: cause = text.GetText("CODE_VICTIM_AERIAL"); break;
     case DeathType::VIRUS: cause = text.GetText("CODE_VICTIM_VIRUS"); break;
@@ -495,7 +499,7 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
   if (!IsLocal(session_, victimId)) {
     const std::string victim = session_.Network().Battle().DisplayName(victimName, victimId);
     const char* key = nullptr;
-    switch (static_cast<DeathType>(deathType)) {
+    switch (deathType) {
       case DeathType::USER:
         Notify(text.GetTextValue("CODE_DEATH_BYPLAYER", {cause, victim}));
         return;
@@ -527,13 +531,8 @@ void StateGame::OnDeath(Kestrel::CPacket& msg) {
 
 // --- hazards ---
 
-void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
-  const bool redZone = msg.pop_int32() == 1;
-  const int32_t number = msg.pop_int32();
-  const int32_t left = msg.pop_int32();
-  const int32_t right = msg.pop_int32();
-  const int32_t top = msg.pop_int32();
-  const int32_t down = msg.pop_int32();
+void StateGame::OnRedZoneReduce(const Messages::RedzoneReduceNotify& m) {
+  const bool redZone = m.redZone == 1;
 
   auto& match = session_.Match();
   if (!match.zoneData) match.zoneData = std::make_shared<GameStruct::ZoneData>();
@@ -544,13 +543,13 @@ void StateGame::OnRedZoneReduce(Kestrel::CPacket& msg) {
   Effect(session_, EffectType::RADIO, redZone);
   match.zoneData->RedZone = redZone;
   auto* canvas = session_.gameView.get();
-  if (canvas) canvas->UpdateMinimapRadial(left, right, top, down);
-  Notify(session_.Texts().GetTextValue("CODE_REDZONE_EXPAND", {std::to_string(number)}));
+  if (canvas) canvas->UpdateMinimapRadial(m.left, m.right, m.top, m.down);
+  Notify(session_.Texts().GetTextValue("CODE_REDZONE_EXPAND", {std::to_string(m.number)}));
   if (canvas && canvas->MapShown()) session_.Network().Zone().SendMap();
 }
 
-void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
-  const int32_t damage = Truncated(msg.pop_float());
+void StateGame::OnRedZoneDamage(const Messages::RedzoneDamageNotify& m) {
+  const int32_t damage = Truncated(m.damage);
   Notify(session_.Texts().GetTextValue("CODE_REDZONE_DAMAGE", {std::to_string(damage)}));
   auto& match = session_.Match();
   match.Damage(damage, true);
@@ -561,73 +560,67 @@ void StateGame::OnRedZoneDamage(Kestrel::CPacket& msg) {
          kRed);
 }
 
-void StateGame::OnAerialWarning(Kestrel::CPacket& msg) {
-  const int32_t number = Truncated(msg.pop_float());
+void StateGame::OnAerialWarning(const Messages::AerialWarningNotify& m) {
+  const int32_t number = Truncated(m.number);
   Notify(session_.Texts().GetTextValue("CODE_AERIAL_WARNING", {std::to_string(number)}));
   Platform::Vibration::Vibrate(100);
   Effect(session_, EffectType::AERIAL, true);
 }
 
-void StateGame::OnAerialMinimapNotify(Kestrel::CPacket& msg) {
-  const bool active = msg.pop_int32() == 1;
-  const int32_t center = msg.pop_int32();
-  const int32_t count = msg.pop_int32();
-  const std::vector<int32_t> zones = PopIds(msg, count);
-  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapAerial(center, zones, active);
+void StateGame::OnAerialMinimapNotify(const Messages::AerialMinimapNotify& m) {
+  if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapAerial(m.centre, m.zoneIds, m.active == 1);
 }
 
-void StateGame::OnAerialDamage(Kestrel::CPacket& msg) {
-  const int32_t damage = Truncated(msg.pop_float());
+void StateGame::OnAerialDamage(const Messages::AerialDamageNotify& m) {
+  const int32_t damage = Truncated(m.damage);
   News(session_, session_.Texts().GetTextValue("CODE_AERIAL_DAMAGE", {std::to_string(damage)}),
        kRed);
   session_.Match().Damage(damage, false);
   Effect(session_, EffectType::GRENADE, true);
 }
 
-void StateGame::OnAerialMiss(Kestrel::CPacket&) {
+void StateGame::OnAerialMiss(const Messages::AerialMissNotify&) {
   News(session_, session_.Texts().GetText("CODE_AERIAL_MISS"));
 }
 
-void StateGame::OnRainDrop(Kestrel::CPacket&) {
+void StateGame::OnRainDrop(const Messages::RainDropNotify&) {
   Notify(session_.Texts().GetText("CODE_RAIN_DROP"));
   Effect(session_, EffectType::RAIN, true);
 }
 
-void StateGame::OnRainStop(Kestrel::CPacket&) {
+void StateGame::OnRainStop(const Messages::RainStopNotify&) {
   Notify(session_.Texts().GetText("CODE_RAIN_STOP"));
   Effect(session_, EffectType::RAIN, false);
 }
 
-void StateGame::OnVirusAlert(Kestrel::CPacket& msg) {
-  const int32_t number = msg.pop_int32();
+void StateGame::OnVirusAlert(const Messages::GameZombieVirusAlertNotify& m) {
+  const int32_t number = m.number;
   Notify(session_.Texts().GetTextValue("CODE_VIRUS_ALERT", {std::to_string(number)}));
   Effect(session_, EffectType::AERIAL, true);
 }
 
-void StateGame::OnVirusStart(Kestrel::CPacket&) {
+void StateGame::OnVirusStart(const Messages::GameZombieVirusStartNotify&) {
   Notify(session_.Texts().GetText("CODE_VIRUS_START"));
 }
 
-void StateGame::OnSupply(Kestrel::CPacket& msg) {
-  const int32_t count = msg.pop_int32();
-  const std::vector<int32_t> zones = PopIds(msg, count);
+void StateGame::OnSupply(const Messages::GameZombieSupplyNotify& m) {
   if (auto* canvas = session_.gameView.get())
-    for (const int32_t zone : zones) canvas->UpdateMinimapSupply(zone);
+    for (const int32_t zone : m.zoneIds) canvas->UpdateMinimapSupply(zone);
   Notify(session_.Texts().GetText("CODE_VIRUS_DROP"));
 }
 
-void StateGame::OnVaccineAlert(Kestrel::CPacket&) {
+void StateGame::OnVaccineAlert(const Messages::GameZombieVaccineAlertNotify&) {
   Notify(session_.Texts().GetText("CODE_VACCINE_ALERT"));
   Effect(session_, EffectType::AERIAL, true);
 }
 
-void StateGame::OnSniper(Kestrel::CPacket& msg) {
-  if (msg.pop_int32() != 1) {
+void StateGame::OnSniper(const Messages::GameSniperNotify& m) {
+  if (m.hit != 1) {
     News(session_, session_.Texts().GetText("CODE_SNIPER_THROUGH"), kMagenta);
     return;
   }
-  const float damage = msg.pop_float();
-  const int32_t shooterZone = msg.pop_int32();
+  const float damage = m.damage;
+  const int32_t shooterZone = m.zoneId;
   session_.Match().Damage(Truncated(damage), false);
   News(session_, session_.Texts().GetTextValue("CODE_SNIPER_HIT", {FloatText(damage)}), kRed);
   if (auto* canvas = session_.gameView.get()) canvas->UpdateMinimapOther(shooterZone);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "messages/Messages.h"
 #include "protocol/IMessageReceiver.h"
 
 namespace Redzone {
@@ -26,32 +27,32 @@ class StateGame : public IMessageReceiver {
   void SendSkillUse(int32_t type, int32_t index);
   // SKILL_BOX_REQ: leave the large box.
   void SendBoxUse();
-  void OnSkillUse(Kestrel::CPacket& msg);
-  void OnSkillEffect(Kestrel::CPacket& msg);
+  void OnSkillUse(const Messages::SkillUseRes& m);
+  void OnSkillEffect(const Messages::SkillEffectNotify& m);
 
   // --- match events ---
-  void OnStartItem(Kestrel::CPacket& msg);
-  void OnRemainingPlayer(Kestrel::CPacket& msg);
-  void OnTeamSelect(Kestrel::CPacket& msg);
-  void OnTeamZone(Kestrel::CPacket& msg);
-  void OnVehicleDestroy(Kestrel::CPacket& msg);
-  void OnGameWin(Kestrel::CPacket& msg);
-  void OnDeath(Kestrel::CPacket& msg);
+  void OnStartItem(const Messages::GameStartItemNotify& m);
+  void OnRemainingPlayer(const Messages::GameRemainingPlayer& m);
+  void OnTeamSelect(const Messages::GameTeamSelectNotify& m);
+  void OnTeamZone(const Messages::GameTeamZoneNotify& m);
+  void OnVehicleDestroy(const Messages::GameVehicleDestroyNotify& m);
+  void OnGameWin(const Messages::GameWinNotify& m);
+  void OnDeath(const Messages::GameDeathNotify& m);
 
   // --- hazards ---
-  void OnRedZoneReduce(Kestrel::CPacket& msg);
-  void OnRedZoneDamage(Kestrel::CPacket& msg);
-  void OnAerialWarning(Kestrel::CPacket& msg);
-  void OnAerialMinimapNotify(Kestrel::CPacket& msg);
-  void OnAerialDamage(Kestrel::CPacket& msg);
-  void OnAerialMiss(Kestrel::CPacket& msg);
-  void OnRainDrop(Kestrel::CPacket& msg);
-  void OnRainStop(Kestrel::CPacket& msg);
-  void OnVirusAlert(Kestrel::CPacket& msg);
-  void OnVirusStart(Kestrel::CPacket& msg);
-  void OnSupply(Kestrel::CPacket& msg);
-  void OnVaccineAlert(Kestrel::CPacket& msg);
-  void OnSniper(Kestrel::CPacket& msg);
+  void OnRedZoneReduce(const Messages::RedzoneReduceNotify& m);
+  void OnRedZoneDamage(const Messages::RedzoneDamageNotify& m);
+  void OnAerialWarning(const Messages::AerialWarningNotify& m);
+  void OnAerialMinimapNotify(const Messages::AerialMinimapNotify& m);
+  void OnAerialDamage(const Messages::AerialDamageNotify& m);
+  void OnAerialMiss(const Messages::AerialMissNotify& m);
+  void OnRainDrop(const Messages::RainDropNotify& m);
+  void OnRainStop(const Messages::RainStopNotify& m);
+  void OnVirusAlert(const Messages::GameZombieVirusAlertNotify& m);
+  void OnVirusStart(const Messages::GameZombieVirusStartNotify& m);
+  void OnSupply(const Messages::GameZombieSupplyNotify& m);
+  void OnVaccineAlert(const Messages::GameZombieVaccineAlertNotify& m);
+  void OnSniper(const Messages::GameSniperNotify& m);
 
   // A float as its shortest decimal text ("12.5", "30").
   std::string FloatText(float value);

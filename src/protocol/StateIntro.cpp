@@ -10,6 +10,7 @@
 #include "data/DataText.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/Read.h"
 #include "session/Session.h"
 #include "transport/LogText.h"
 
@@ -24,11 +25,7 @@ void StateIntro::SendConnect(const std::string& name) {
   std::string guid;
   if (store.HasKey(SaveKey::GUID)) guid = store.GetString(SaveKey::GUID).value_or("");
 
-  auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
-  msg.push(name);
-  msg.push(guid);
-  msg.push(static_cast<int16_t>(session_.Texts().lang));
-  session_.Network().Send(std::move(msg));
+  session_.Network().Send(Messages::ConnectReq{.name = name, .guid = guid, .language = session_.Texts().lang}.Build());
 
   try {
     store.SetString(SaveKey::NAME, name);
@@ -38,21 +35,21 @@ void StateIntro::SendConnect(const std::string& name) {
 }
 
 void StateIntro::on_recv(Kestrel::CPacket& msg) {
-  if (msg.protocol_id == static_cast<int16_t>(PROTOCOL::CONNECT_RES)) OnConnect(msg);
+  if (msg.protocol_id == static_cast<int16_t>(PROTOCOL::CONNECT_RES))
+    Handle<Messages::ConnectRes>(session_, msg, [this](const auto& m) { OnConnect(m); });
 }
 
-void StateIntro::OnConnect(Kestrel::CPacket& msg) {
+void StateIntro::OnConnect(const Messages::ConnectRes& m) {
   auto& profile = session_.Profile();
   auto& match = session_.Match();
-  const std::string name = msg.pop_string();
-  const int32_t id = msg.pop_int32();
+  const int32_t id = m.id;
   if (match.player) match.player->Dispose();
-  match.player = std::make_shared<GameStruct::Player>(name, id);
+  match.player = std::make_shared<GameStruct::Player>(m.name, id);
 
-  const std::string version = msg.pop_string();
-  match.chatChannel = msg.pop_int32();
-  match.player->Guid = msg.pop_string();
-  profile.record.Exp = msg.pop_int32();
+  const std::string& version = m.version;
+  match.chatChannel = m.chatChannel;
+  match.player->Guid = m.guid;
+  profile.record.Exp = m.exp;
   try {
     profile.Store().SetString(SaveKey::GUID, match.player->Guid);
   } catch (const Data::StoreError& e) {

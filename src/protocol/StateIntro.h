@@ -5,6 +5,7 @@
 // experience, and says whether the client is current and the name accepted.
 #include <string>
 
+#include "messages/Messages.h"
 #include "protocol/IMessageReceiver.h"
 
 namespace Redzone {
@@ -19,7 +20,7 @@ class StateIntro : public IMessageReceiver {
 
   // Builds and sends CONNECT_REQ, then saves "name" at once.
   void SendConnect(const std::string& name);
-  void OnConnect(Kestrel::CPacket& msg);
+  void OnConnect(const Messages::ConnectRes& m);
 
   void on_recv(Kestrel::CPacket& msg) override;
 

@@ -11,6 +11,7 @@
 #include "model/Protocol.h"
 #include "platform/Analytics.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/Read.h"
 #include "session/Session.h"
 #include "ui/log/ScrollCtrl.h"
 
@@ -22,9 +23,7 @@ using GameStruct::TeamType;
 
 namespace {
 
-Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
-
-void Send(Redzone::Session& s, Kestrel::CPacket msg) { s.Network().Send(std::move(msg)); }
+template <class M> void Send(Redzone::Session& s, const M& m) { s.Network().Send(m.Build()); }
 
 IClientScreens* Screens(Redzone::Session& s) {
   return s.network.get() ? s.Network().screens : nullptr;
@@ -46,154 +45,106 @@ void RoomPopup(Redzone::Session& s, const char* key) {
 void StateLobby::SendMatchStart(bool reward, bool team) {
   auto& match = session_.Match();
   const auto& player = *match.player;
-  auto msg = Make(PROTOCOL::LOBBY_MATCH_START_REQ);
-  msg.push(int32_t{reward ? 1 : 0});
-  msg.push(static_cast<int16_t>(player.Class));
-  msg.push(static_cast<int16_t>(player.Mode));
-  msg.push(int32_t{team ? 1 : 0});
-  msg.push(static_cast<int16_t>(player.TeamType));
-  msg.push(int32_t{match.isPractice ? 1 : 0});
-  Send(session_, std::move(msg));
+  Send(session_, Messages::LobbyMatchStartReq{.reward = reward ? 1 : 0,
+                                               .playerClass = player.Class,
+                                               .mode = player.Mode,
+                                               .team = team ? 1 : 0,
+                                               .teamType = player.TeamType,
+                                               .practice = match.isPractice ? 1 : 0});
 }
 
-void StateLobby::SendMatchCancel() { Send(session_, Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ)); }
+void StateLobby::SendMatchCancel() { Send(session_, Messages::LobbyMatchCancelReq{}); }
 
 void StateLobby::SendRanking(GameMode mode, bool total) {
-  auto msg = Make(PROTOCOL::LOBBY_RANKING_REQ);
-  msg.push(static_cast<int16_t>(mode));
-  msg.push(int32_t{total ? 1 : 0});
-  Send(session_, std::move(msg));
+  Send(session_, Messages::LobbyRankingReq{.mode = mode, .total = total ? 1 : 0});
 }
 
 void StateLobby::SendCreateRoom(GameMode mode, const std::string& pwd, int32_t max) {
-  auto msg = Make(PROTOCOL::LOBBY_ROOM_CREATE_REQ);
-  msg.push(static_cast<int16_t>(mode));
-  msg.push(pwd);
-  msg.push(max);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::LobbyRoomCreateReq{.mode = mode, .password = pwd, .max = max});
 }
 
 void StateLobby::SendJoinRoom(int32_t id, const std::string& password) {
-  auto msg = Make(PROTOCOL::LOBBY_ROOM_JOIN_REQ);
-  msg.push(id);
-  msg.push(password);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::LobbyRoomJoinReq{.roomId = id, .password = password});
 }
 
-void StateLobby::SendLeaveRoom() { Send(session_, Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ)); }
+void StateLobby::SendLeaveRoom() { Send(session_, Messages::LobbyRoomLeaveReq{}); }
 
-void StateLobby::SendStartRoom() { Send(session_, Make(PROTOCOL::LOBBY_ROOM_START_REQ)); }
+void StateLobby::SendStartRoom() { Send(session_, Messages::LobbyRoomStartReq{}); }
 
 void StateLobby::SendChangeClassRoom() {
-  auto msg = Make(PROTOCOL::LOBBY_ROOM_CLASS_REQ);
-  msg.push(static_cast<int16_t>(session_.Match().player->Class));
-  Send(session_, std::move(msg));
+  Send(session_, Messages::LobbyRoomClassReq{.playerClass = session_.Match().player->Class});
 }
 
-void StateLobby::SendChangeTeamRoom(TeamType type) {
-  auto msg = Make(PROTOCOL::LOBBY_ROOM_TEAM_REQ);
-  msg.push(static_cast<int16_t>(type));
-  Send(session_, std::move(msg));
-}
+void StateLobby::SendChangeTeamRoom(TeamType type) { Send(session_, Messages::LobbyRoomTeamReq{.team = type}); }
 
 void StateLobby::SendAddChat(const std::string& message) {
-  auto msg = Make(PROTOCOL::LOBBY_CHAT_REQ);
-  msg.push(int32_t{0});
-  msg.push(message);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::LobbyChatReq{.form = 0, .message = message});
 }
 
-void StateLobby::SendGetChat() {
-  auto msg = Make(PROTOCOL::LOBBY_CHAT_REQ);
-  msg.push(int32_t{1});
-  Send(session_, std::move(msg));
-}
+void StateLobby::SendGetChat() { Send(session_, Messages::LobbyChatReq{.form = 1}); }
 
-void StateLobby::SendChatReport(const std::string& name) {
-  auto msg = Make(PROTOCOL::LOBBY_CHAT_REPORT_REQ);
-  msg.push(name);
-  Send(session_, std::move(msg));
-}
+void StateLobby::SendChatReport(const std::string& name) { Send(session_, Messages::LobbyChatReportReq{.name = name}); }
 
 // ---- answers ----------------------------------------------------------------
 
 void StateLobby::on_recv(Kestrel::CPacket& msg) {
+  const auto on = [&]<class M>(void (StateLobby::*handler)(const M&)) {
+    Handle<M>(session_, msg, [&](const M& m) { (this->*handler)(m); });
+  };
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
-    case PROTOCOL::LOBBY_RANKING_RES: OnLobbyRanking(msg); break;
-    case PROTOCOL::LOBBY_MATCH_START_RES: OnMatchStart(msg); break;
-    case PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY: OnMatchWait(msg); break;
-    case PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY: OnMatchSuccess(msg); break;
-    case PROTOCOL::LOBBY_WIN_NOTIFY: OnLobbyWin(msg); break;
-    case PROTOCOL::LOBBY_ROOM_CREATE_RES: OnRoomCreate(msg); break;
-    case PROTOCOL::LOBBY_ROOM_LEAVE_RES: OnRoomLeave(msg); break;
-    case PROTOCOL::LOBBY_ROOM_JOIN_RES: OnRoomJoin(msg); break;
-    case PROTOCOL::LOBBY_ROOM_TEAM_RES: OnRoomTeam(msg); break;
-    case PROTOCOL::LOBBY_ROOM_START_RES: OnRoomStart(msg); break;
-    case PROTOCOL::LOBBY_ROOM_START_NOTIFY: OnRoomStartNotify(msg); break;
-    case PROTOCOL::LOBBY_ROOM_UPDATE_NOTIFY: OnRoomUpdate(msg); break;
-    case PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY: OnRoomDestroy(msg); break;
+    case PROTOCOL::LOBBY_RANKING_RES: on(&StateLobby::OnLobbyRanking); break;
+    case PROTOCOL::LOBBY_MATCH_START_RES: on(&StateLobby::OnMatchStart); break;
+    case PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY: on(&StateLobby::OnMatchWait); break;
+    case PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY: on(&StateLobby::OnMatchSuccess); break;
+    // Without the notification option the notice is left unread.
+    case PROTOCOL::LOBBY_WIN_NOTIFY:
+      if (session_.Profile().optNotify) on(&StateLobby::OnLobbyWin);
+      break;
+    // These two answers act on their arrival alone: whatever they carry is not read.
+    case PROTOCOL::LOBBY_ROOM_CREATE_RES: OnRoomCreate({}); break;
+    case PROTOCOL::LOBBY_ROOM_LEAVE_RES: OnRoomLeave({}); break;
+    case PROTOCOL::LOBBY_ROOM_JOIN_RES: on(&StateLobby::OnRoomJoin); break;
+    case PROTOCOL::LOBBY_ROOM_TEAM_RES: on(&StateLobby::OnRoomTeam); break;
+    case PROTOCOL::LOBBY_ROOM_START_RES: on(&StateLobby::OnRoomStart); break;
+    case PROTOCOL::LOBBY_ROOM_START_NOTIFY: on(&StateLobby::OnRoomStartNotify); break;
+    case PROTOCOL::LOBBY_ROOM_UPDATE_NOTIFY: on(&StateLobby::OnRoomUpdate); break;
+    case PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY: on(&StateLobby::OnRoomDestroy); break;
     default: break;
   }
 }
 
-void StateLobby::OnLobbyRanking(Kestrel::CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  const auto mode = static_cast<GameMode>(msg.pop_int16());
-  const bool total = msg.pop_int32() == 1;
-  const int32_t count = msg.pop_int32();
-  // The whole list is read before anything is shown: a cut answer shows nothing.
-  if (total) {
+void StateLobby::OnLobbyRanking(const Messages::LobbyRankingRes& m) {
+  if (m.result != 1) return;
+  if (m.total == 1) {
     std::vector<GameStruct::TotalRanking> list;
-    for (int32_t i = 0; i < count; ++i) {
-      GameStruct::TotalRanking entry;
-      entry.Name = msg.pop_string();
-      entry.Level = msg.pop_int32();
-      list.push_back(std::move(entry));
-    }
+    for (const auto& entry : m.levels) list.push_back({entry.name, entry.level});
     if (auto* screens = Screens(session_)) screens->ShowTotalRankingList(list);
   } else {
     std::vector<GameStruct::GameRanking> list;
-    for (int32_t i = 0; i < count; ++i) {
-      GameStruct::GameRanking entry;
-      entry.Name = msg.pop_string();
-      entry.WinCount = msg.pop_int32();
-      entry.KillCount = msg.pop_int32();
-      list.push_back(std::move(entry));
-    }
-    if (auto* screens = Screens(session_)) screens->ShowRankingList(list, mode);
+    for (const auto& entry : m.modes) list.push_back({entry.name, entry.wins, entry.kills});
+    if (auto* screens = Screens(session_)) screens->ShowRankingList(list, m.mode);
   }
 }
 
-void StateLobby::OnMatchStart(Kestrel::CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
+void StateLobby::OnMatchStart(const Messages::LobbyMatchStartRes& m) {
+  if (m.result != 1) return;
   if (auto* screens = Screens(session_)) screens->ShowWaitPopup();
   session_.Match().isTutorial = false;
 }
 
-void StateLobby::OnMatchWait(Kestrel::CPacket& msg) {
-  const int32_t count = msg.pop_int32();
-  if (auto* screens = Screens(session_)) screens->ShowWaitPopupCount(count);
+void StateLobby::OnMatchWait(const Messages::LobbyMatchWaitNotify& m) {
+  if (auto* screens = Screens(session_)) screens->ShowWaitPopupCount(m.count);
 }
 
-void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
+void StateLobby::OnMatchSuccess(const Messages::LobbyMatchSuccessNotify& m) {
   auto& profile = session_.Profile();
   auto& match = session_.Match();
-  // Read in full first, so a cut notice leaves the profile as it was.
-  const int32_t startUser = msg.pop_int32();
-  GameStruct::Point offset;
-  offset.X = msg.pop_int32();
-  offset.Y = msg.pop_int32();
-  const int32_t group = msg.pop_int32();
-  const int32_t count = msg.pop_int32();
   std::vector<GameStruct::Point> closed;
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t x = msg.pop_int32();
-    const int32_t y = msg.pop_int32();
-    closed.emplace_back(x, y);
-  }
-  match.tempStartUser = startUser;
-  match.roomOffset = offset;
-  match.currentZone.Group = group;
+  for (const auto& zone : m.deactiveZones) closed.emplace_back(zone.x, zone.y);
+  match.tempStartUser = m.startUsers;
+  match.roomOffset.X = m.offsetX;
+  match.roomOffset.Y = m.offsetY;
+  match.currentZone.Group = m.mapGroup;
   match.deactiveZone = std::move(closed);
 
   if (auto* screens = Screens(session_))
@@ -232,10 +183,10 @@ void StateLobby::OnMatchSuccess(Kestrel::CPacket& msg) {
   }
 }
 
-void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
+void StateLobby::OnLobbyWin(const Messages::LobbyWinNotify& m) {
   if (!session_.Profile().optNotify) return;
-  const int16_t kind = msg.pop_int16();
-  const std::string name = msg.pop_string();
+  const int16_t kind = m.kind;
+  const std::string& name = m.name;
   const char* key = kind == 0 ? "CODE_LOBBY_WINNER"
                     : kind == 1 ? "CODE_LOBBY_TEAM_WINNER"
                     : kind == 2 ? "CODE_LOBBY_VIRUS_WINNER"
@@ -246,21 +197,20 @@ void StateLobby::OnLobbyWin(Kestrel::CPacket& msg) {
   if (auto* screens = Screens(session_)) screens->ShowWinNotify(text);
 }
 
-void StateLobby::OnRoomCreate(Kestrel::CPacket&) {
+void StateLobby::OnRoomCreate(const Messages::LobbyRoomCreateRes&) {
   if (auto* screens = Screens(session_)) screens->ShowRoomLobby();
   session_.Match().inRoom = true;
 }
 
-void StateLobby::OnRoomLeave(Kestrel::CPacket&) {
+void StateLobby::OnRoomLeave(const Messages::LobbyRoomLeaveRes&) {
   session_.Match().inRoom = false;
 }
 
-void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
-  switch (msg.pop_int32()) {
+void StateLobby::OnRoomJoin(const Messages::LobbyRoomJoinRes& m) {
+  switch (m.result) {
     case 0: {
-      const int16_t team = msg.pop_int16();
       auto& match = session_.Match();
-      match.player->TeamType = team == 0 ? TeamType::RED : TeamType::BLUE;
+      match.player->TeamType = m.team == TeamType::RED ? TeamType::RED : TeamType::BLUE;
       if (auto* screens = Screens(session_)) screens->ShowRoomLobby();
       match.inRoom = true;
       break;
@@ -272,13 +222,13 @@ void StateLobby::OnRoomJoin(Kestrel::CPacket& msg) {
   }
 }
 
-void StateLobby::OnRoomTeam(Kestrel::CPacket& msg) {
-  if (msg.pop_int32() != 0) return;
-  session_.Match().player->TeamType = static_cast<TeamType>(msg.pop_int16());
+void StateLobby::OnRoomTeam(const Messages::LobbyRoomTeamRes& m) {
+  if (m.result != 0) return;
+  session_.Match().player->TeamType = m.team;
 }
 
-void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
-  switch (msg.pop_int32()) {
+void StateLobby::OnRoomStart(const Messages::LobbyRoomStartRes& m) {
+  switch (m.result) {
     case 0: session_.Match().inRoom = false; break;
     case 1: RoomPopup(session_, "CODE_POPUP_ROOM_START_SINGLE"); break;
     case 2: RoomPopup(session_, "CODE_POPUP_ROOM_OWNER"); break;
@@ -286,63 +236,37 @@ void StateLobby::OnRoomStart(Kestrel::CPacket& msg) {
   }
 }
 
-void StateLobby::OnRoomStartNotify(Kestrel::CPacket&) {
+void StateLobby::OnRoomStartNotify(const Messages::LobbyRoomStartNotify&) {
   SendMatchStart(true, true);
   session_.Match().inRoom = false;
 }
 
-void StateLobby::OnRoomUpdate(Kestrel::CPacket& msg) {
-  const int32_t roomId = msg.pop_int32();
-  const int32_t ownerId = msg.pop_int32();
-  const auto mode = static_cast<GameMode>(msg.pop_int16());
-  const int32_t maxUser = msg.pop_int32();
-  const int32_t count = msg.pop_int32();
+void StateLobby::OnRoomUpdate(const Messages::LobbyRoomUpdateNotify& m) {
   std::vector<LobbyPlayer> members;
-  for (int32_t i = 0; i < count; ++i) {
-    LobbyPlayer member;
-    member.ID = msg.pop_int32();
-    member.Name = msg.pop_string();
-    member.Class = static_cast<GameStruct::PlayerClassType>(msg.pop_int16());
-    member.Team = static_cast<TeamType>(msg.pop_int16());
-    members.push_back(std::move(member));
-  }
-  session_.Match().player->Mode = mode;
+  for (const auto& member : m.members) members.push_back({member.ID, member.Name, member.Class, member.Team});
+  session_.Match().player->Mode = m.mode;
   if (auto* screens = Screens(session_))
-    screens->UpdateRoomLobby(roomId, ownerId, mode, maxUser, members);
+    screens->UpdateRoomLobby(m.roomId, m.ownerId, m.mode, m.max, members);
 }
 
-void StateLobby::OnRoomDestroy(Kestrel::CPacket&) {
+void StateLobby::OnRoomDestroy(const Messages::LobbyRoomDestroyNotify&) {
   if (auto* screens = Screens(session_)) screens->ShowPageMenu();
   session_.Match().inRoom = false;
 }
 
-void StateLobby::OnChat(Kestrel::CPacket& msg) {
-  struct Line {
-    int16_t kind;
-    std::string guid, message, name;
-  };
-  const int32_t count = msg.pop_int32();
-  std::vector<Line> lines;
-  for (int32_t i = 0; i < count; ++i) {
-    Line line;
-    line.kind = msg.pop_int16();
-    line.guid = msg.pop_string();
-    line.message = msg.pop_string();
-    line.name = msg.pop_string();
-    lines.push_back(std::move(line));
-  }
+void StateLobby::OnChat(const Messages::LobbyChatRes& m) {
   auto& profile = session_.Profile();
   auto& match = session_.Match();
   UI::ScrollCtrl* log = session_.Log(PlayerState::LOBBY);
   if (!log) return;
   const auto& reported = profile.chatReportList;
-  for (const Line& line : lines) {
+  for (const Messages::ChatEntry& line : m.entries) {
     if (line.kind != 0) continue;
-    const std::string text = line.name + " : " + line.message;
-    if (match.player && line.guid == match.player->Guid)
+    const std::string text = line.senderName + " : " + line.message;
+    if (match.player && line.senderGuid == match.player->Guid)
       log->AddTextRChat(text);
-    else if (std::find(reported.begin(), reported.end(), line.name) == reported.end())
-      log->AddTextLChat(text, line.name);
+    else if (std::find(reported.begin(), reported.end(), line.senderName) == reported.end())
+      log->AddTextLChat(text, line.senderName);
   }
 }
 

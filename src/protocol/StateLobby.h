@@ -4,6 +4,7 @@
 // to the lobby screen through the network manager's screens.
 #include <string>
 
+#include "messages/Messages.h"
 #include "model/Enums.h"
 #include "protocol/ClientScreens.h"
 #include "protocol/IMessageReceiver.h"
@@ -40,24 +41,24 @@ class StateLobby : public IMessageReceiver {
 
   void on_recv(Kestrel::CPacket& msg) override;
 
-  void OnLobbyRanking(Kestrel::CPacket& msg);
-  void OnMatchStart(Kestrel::CPacket& msg);
-  void OnMatchWait(Kestrel::CPacket& msg);
+  void OnLobbyRanking(const Messages::LobbyRankingRes& m);
+  void OnMatchStart(const Messages::LobbyMatchStartRes& m);
+  void OnMatchWait(const Messages::LobbyMatchWaitNotify& m);
   // The match begins: its figures into the profile, the game screen, a
   // fresh player, the start counted and saved (not for the tutorial).
-  void OnMatchSuccess(Kestrel::CPacket& msg);
-  void OnLobbyWin(Kestrel::CPacket& msg);
-  void OnRoomCreate(Kestrel::CPacket& msg);
-  void OnRoomLeave(Kestrel::CPacket& msg);
-  void OnRoomJoin(Kestrel::CPacket& msg);
-  void OnRoomTeam(Kestrel::CPacket& msg);
-  void OnRoomStart(Kestrel::CPacket& msg);
-  void OnRoomStartNotify(Kestrel::CPacket& msg);
-  void OnRoomUpdate(Kestrel::CPacket& msg);
-  void OnRoomDestroy(Kestrel::CPacket& msg);
+  void OnMatchSuccess(const Messages::LobbyMatchSuccessNotify& m);
+  void OnLobbyWin(const Messages::LobbyWinNotify& m);
+  void OnRoomCreate(const Messages::LobbyRoomCreateRes& m);
+  void OnRoomLeave(const Messages::LobbyRoomLeaveRes& m);
+  void OnRoomJoin(const Messages::LobbyRoomJoinRes& m);
+  void OnRoomTeam(const Messages::LobbyRoomTeamRes& m);
+  void OnRoomStart(const Messages::LobbyRoomStartRes& m);
+  void OnRoomStartNotify(const Messages::LobbyRoomStartNotify& m);
+  void OnRoomUpdate(const Messages::LobbyRoomUpdateNotify& m);
+  void OnRoomDestroy(const Messages::LobbyRoomDestroyNotify& m);
   // LOBBY_CHAT_RES, read in every state (StateGame forwards it): the lines
   // go to the lobby's log, the player's own on the right, reported names dropped.
-  void OnChat(Kestrel::CPacket& msg);
+  void OnChat(const Messages::LobbyChatRes& m);
 
   // The virus warning's countdown in seconds, written into the game log.
   static constexpr int VIRUS_WARNING_SECONDS = 60;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/DataGame.h"
@@ -11,10 +12,10 @@
 #include "data/Profile.h"
 #include "model/Protocol.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/Read.h"
 #include "protocol/StateGame.h"
 #include "protocol/StateZone.h"
 #include "session/Session.h"
-#include "transport/Defines.h"
 
 namespace Protocol {
 
@@ -79,8 +80,7 @@ const GameStruct::Player* FirstCreature(Redzone::Session& s) {
 void StateTutorial::SendStartTutorial() {
   auto& match = session_.Match();
   if (match.player) match.player->Class = GameStruct::PlayerClassType::SNIPER;
-  session_.Network().Send(
-      Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_REQ)));
+  session_.Network().Send(Messages::TutorialStartReq{}.Build());
 }
 
 void StateTutorial::StepAction(int32_t step) {
@@ -154,9 +154,7 @@ void StateTutorial::SendTutorialProgress(int32_t progress) {
 }
 
 void StateTutorial::ReportProgress(int32_t progress) {
-  auto msg = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ));
-  msg.push(progress);
-  session_.Network().Send(std::move(msg));
+  session_.Network().Send(Messages::TutorialProgressReq{.progress = progress}.Build());
 }
 
 namespace {
@@ -204,49 +202,56 @@ Match PickupKind(int32_t step) {
 // Step 21 asks for everything in the zone: the items already asked for.
 std::vector<int32_t> g_asked;
 
+// A request this client built, read as the server will read it.
+template <class M> std::optional<M> ReadRequest(const Kestrel::CPacket& request) {
+  Kestrel::CPacket frame(request.buffer(), nullptr);
+  M m;
+  if (!m.Read(frame)) return std::nullopt;
+  return m;
+}
+
 }  // namespace
 
 bool StateTutorial::RequestDoesStep(int32_t step, const Kestrel::CPacket& request) {
   if (!(session_.match.get() && session_.Match().player)) return false;
-  Kestrel::CPacket r(request);
-  r.position = Kestrel::Defines::HEADERSIZE + static_cast<int32_t>(sizeof(int16_t));
-  try {
-    switch (static_cast<PROTOCOL>(request.protocol_id)) {
-      case PROTOCOL::ZONE_PICKUP_ITEM_REQ: {
-        r.pop_int32();  // zone
-        const ItemRef item = ZoneItemByIndex(session_, r.pop_int32());
-        const Match kind = PickupKind(step);
-        if (!item || !kind || !kind(*item)) return false;
-        if (step != 21) return true;
-        // Done once every item of the zone has been asked for.
-        g_asked.push_back(item->Index);
-        for (const ItemRef& other : ZoneItems(session_))
-          if (other && std::find(g_asked.begin(), g_asked.end(), other->Index) == g_asked.end()) return false;
-        return true;
-      }
-      case PROTOCOL::ZONE_PLAYER_MOVE_REQ: return MoveTarget(step) != 0 && r.pop_int32() == MoveTarget(step);
-      case PROTOCOL::ZONE_NPC_BATTLE_REQ: return step == 4;
-      case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: {
-        if (step != 23) return false;
-        const ItemRef item = InventoryItemByIndex(session_, r.pop_int32());
-        r.pop_int32();  // quick slot
-        const bool equip = r.pop_int32() == 1;
-        const int32_t equipped =
-            session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
-        return equip && item && item->Type == ItemType::WEAPON && item->Index != equipped;
-      }
-      case PROTOCOL::SKILL_USE_REQ: {
-        const int32_t type = r.pop_int32();
-        const ItemRef item = type == 1 ? InventoryItemByIndex(session_, r.pop_int32()) : nullptr;
-        if (step == 27) return type == 0;
-        if (step == 6) return item && IsMedicalKit(*item);
-        if (step == 26) return item && IsGrenade(*item);
-        return false;
-      }
-      default: return false;
+  switch (static_cast<PROTOCOL>(request.protocol_id)) {
+    case PROTOCOL::ZONE_PICKUP_ITEM_REQ: {
+      const auto pickup = ReadRequest<Messages::ZonePickupItemReq>(request);
+      if (!pickup) return false;
+      const ItemRef item = ZoneItemByIndex(session_, pickup->index);
+      const Match kind = PickupKind(step);
+      if (!item || !kind || !kind(*item)) return false;
+      if (step != 21) return true;
+      // Done once every item of the zone has been asked for.
+      g_asked.push_back(item->Index);
+      for (const ItemRef& other : ZoneItems(session_))
+        if (other && std::find(g_asked.begin(), g_asked.end(), other->Index) == g_asked.end()) return false;
+      return true;
     }
-  } catch (const Kestrel::PacketError&) {
-    return false;
+    case PROTOCOL::ZONE_PLAYER_MOVE_REQ: {
+      const auto move = ReadRequest<Messages::ZonePlayerMoveReq>(request);
+      return move && MoveTarget(step) != 0 && move->zoneId == MoveTarget(step);
+    }
+    case PROTOCOL::ZONE_NPC_BATTLE_REQ: return step == 4;
+    case PROTOCOL::ZONE_PLAYER_EQUIP_REQ: {
+      if (step != 23) return false;
+      const auto equip = ReadRequest<Messages::ZonePlayerEquipReq>(request);
+      if (!equip) return false;
+      const ItemRef item = InventoryItemByIndex(session_, equip->index);
+      const int32_t equipped =
+          session_.Match().player->Inventory ? session_.Match().player->Inventory->WeaponIdx : 0;
+      return equip->equip == 1 && item && item->Type == ItemType::WEAPON && item->Index != equipped;
+    }
+    case PROTOCOL::SKILL_USE_REQ: {
+      const auto use = ReadRequest<Messages::SkillUseReq>(request);
+      if (!use) return false;
+      const ItemRef item = use->type == 1 ? InventoryItemByIndex(session_, use->index) : nullptr;
+      if (step == 27) return use->type == 0;
+      if (step == 6) return item && IsMedicalKit(*item);
+      if (step == 26) return item && IsGrenade(*item);
+      return false;
+    }
+    default: return false;
   }
 }
 
@@ -266,7 +271,7 @@ void StateTutorial::WatchRequest(const Kestrel::CPacket& request) {
   if (step == 23 && screen) screen->AllPopupClose();
 }
 
-void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
+void StateTutorial::OnTutorialStart(const Messages::TutorialStartRes&) {
   auto& match = session_.Match();
   match.isTutorial = true;
   match.currentZone.Group = 0;
@@ -274,9 +279,8 @@ void StateTutorial::OnTutorialStart(Kestrel::CPacket&) {
   Overlay();
 }
 
-void StateTutorial::OnTutorialProgress(Kestrel::CPacket& msg) {
-  const int32_t index = msg.pop_int32();
-  if (ITutorialOverlay* overlay = Overlay()) overlay->ShowTutorial(index);
+void StateTutorial::OnTutorialProgress(const Messages::TutorialProgressRes& m) {
+  if (ITutorialOverlay* overlay = Overlay()) overlay->ShowTutorial(m.index);
 }
 
 ITutorialOverlay* StateTutorial::Overlay() {
@@ -291,9 +295,12 @@ ITutorialOverlay* StateTutorial::Overlay() {
 }
 
 void StateTutorial::on_recv(Kestrel::CPacket& msg) {
+  const auto on = [&]<class M>(void (StateTutorial::*handler)(const M&)) {
+    Handle<M>(session_, msg, [&](const M& m) { (this->*handler)(m); });
+  };
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
-    case PROTOCOL::TUTORIAL_START_RES: OnTutorialStart(msg); break;
-    case PROTOCOL::TUTORIAL_PROGRESS_RES: OnTutorialProgress(msg); break;
+    case PROTOCOL::TUTORIAL_START_RES: on(&StateTutorial::OnTutorialStart); break;
+    case PROTOCOL::TUTORIAL_PROGRESS_RES: on(&StateTutorial::OnTutorialProgress); break;
     default: break;
   }
 }

@@ -4,6 +4,7 @@
 // carries out the step's scripted action for the player and reports it.
 #include <cstdint>
 
+#include "messages/Messages.h"
 #include "protocol/IMessageReceiver.h"
 
 namespace Redzone {
@@ -34,8 +35,8 @@ class StateTutorial : public IMessageReceiver {
   // Reports the awaited step when the player's own request carries it out.
   void WatchRequest(const Kestrel::CPacket& request);
 
-  void OnTutorialStart(Kestrel::CPacket& msg);
-  void OnTutorialProgress(Kestrel::CPacket& msg);
+  void OnTutorialStart(const Messages::TutorialStartRes& m);
+  void OnTutorialProgress(const Messages::TutorialProgressRes& m);
 
   // The overlay on the game screen's tutorial panel, built there at first
   // use; nullptr without a game screen.

@@ -15,7 +15,6 @@
 #include "data/DataText.h"
 #include "engine/RichText.h"
 #include "model/Protocol.h"
-#include "nrbf/Codecs.h"
 #include "platform/Notification.h"
 #include "platform/Vibration.h"
 #include "protocol/NetworkManager.h"
@@ -116,8 +115,7 @@ void PadInteractable(Redzone::Session& s, bool on) {
   if (UI::ButtonCtrl* pad = s.pad.get()) pad->SetInteractable(on);
 }
 
-void Send(Redzone::Session& s, CPacket msg) { s.Network().Send(std::move(msg)); }
-CPacket Create(PROTOCOL id) { return CPacket::create(static_cast<int16_t>(id)); }
+template <class M> void Send(Redzone::Session& s, const M& request) { s.Network().Send(request.Build()); }
 
 // --- the player's surroundings -----------------------------------------------------
 
@@ -194,11 +192,10 @@ const char* NearKey(Point p) {
   return nullptr;
 }
 
-// --- reading --------------------------------------------------------------------------
-
-std::vector<std::shared_ptr<GameStruct::Item>> PopZoneItems(CPacket& msg, int32_t count) {
+std::vector<std::shared_ptr<GameStruct::Item>> ToItems(const std::vector<Messages::ZoneItem>& records) {
   std::vector<std::shared_ptr<GameStruct::Item>> items;
-  for (int32_t i = 0; i < count; ++i) items.push_back(StateZone::PopZoneItem(msg));
+  items.reserve(records.size());
+  for (const auto& record : records) items.emplace_back(record.ToItem());
   return items;
 }
 
@@ -244,38 +241,30 @@ std::string StateZone::GetPointString(Point d) {
   return key ? Text(session_, key) : std::string();
 }
 
-std::shared_ptr<GameStruct::Item> StateZone::PopZoneItem(CPacket& msg) {
-  auto item = std::make_shared<GameStruct::Item>();
-  item->ID = msg.pop_int32();
-  item->Index = msg.pop_int32();
-  item->Type = static_cast<ItemType>(msg.pop_int32());
-  item->ConsumType = static_cast<ConsumableType>(msg.pop_int32());
-  item->Count = msg.pop_int32();
-  item->Durability = msg.pop_float();
-  item->Weight = msg.pop_float();
-  item->BulletID = msg.pop_int32();
-  item->IsSupply = msg.pop_int32() == 1;
-  return item;
-}
-
 // --- routing --------------------------------------------------------------------------------
 
 void StateZone::on_recv(CPacket& msg) {
   if (!(session_.match.get() && session_.Match().player) || session_.Match().isDeath) return;
+  const auto on = [this, &msg]<class M>(void (StateZone::*handler)(const M&)) {
+    Handle<M>(session_, msg, [this, handler](const M& m) { (this->*handler)(m); });
+  };
   switch (static_cast<PROTOCOL>(msg.protocol_id)) {
-    case PROTOCOL::ZONE_DATA_RES: OnZoneData(msg); break;
-    case PROTOCOL::ZONE_PICKUP_ITEM_RES: OnPickUpItem(msg); break;
-    case PROTOCOL::ZONE_DROP_ITEM_RES: OnDropItem(msg); break;
-    case PROTOCOL::ZONE_NPC_BATTLE_RES: OnNPCBattle(msg); break;
-    case PROTOCOL::ZONE_SNIPER_SEARCH_RES: OnSniperSearch(msg); break;
-    case PROTOCOL::ZONE_SNIPER_ATTACK_RES: OnSniperAttack(msg); break;
-    case PROTOCOL::ZONE_PLAYER_HIDE_RES:
-      Handle<Messages::ZonePlayerHideRes>(session_, msg, [this](const auto& m) { OnPlayerHide(m); });
+    case PROTOCOL::ZONE_DATA_RES: on(&StateZone::OnZoneData); break;
+    case PROTOCOL::ZONE_PICKUP_ITEM_RES: on(&StateZone::OnPickUpItem); break;
+    case PROTOCOL::ZONE_DROP_ITEM_RES: on(&StateZone::OnDropItem); break;
+    case PROTOCOL::ZONE_NPC_BATTLE_RES: on(&StateZone::OnNPCBattle); break;
+    case PROTOCOL::ZONE_SNIPER_SEARCH_RES: {
+      Messages::ZoneSniperSearchRes m;
+      if (ReadWhole(m, msg, ReadingContext(session_)))
+        OnSniperSearch(m);
+      else
+        SetMode(session_, UIMode::ZONE);  // the search is over whatever came back
       break;
-    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY:
-      Handle<Messages::ZoneNearBattleNotify>(session_, msg, [this](const auto& m) { OnNearBattle(m); });
-      break;
-    case PROTOCOL::BATTLE_START_NOTIFY: OnBattleStart(msg); break;
+    }
+    case PROTOCOL::ZONE_SNIPER_ATTACK_RES: on(&StateZone::OnSniperAttack); break;
+    case PROTOCOL::ZONE_PLAYER_HIDE_RES: on(&StateZone::OnPlayerHide); break;
+    case PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY: on(&StateZone::OnNearBattle); break;
+    case PROTOCOL::BATTLE_START_NOTIFY: on(&StateZone::OnBattleStart); break;
     default: break;
   }
 }
@@ -328,33 +317,24 @@ void StateZone::SendPlayerMove(int32_t zoneId) {
     log->ClearAwareness();
     log->awarenessMuted = true;
   }
-  auto msg = Create(PROTOCOL::ZONE_PLAYER_MOVE_REQ);
-  msg.push(zoneId);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::ZonePlayerMoveReq{.zoneId = zoneId});
 }
 
-void StateZone::SendZoneData(int32_t zoneId) {
-  auto msg = Create(PROTOCOL::ZONE_DATA_REQ);
-  msg.push(zoneId);
-  Send(session_, std::move(msg));
-}
+void StateZone::SendZoneData(int32_t zoneId) { Send(session_, Messages::ZoneDataReq{.zoneId = zoneId}); }
 
-void StateZone::SendMap() { Send(session_, Create(PROTOCOL::ZONE_MAP_REQ)); }
+void StateZone::SendMap() { Send(session_, Messages::ZoneMapReq{}); }
 
 void StateZone::SendStop() {
-  auto msg = Create(PROTOCOL::ZONE_PLAYER_STOP_REQ);
   const auto& inv = session_.Match().player->Inventory;
-  msg.push(inv ? inv->VehicleIdx : int32_t{0});
-  Send(session_, std::move(msg));
+  Send(session_, Messages::ZonePlayerStopReq{.vehicleIdx = inv ? inv->VehicleIdx : 0});
 }
 
-void StateZone::SendHide() { Send(session_, Create(PROTOCOL::ZONE_PLAYER_HIDE_REQ)); }
+void StateZone::SendHide() { Send(session_, Messages::ZonePlayerHideReq{}); }
 
-void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
-  const int32_t zoneId = msg.pop_int32();
-  const auto near = msg.pop_object<GameStruct::NearZone>();
-  const bool clearLog = msg.pop_int32() == 1;
-  const bool redZone = msg.pop_int32() == 1;
+void StateZone::OnPlayerMoveSuccess(const Messages::ZonePlayerMoveSuccessRes& m) {
+  const int32_t zoneId = m.zoneId;
+  const bool clearLog = m.clearLog == 1;
+  const bool redZone = m.redZone == 1;
   if (!(session_.match.get() && session_.Match().player)) return;
 
   auto& match = session_.Match();
@@ -362,7 +342,7 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
   if (!zone) {
     // A zone this client cannot show: the move did not happen here.
     spdlog::warn("zone: move to unknown zone {} in group {}", zoneId, match.currentZone.Group);
-    OnPlayerMoveCancel(msg);
+    MoveFailed();
     return;
   }
   auto& me = *session_.Match().player;
@@ -396,14 +376,16 @@ void StateZone::OnPlayerMoveSuccess(CPacket& msg) {
 
   if (UI::ButtonCtrl* pad = session_.pad.get()) {
     pad->Clear();
-    for (const auto& [direction, target] : near.Near) {
+    for (const auto& [direction, target] : m.near.value.Near) {
       const int32_t to = target;
       pad->SetButton(direction, [this, to] { TryMove(to); });
     }
   }
 }
 
-void StateZone::OnPlayerMoveCancel(CPacket&) {
+void StateZone::OnPlayerMoveCancel(const Messages::ZonePlayerMoveCancelRes&) { MoveFailed(); }
+
+void StateZone::MoveFailed() {
   if (!(session_.match.get() && session_.Match().player)) return;
   if (UI::ScrollCtrl* log = session_.Log()) {
     log->StopProgress(Text(session_, "CODE_PROGRESS_MOVE"));
@@ -416,14 +398,11 @@ void StateZone::OnPlayerMoveCancel(CPacket&) {
 
 // --- awareness ------------------------------------------------------------------------------
 
-void StateZone::OnPlayerExist(CPacket& msg) {
-  const int32_t count = msg.pop_int32();
-  std::vector<int32_t> zones;
-  for (int32_t i = 0; i < count; ++i) zones.push_back(msg.pop_int32());
+void StateZone::OnPlayerExist(const Messages::ZonePlayerExistNotify& m) {
   if (!(session_.match.get() && session_.Match().player)) return;
 
   const Point me = MyCoordinate(session_);
-  for (int32_t id : zones) {
+  for (int32_t id : m.zoneIds) {
     const GameStruct::Zone* zone = ZoneOf(session_, id);
     if (!zone) continue;
     if (id != session_.Match().player->ZoneID && (zone->Coordinate - me).Length() <= 2)
@@ -432,55 +411,33 @@ void StateZone::OnPlayerExist(CPacket& msg) {
   }
 }
 
-void StateZone::OnPlayerEnter(CPacket& msg) {
-  const int32_t fromZone = msg.pop_int32();
-  const int32_t toZone = msg.pop_int32();
-  const std::string name = msg.pop_string();
-  const int32_t playerId = msg.pop_int32();
+void StateZone::OnPlayerEnter(const Messages::ZonePlayerEnter& m) {
   if (!(session_.match.get() && session_.Match().player)) return;
   const auto& me = *session_.Match().player;
-  std::optional<GameStruct::TeamType> team;
-  if (me.Mode == GameMode::TEAM) team = static_cast<GameStruct::TeamType>(msg.pop_int16());
+  if (m.playerId == me.ID) return;
+  // The team is on the wire only in TEAM, which the message was read with.
+  if (m.mode == GameMode::TEAM && m.team == me.TeamType) return;
 
-  if (playerId == me.ID) return;
-  if (me.Mode == GameMode::TEAM && team == me.TeamType) return;
-
-  const GameStruct::Zone* from = ZoneOf(session_, fromZone);
-  const GameStruct::Zone* to = ZoneOf(session_, toZone);
+  const GameStruct::Zone* from = ZoneOf(session_, m.fromZone);
+  const GameStruct::Zone* to = ZoneOf(session_, m.toZone);
   if (!from || !to) return;
-  if ((to->Coordinate - MyCoordinate(session_)).Length() <= 2) MarkOther(session_, toZone);
-  LogAwareness(session_, GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(name)));
+  if ((to->Coordinate - MyCoordinate(session_)).Length() <= 2) MarkOther(session_, m.toZone);
+  LogAwareness(session_, GetDirectionString(from->Coordinate, to->Coordinate, PlayerName(m.name)));
 }
 
-void StateZone::OnZoneData(CPacket& msg) {
-  // Read whole before anything changes: a cut message leaves the zone as it was.
-  const int32_t zoneId = msg.pop_int32();
-  const bool redZone = msg.pop_int32() == 1;
-  auto items = PopZoneItems(msg, msg.pop_int32());
-  std::vector<int32_t> kinds;
-  for (int32_t i = 0, n = msg.pop_int32(); i < n; ++i) kinds.push_back(msg.pop_int32());
-  std::vector<std::string> fights;
-  for (int32_t i = 0, n = msg.pop_int32(); i < n; ++i) {
-    std::string first = msg.pop_string();
-    const bool firstPlayer = msg.pop_int32() != 0;
-    std::string second = msg.pop_string();
-    const bool secondPlayer = msg.pop_int32() != 0;
-    fights.push_back(TextValue(session_, "CODE_ZONE_BATTLE",
-                               {firstPlayer ? PlayerName(first) : Text(session_, first),
-                                secondPlayer ? PlayerName(second) : Text(session_, second)}));
-  }
-
+void StateZone::OnZoneData(const Messages::ZoneDataRes& m) {
+  const bool redZone = m.redZone == 1;
   auto& me = *session_.Match().player;
-  me.ZoneID = zoneId;
+  me.ZoneID = m.zoneId;
   auto& contents = Contents(session_);
-  *contents.ItemList = std::move(items);
+  *contents.ItemList = ToItems(m.items);
   for (auto& creature : *contents.NPCList)
     if (creature) creature->Dispose();
   contents.NPCList->clear();
-  for (int32_t kind : kinds) {
+  for (int32_t kind : m.npcKinds) {
     auto creature = std::make_shared<GameStruct::Player>();
     creature->SubID = kind;
-    contents.NPCList->push_back(std::move(creature));
+    contents.NPCList->emplace_back(std::move(creature));
   }
 
   UI::ScrollCtrl* log = session_.Log();
@@ -489,20 +446,29 @@ void StateZone::OnZoneData(CPacket& msg) {
   if (redZone && !contents.RedZone) RedZoneAlarm(session_);
   RadioEffect(session_, redZone);
   contents.RedZone = redZone;
-  for (const std::string& line : fights) LogText(session_, line, 1);
+  // A fighter's name is a player's own, or a creature's text key.
+  auto fighter = [this](const std::string& name, int32_t isPlayer) {
+    return isPlayer != 0 ? PlayerName(name) : Text(session_, name);
+  };
+  for (const auto& fight : m.battles)
+    LogText(session_,
+            TextValue(session_, "CODE_ZONE_BATTLE",
+                      {fighter(fight.firstName, fight.firstIsPlayer),
+                       fighter(fight.secondName, fight.secondIsPlayer)}),
+            1);
 }
 
-void StateZone::OnMap(CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  std::vector<int32_t> cells;
-  for (int i = 0; i < IGameScreen::MAP_CELLS; ++i) cells.push_back(msg.pop_int32());
+void StateZone::OnMap(const Messages::ZoneMapRes& m) {
+  static_assert(std::tuple_size_v<decltype(m.values)> == IGameScreen::MAP_CELLS);
+  if (m.result != 1) return;
   if (!(session_.match.get() && session_.Match().player)) return;
-  if (IGameScreen* canvas = session_.gameView.get()) canvas->ShowMap(cells);
+  if (IGameScreen* canvas = session_.gameView.get())
+    canvas->ShowMap(std::vector<int32_t>(m.values.begin(), m.values.end()));
 }
 
-void StateZone::OnPlayerStop(CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  const bool stopped = msg.pop_int32() == 1;
+void StateZone::OnPlayerStop(const Messages::ZonePlayerStopRes& m) {
+  if (m.result != 1) return;
+  const bool stopped = m.stopped == 1;
   if (!(session_.match.get() && session_.Match().player)) return;
   session_.Match().player->IsStop = stopped;
   LogInfo(session_, stopped ? "CODE_ENGINE_STOP" : "CODE_ENGINE_START");
@@ -516,12 +482,11 @@ void StateZone::OnPlayerHide(const Messages::ZonePlayerHideRes& m) {
 }
 
 void StateZone::OnNearBattle(const Messages::ZoneNearBattleNotify& m) {
-  const int32_t zoneId = m.zoneId;
-  const GameStruct::Zone* zone = ZoneOf(session_, zoneId);
+  const GameStruct::Zone* zone = ZoneOf(session_, m.zoneId);
   if (!zone) return;
   const Point d = zone->Coordinate - MyCoordinate(session_);
   LogAwareness(session_, GetBattleNearString(d));
-  if (d.Length() <= 2) MarkOther(session_, zoneId);
+  if (d.Length() <= 2) MarkOther(session_, m.zoneId);
 }
 
 // --- items and equipment -------------------------------------------------------------------------
@@ -548,30 +513,20 @@ void StateZone::SendPickupItem(int32_t zoneId, const std::shared_ptr<GameStruct:
       return;
     }
   }
-  auto msg = Create(PROTOCOL::ZONE_PICKUP_ITEM_REQ);
-  msg.push(zoneId);
-  msg.push(pickItem->Index);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::ZonePickupItemReq{.zoneId = zoneId, .index = pickItem->Index});
 }
 
 void StateZone::SendDropItem(int32_t zoneId, int32_t itemIdx) {
-  auto msg = Create(PROTOCOL::ZONE_DROP_ITEM_REQ);
-  msg.push(zoneId);
-  msg.push(itemIdx);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::ZoneDropItemReq{.zoneId = zoneId, .index = itemIdx});
 }
 
 void StateZone::SendPlayerEquip(int32_t index, int32_t consumSlot, bool equip) {
-  auto msg = Create(PROTOCOL::ZONE_PLAYER_EQUIP_REQ);
-  msg.push(index);
-  msg.push(consumSlot);
-  msg.push(int32_t{equip ? 1 : 0});
-  Send(session_, std::move(msg));
+  Send(session_, Messages::ZonePlayerEquipReq{.index = index, .slot = consumSlot, .equip = equip ? 1 : 0});
 }
 
-void StateZone::OnPickUpItem(CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  auto item = std::make_shared<GameStruct::Item>(msg.pop_object<GameStruct::Item>());
+void StateZone::OnPickUpItem(const Messages::ZonePickupItemRes& m) {
+  if (m.result != 1) return;
+  auto item = std::make_shared<GameStruct::Item>(m.item.value);
   if (item->Index == 0) {
     // Index 0 marks an empty slot: this record did not decode.
     spdlog::warn("zone: picked-up item without an index");
@@ -593,26 +548,24 @@ void StateZone::OnPickUpItem(CPacket& msg) {
   if (UI::ScrollCtrl* log = session_.Log()) log->PickupItem(*item);
 }
 
-void StateZone::OnDropItem(CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  const int32_t idx = msg.pop_int32();
-  if (session_.Match().player->Inventory) session_.Match().player->Inventory->RemoveItem(idx);
+void StateZone::OnDropItem(const Messages::ZoneDropItemRes& m) {
+  if (m.result != 1) return;
+  if (session_.Match().player->Inventory) session_.Match().player->Inventory->RemoveItem(m.index);
   if (IGameScreen* canvas = session_.gameView.get()) canvas->InventoryUpdate();
 }
 
-void StateZone::OnItemUpdate(CPacket& msg) {
+void StateZone::OnItemUpdate(const Messages::ZoneItemUpdateNotify& m) {
   if (!(session_.match.get() && session_.Match().player) || session_.Match().isDeath) return;
-  auto items = PopZoneItems(msg, msg.pop_int32());
-  *Contents(session_).ItemList = std::move(items);
+  *Contents(session_).ItemList = ToItems(m.items);
   if (session_.Match().player->State == PlayerState::ZONE)
     if (UI::ScrollCtrl* log = session_.Log()) log->ShowItemList(false);
 }
 
-void StateZone::OnPlayerEquip(CPacket& msg) {
-  if (msg.pop_int32() != 1) return;
-  const int32_t idx = msg.pop_int32();
-  const int32_t slot = msg.pop_int32();
-  const bool equip = msg.pop_int32() == 1;
+void StateZone::OnPlayerEquip(const Messages::ZonePlayerEquipRes& m) {
+  if (m.result != 1) return;
+  const int32_t idx = m.idx;
+  const int32_t slot = m.slot;
+  const bool equip = m.equip == 1;
   if (!(session_.match.get() && session_.Match().player)) return;
   auto& inv = session_.Match().player->Inventory;
   if (auto item = inv ? inv->GetItem(idx) : nullptr) {
@@ -639,34 +592,21 @@ void StateZone::OnPlayerEquip(CPacket& msg) {
 
 // --- encounters ----------------------------------------------------------------------------------------
 
-void StateZone::SendNPCBattle(int32_t id) {
-  auto msg = Create(PROTOCOL::ZONE_NPC_BATTLE_REQ);
-  msg.push(id);
-  Send(session_, std::move(msg));
+void StateZone::SendNPCBattle(int32_t id) { Send(session_, Messages::ZoneNpcBattleReq{.id = id}); }
+
+void StateZone::OnNPCBattle(const Messages::ZoneNpcBattleRes& m) {
+  if (m.result != 1) LogKey(session_, "CODE_NPC_BATTLE_FAIL", 1);
 }
 
-void StateZone::OnNPCBattle(CPacket& msg) {
-  if (msg.pop_int32() != 1) LogKey(session_, "CODE_NPC_BATTLE_FAIL", 1);
-}
-
-void StateZone::OnBattleStart(CPacket& msg) {
-  const std::string name = msg.pop_string();
-  const int32_t targetId = msg.pop_int32();
-  const int32_t weaponId = msg.pop_int32();
-  const int32_t armorId = msg.pop_int32();
-  const int32_t vehicleId = msg.pop_int32();
+void StateZone::OnBattleStart(const Messages::BattleStartNotify& m) {
   auto& match = session_.Match();
   auto& me = *session_.Match().player;
-  const bool zombieCard = targetId == 0 && me.Mode == GameMode::ZOMBIE;
-  float health = 0, dodge = 0;
-  if (zombieCard) {
-    health = msg.pop_float();
-    dodge = msg.pop_float();
-  }
+  // A zombie creature's card shows the figures read with the ZOMBIE mode.
+  const bool zombieCard = m.targetId == 0 && m.mode == GameMode::ZOMBIE;
 
-  const bool creature = targetId == 0;
-  std::string display = creature ? Text(session_, name) : name;
-  if (match.isTutorial && !creature && targetId != me.ID)
+  const bool creature = m.targetId == 0;
+  std::string display = creature ? Text(session_, m.name) : m.name;
+  if (match.isTutorial && !creature && m.targetId != me.ID)
     display = Text(session_, "CODE_TUTORIAL_BOT");
 
   me.State = PlayerState::BATTLE;
@@ -681,9 +621,9 @@ void StateZone::OnBattleStart(CPacket& msg) {
   UI::ScrollCtrl* log = session_.Log();
   if (log) {
     if (zombieCard)
-      log->ShowZombieBattleStatus(display, weaponId, Truncate(health), Truncate(dodge));
+      log->ShowZombieBattleStatus(display, m.weaponId, Truncate(m.health), Truncate(m.dodge));
     else
-      log->ShowBattleStatus(display, weaponId, armorId, vehicleId);
+      log->ShowBattleStatus(display, m.weaponId, m.armorId, m.vehicleId);
   }
   SetMode(session_, UIMode::BATTLE);
   if (log) log->ForceAuto();
@@ -692,7 +632,7 @@ void StateZone::OnBattleStart(CPacket& msg) {
 // --- sniping ----------------------------------------------------------------------------------------------
 
 void StateZone::SendSniperSearch() {
-  Send(session_, Create(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
+  Send(session_, Messages::ZoneSniperSearchReq{});
   const auto& game = session_.Tables();
   const auto& me = *session_.Match().player;
   const auto weapon = me.Inventory && me.Inventory->WeaponIdx > 0 ? me.Inventory->WeaponItem() : nullptr;
@@ -706,44 +646,30 @@ void StateZone::SendSniperSearch() {
 }
 
 void StateZone::SendSniperAttack(int32_t id, int32_t subId, int32_t zone) {
-  auto msg = Create(PROTOCOL::ZONE_SNIPER_ATTACK_REQ);
-  msg.push(id);
-  msg.push(subId);
-  msg.push(zone);
-  Send(session_, std::move(msg));
+  Send(session_, Messages::ZoneSniperAttackReq{.id = id, .subId = subId, .zone = zone});
 }
 
-void StateZone::OnSniperSearch(CPacket& msg) {
-  std::vector<GameStruct::SniperTarget> targets;
-  bool listed = false;
-  try {
-    if (msg.pop_int32() == 1) {
-      listed = true;
-      const Point me = MyCoordinate(session_);
-      for (int32_t i = 0, n = msg.pop_int32(); i < n; ++i) {
-        GameStruct::SniperTarget target;
-        const std::string name = msg.pop_string();
-        target.ID = msg.pop_int32();
-        target.SubID = msg.pop_int32();
-        target.Zone = msg.pop_int32();
-        target.Name = target.ID == 0 ? Text(session_, name) : name;
-        const GameStruct::Zone* zone = ZoneOf(session_, target.Zone);
-        const std::string direction = zone ? GetPointString(zone->Coordinate - me) : std::string();
-        if (!direction.empty()) target.Name += " (" + direction + ")";
-        targets.push_back(std::move(target));
-      }
+void StateZone::OnSniperSearch(const Messages::ZoneSniperSearchRes& m) {
+  if (m.result == 1) {
+    std::vector<GameStruct::SniperTarget> targets;
+    const Point me = MyCoordinate(session_);
+    for (const auto& entry : m.targets) {
+      GameStruct::SniperTarget target;
+      target.ID = entry.id;
+      target.SubID = entry.subId;
+      target.Zone = entry.zone;
+      target.Name = target.ID == 0 ? Text(session_, entry.name) : entry.name;
+      const GameStruct::Zone* zone = ZoneOf(session_, target.Zone);
+      const std::string direction = zone ? GetPointString(zone->Coordinate - me) : std::string();
+      if (!direction.empty()) target.Name += " (" + direction + ")";
+      targets.emplace_back(std::move(target));
     }
-  } catch (...) {
-    // The search is over whatever came back: never leave the screen waiting.
-    SetMode(session_, UIMode::ZONE);
-    throw;
-  }
-  if (listed)
     if (IGameScreen* canvas = session_.gameView.get()) canvas->ShowTargetList(targets);
+  }
   SetMode(session_, UIMode::ZONE);
 }
 
-void StateZone::OnSniperAttack(CPacket& msg) {
+void StateZone::OnSniperAttack(const Messages::ZoneSniperAttackRes& m) {
   auto& profile = session_.Profile();
   auto& match = session_.Match();
   auto& me = *session_.Match().player;
@@ -756,14 +682,11 @@ void StateZone::OnSniperAttack(CPacket& msg) {
   auto nameOf = [this](const std::string& name, int32_t isCreature) {
     return isCreature > 0 ? Text(session_, name) : PlayerName(name);
   };
-  switch (msg.pop_int32()) {
+  switch (m.outcome) {
     case 1: {
-      const float damage = msg.pop_float();
-      const std::string raw = msg.pop_string();
-      const int32_t isCreature = msg.pop_int32();
-      const bool killed = msg.pop_int32() == 1;
-      const std::string name = nameOf(raw, isCreature);
-      LogText(session_, TextValue(session_, "CODE_SNIPER_SUCCESS", {name, UI::FloatText(damage)}),
+      const bool killed = m.killed == 1;
+      const std::string name = nameOf(m.name, m.isCreature);
+      LogText(session_, TextValue(session_, "CODE_SNIPER_SUCCESS", {name, UI::FloatText(m.damage)}),
               1);
       if (killed && !match.isTutorial) {
         match.tempMaxKill += 1;
@@ -774,12 +697,9 @@ void StateZone::OnSniperAttack(CPacket& msg) {
       break;
     }
     case 2: LogKey(session_, "CODE_SNIPER_OUT", 1); break;
-    case 3: {
-      const std::string raw = msg.pop_string();
-      const int32_t isCreature = msg.pop_int32();
-      LogText(session_, TextValue(session_, "CODE_SNIPER_HIDE", {nameOf(raw, isCreature)}), 1);
+    case 3:
+      LogText(session_, TextValue(session_, "CODE_SNIPER_HIDE", {nameOf(m.name, m.isCreature)}), 1);
       break;
-    }
     case 4:
       LogKey(session_, "CODE_SNIPER_DODGE", 1);
       useBullet();

@@ -43,25 +43,25 @@ class StateZone : public IMessageReceiver {
   void SendSniperAttack(int32_t id, int32_t subId, int32_t zone);
 
   // --- messages forwarded by StateGame in every state ---
-  void OnPlayerMoveSuccess(Kestrel::CPacket& msg);
-  void OnPlayerMoveCancel(Kestrel::CPacket& msg);
-  void OnPlayerExist(Kestrel::CPacket& msg);
-  void OnMap(Kestrel::CPacket& msg);
-  void OnPlayerEquip(Kestrel::CPacket& msg);
-  void OnPlayerStop(Kestrel::CPacket& msg);
-  void OnPlayerEnter(Kestrel::CPacket& msg);
-  void OnItemUpdate(Kestrel::CPacket& msg);
+  void OnPlayerMoveSuccess(const Messages::ZonePlayerMoveSuccessRes& m);
+  void OnPlayerMoveCancel(const Messages::ZonePlayerMoveCancelRes& m);
+  void OnPlayerExist(const Messages::ZonePlayerExistNotify& m);
+  void OnMap(const Messages::ZoneMapRes& m);
+  void OnPlayerEquip(const Messages::ZonePlayerEquipRes& m);
+  void OnPlayerStop(const Messages::ZonePlayerStopRes& m);
+  void OnPlayerEnter(const Messages::ZonePlayerEnter& m);
+  void OnItemUpdate(const Messages::ZoneItemUpdateNotify& m);
 
   // --- messages of the ZONE state, read by on_recv ---
-  void OnZoneData(Kestrel::CPacket& msg);
-  void OnPickUpItem(Kestrel::CPacket& msg);
-  void OnDropItem(Kestrel::CPacket& msg);
-  void OnNPCBattle(Kestrel::CPacket& msg);
-  void OnSniperSearch(Kestrel::CPacket& msg);
-  void OnSniperAttack(Kestrel::CPacket& msg);
+  void OnZoneData(const Messages::ZoneDataRes& m);
+  void OnPickUpItem(const Messages::ZonePickupItemRes& m);
+  void OnDropItem(const Messages::ZoneDropItemRes& m);
+  void OnNPCBattle(const Messages::ZoneNpcBattleRes& m);
+  void OnSniperSearch(const Messages::ZoneSniperSearchRes& m);
+  void OnSniperAttack(const Messages::ZoneSniperAttackRes& m);
   void OnPlayerHide(const Messages::ZonePlayerHideRes& m);
   void OnNearBattle(const Messages::ZoneNearBattleNotify& m);
-  void OnBattleStart(Kestrel::CPacket& msg);
+  void OnBattleStart(const Messages::BattleStartNotify& m);
 
   // --- sentences ---
   // Someone moving from `from` to `to` (coordinates), as the player in its
@@ -73,12 +73,12 @@ class StateZone : public IMessageReceiver {
   // The direction of offset d by its signs alone; empty for (0, 0).
   std::string GetPointString(GameStruct::Point d);
 
-  // A zone item record (nine fields) as a new item.
-  static std::shared_ptr<GameStruct::Item> PopZoneItem(Kestrel::CPacket& msg);
-
   void on_recv(Kestrel::CPacket& msg) override;
 
  private:
+  // A move that did not happen: the bar stops and the state's mode returns.
+  void MoveFailed();
+
   Redzone::Session& session_;
 };
 

@@ -38,15 +38,8 @@ std::string ReadAll(const fs::path& file) {
 // The account id the embedded server gives a new player; 0 when refused.
 int32_t LogIn(uint16_t gamePort, const std::string& name) {
   ScriptedClient client(gamePort);
-  auto p = ScriptedClient::Make(PROTOCOL::CONNECT_REQ);
-  p.push(name);
-  p.push(std::string());
-  p.push_int16(1);
-  client.Send(std::move(p));
-  auto r = client.Expect(PROTOCOL::CONNECT_RES);
-  if (r.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return 0;
-  r.pop_string();
-  return r.pop_int32();
+  client.Send(Messages::ConnectReq{.name = name, .guid = "", .language = GameStruct::Language::ENGLISH});
+  return client.Expect<Messages::ConnectRes>().id;
 }
 
 std::vector<fs::path> BrokenCopies(const fs::path& dir, const std::string& name) {

@@ -3,7 +3,7 @@
 // screen of the screen tests (real tables, English texts, the profile holder,
 // the game log), wired into the profile holder as the scene wires it, with
 // the notice line, analytics to a temp file and the network manager with
-// every handler registered. The scripted server sends packets; Deliver steps
+// every handler registered. The scripted server sends messages; Deliver steps
 // frames until the client has handled them.
 #include <gtest/gtest.h>
 
@@ -20,42 +20,12 @@
 #include "ProtocolSupport.h"
 #include "RecordingScreens.h"
 #include "model/Protocol.h"
-#include "nrbf/Codecs.h"
+#include "messages/Messages.h"
 #include "platform/Analytics.h"
 #include "platform/Notification.h"
 #include "protocol/NetworkManager.h"
 
 namespace protocol_test {
-
-// A message as the server writes it.
-struct Msg {
-  explicit Msg(PROTOCOL id) : p(Kestrel::CPacket::create(static_cast<int16_t>(id))) {}
-  Msg& i16(int16_t v) {
-    p.push_int16(v);
-    return *this;
-  }
-  Msg& i32(int32_t v) {
-    p.push(v);
-    return *this;
-  }
-  Msg& f32(float v) {
-    p.push_float(v);
-    return *this;
-  }
-  Msg& str(const std::string& v) {
-    p.push(v);
-    return *this;
-  }
-  Msg& item(const GameStruct::Item& v) {
-    p.push_object(v);
-    return *this;
-  }
-  transport_test::Bytes bytes() {
-    p.record_size();
-    return {p.buffer().begin(), p.buffer().begin() + p.position};
-  }
-  Kestrel::CPacket p;
-};
 
 class MatchClient {
  public:
@@ -102,7 +72,11 @@ class MatchClient {
     for (const auto& m : msgs) peer.send_all(m);
     ASSERT_TRUE(StepUntil([&] { return Handled() >= before + msgs.size(); })) << "messages not handled";
   }
-  void Deliver(Msg m) { Deliver({m.bytes()}); }
+  template <class... M>
+    requires(sizeof...(M) > 0 && (requires { M::Id; } && ...))
+  void Deliver(const M&... messages) {
+    Deliver({Frame(messages)...});
+  }
 
   // The next request the client sent, as its id and payload; none within the wait.
   struct Request {

@@ -23,12 +23,42 @@
 #include "data/DataText.h"
 #include "data/KeyValueStore.h"
 #include "engine/Headless.h"
+#include "messages/Messages.h"
+#include "transport/CPacket.h"
 
 namespace protocol_test {
 
 using namespace std::chrono_literals;
 
 using ::TempDir;
+
+// A message's whole frame, as a server sends it.
+template <class M>
+  requires requires { M::Id; }
+transport_test::Bytes Frame(const M& message) {
+  auto p = message.Build();
+  p.record_size();
+  return {p.buffer().begin(), p.buffer().begin() + p.position};
+}
+
+// What follows a message's header.
+template <class M>
+  requires requires { M::Id; }
+transport_test::Bytes Payload(const M& message) {
+  const auto frame = Frame(message);
+  return {frame.begin() + 6, frame.end()};
+}
+
+// Reads a payload as message M; the test fails unless it reads whole with
+// nothing left over.
+template <class M> M ReadWhole(const transport_test::Bytes& payload) {
+  Kestrel::CPacket p(transport_test::frame(static_cast<int16_t>(M::Id), payload), nullptr);
+  M m;
+  const auto read = m.Read(p);
+  EXPECT_TRUE(read.ok) << read.description;
+  EXPECT_EQ(p.position, p.size) << M::Name << ": bytes left over";
+  return m;
+}
 
 inline std::filesystem::path ShippedData() { return std::filesystem::path(REDZONE_SOURCE_DIR) / "assets" / "Data"; }
 

@@ -21,18 +21,9 @@ using Kestrel::CPacket;
 using Protocol::LoadingChange;
 using Protocol::NetworkManager;
 
-Bytes FrameOf(CPacket p) {
-  p.record_size();
-  return Bytes(p.buffer().begin(), p.buffer().begin() + p.position);
-}
-
 int16_t IdOf(const Bytes& frame) { return static_cast<int16_t>(frame[4] | (frame[5] << 8)); }
 
-CPacket Request(PROTOCOL id, const std::string& text = "") {
-  auto p = CPacket::create(static_cast<int16_t>(id));
-  if (!text.empty()) p.push(text);
-  return p;
-}
+Messages::LobbyChatReq Chat(const std::string& text) { return {.form = 0, .message = text}; }
 
 // Records the packets a handler saw, with the read position it found.
 struct Recorder : Protocol::IMessageReceiver {
@@ -95,14 +86,14 @@ TEST(LoadingTable, TwentyRequestsShowAndEachAnswerHides) {
 
 TEST_F(NetworkFixture, QueueBeforeConnectIsDroppedLaterSendsLeaveInOrder) {
   NetworkManager* manager = AddManager(lookup.port());
-  manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "before the lookup"));
+  manager->Send(Chat("before the lookup").Build());
   ASSERT_TRUE(client.StepUntil([&] { return !manager->LookupRunning(); }));
   EXPECT_EQ(manager->IP, "127.0.0.1");
   EXPECT_EQ(manager->PORT, game.port());
   EXPECT_TRUE(manager->sending_queue.empty()) << "Connect() empties the queue";
 
-  manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "one"));
-  manager->Send(Request(PROTOCOL::LOBBY_RANKING_REQ));
+  manager->Send(Chat("one").Build());
+  manager->Send(Messages::LobbyRankingReq{}.Build());
   auto peer = game.accept();
   ASSERT_TRUE(peer);
   ASSERT_TRUE(client.StepUntil([&] { return manager->connect; }));
@@ -110,33 +101,33 @@ TEST_F(NetworkFixture, QueueBeforeConnectIsDroppedLaterSendsLeaveInOrder) {
   const auto second = peer->read_frame();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(IdOf(*first), static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_REQ));
-  EXPECT_EQ(*first, FrameOf(Request(PROTOCOL::LOBBY_CHAT_REQ, "one")));
+  EXPECT_EQ(*first, Frame(Chat("one")));
   EXPECT_EQ(IdOf(*second), static_cast<int16_t>(PROTOCOL::LOBBY_RANKING_REQ));
 
   // Two sent in one frame go out in that frame, in order.
-  manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "a"));
-  manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "b"));
+  manager->Send(Chat("a").Build());
+  manager->Send(Chat("b").Build());
   client.stage.Step();
   EXPECT_TRUE(manager->sending_queue.empty());
   // The session's last batch may still be finishing on the I/O thread; the
   // next frame's send then takes both.
   ASSERT_TRUE(client.StepUntil([&] { return peer->readable(std::chrono::milliseconds(0)); }));
-  EXPECT_EQ(peer->read_frame(), FrameOf(Request(PROTOCOL::LOBBY_CHAT_REQ, "a")));
-  EXPECT_EQ(peer->read_frame(), FrameOf(Request(PROTOCOL::LOBBY_CHAT_REQ, "b")));
+  EXPECT_EQ(peer->read_frame(), Frame(Chat("a")));
+  EXPECT_EQ(peer->read_frame(), Frame(Chat("b")));
 }
 
 TEST_F(NetworkFixture, LoadingOverlayFollowsRequestsAndTheirAnswers) {
   NetworkManager* manager = nullptr;
   RawSocket peer = Connected(manager);
-  manager->Send(Request(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
+  manager->Send(Messages::LobbyMatchCancelReq{}.Build());
   EXPECT_TRUE(loading->activeSelf());
 
-  peer.send_all(frame(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES)));
+  peer.send_all(Frame(Messages::LobbyChatRes{}));
   client.StepFor(50ms);
   EXPECT_TRUE(loading->activeSelf()) << "other ids leave it as it is";
 
   // No handler reads this answer, yet it hides the overlay.
-  peer.send_all(frame(static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_CANCEL_RES)));
+  peer.send_all(Frame(Messages::LobbyMatchCancelRes{}));
   EXPECT_TRUE(client.StepUntil([&] { return !loading->activeSelf(); }));
 }
 
@@ -199,7 +190,7 @@ TEST_F(NetworkFixture, AFailedLookupLeavesTheManagerUnconnectedAndQuiet) {
   auto* manager = client.stage.stage().CreateNode("Network")->AddComponent<NetworkManager>(settings);
   client.session->network = manager;
   manager->screens = &screens;
-  manager->Send(Request(PROTOCOL::LOBBY_CHAT_REQ, "waits"));
+  manager->Send(Chat("waits").Build());
   ASSERT_TRUE(client.StepUntil([&] { return !manager->LookupRunning(); }));
   EXPECT_FALSE(manager->IsConnected());
   EXPECT_FALSE(manager->lookupError().empty());

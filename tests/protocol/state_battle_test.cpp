@@ -17,19 +17,18 @@ using GameStruct::PlayerState;
 constexpr int32_t kMe = 7;  // GameWorld's player
 constexpr int32_t kHands = 0;
 
-Msg Info(int16_t effect, float damage, const std::string& attacker, int32_t attackerId, const std::string& defender,
-         float health, int32_t defenderId, int32_t weapon = kHands, int32_t bullet = 0) {
-  Msg m(PROTOCOL::BATTLE_INFO_NOTIFY);
-  m.i16(effect).i32(weapon).f32(damage).str(attacker).i32(attackerId).i32(bullet).str(defender).f32(health).i32(
-      defenderId);
-  return m;
-}
-
-Msg Result(GameStruct::BattleResult r, const std::string& name, int32_t id, std::optional<int32_t> zone = {}) {
-  Msg m(PROTOCOL::BATTLE_RESULT_NOTIFY);
-  m.i16(static_cast<int16_t>(r)).str(name).i32(id);
-  if (zone) m.i32(*zone);
-  return m;
+Messages::BattleInfoNotify Info(int16_t effect, float damage, const std::string& attacker, int32_t attackerId,
+                                const std::string& defender, float health, int32_t defenderId, int32_t weapon = kHands,
+                                int32_t bullet = 0) {
+  return {.effect = static_cast<GameStruct::BattleEffect>(effect),
+          .weaponId = weapon,
+          .damage = damage,
+          .attackerName = attacker,
+          .attackerId = attackerId,
+          .bulletId = bullet,
+          .defenderName = defender,
+          .defenderHealth = health,
+          .defenderId = defenderId};
 }
 
 bool Same(const engine::Color& a, const engine::Color& b) {
@@ -191,7 +190,8 @@ TEST_F(BattleTest, AWinCountsKillsOnlyForPlayersOutsideTheTutorial) {
     c.match().tempMaxKill = 0;
     c.profile().record.ModeKill[GameMode::SURVIVAL] = 4;
     c.world.log().fastWrite = false;
-    c.Deliver(Result(BattleResult::WIN, k.id ? "Bravo" : "UI_NPC_STRAY_DOG_NAME", k.id));
+    c.Deliver(Messages::BattleResultNotify{
+        .result = BattleResult::WIN, .name = k.id ? "Bravo" : "UI_NPC_STRAY_DOG_NAME", .id = k.id});
 
     EXPECT_EQ(c.player().State, PlayerState::ZONE);
     EXPECT_EQ(c.match().tempMaxKill, k.kills);
@@ -208,21 +208,21 @@ TEST_F(BattleTest, AWinCountsKillsOnlyForPlayersOutsideTheTutorial) {
     const auto req = c.NextRequest();
     ASSERT_TRUE(req);
     EXPECT_EQ(req->id, PROTOCOL::ZONE_DATA_REQ);
-    EXPECT_EQ(req->payload, (transport_test::Bytes{0xF2, 0x03, 0, 0})) << "the player's zone, 1010";
+    EXPECT_EQ(ReadWhole<Messages::ZoneDataReq>(req->payload).zoneId, 1010) << "the player's zone";
   }
   c.match().isTutorial = false;
 }
 
 TEST_F(BattleTest, ALossKeepsTheBattleAndOtherEndsLeaveIt) {
   using GameStruct::BattleResult;
-  c.Deliver(Result(BattleResult::LOSE, "Bravo", 12));
+  c.Deliver(Messages::BattleResultNotify{.result = BattleResult::LOSE, .name = "Bravo", .id = 12});
   EXPECT_EQ(c.player().State, PlayerState::BATTLE);
   EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_BATTLE_LOSE", {"Bravo"}));
   EXPECT_FALSE(c.NextRequest(std::chrono::milliseconds(100))) << "no zone data after a loss";
 
   for (const auto r : {BattleResult::EXIT, BattleResult::OTHER}) {
     c.player().State = PlayerState::BATTLE;
-    c.Deliver(Result(r, "Bravo", 12));
+    c.Deliver(Messages::BattleResultNotify{.result = r, .name = "Bravo", .id = 12});
     EXPECT_EQ(c.player().State, PlayerState::ZONE);
     EXPECT_EQ(c.Notices().back(),
               c.TextValue(r == BattleResult::EXIT ? "CODE_BATTLE_EXIT" : "CODE_BATTLE_OTHER", {"Bravo"}));
@@ -232,7 +232,7 @@ TEST_F(BattleTest, ALossKeepsTheBattleAndOtherEndsLeaveIt) {
   }
   c.world.log().fastWrite = false;
   c.player().State = PlayerState::BATTLE;
-  c.Deliver(Result(static_cast<BattleResult>(7), "Bravo", 12));
+  c.Deliver(Messages::BattleResultNotify{.result = static_cast<BattleResult>(7), .name = "Bravo", .id = 12});
   EXPECT_TRUE(c.world.log().fastWrite) << "an unknown result only speeds up the log";
   EXPECT_EQ(c.player().State, PlayerState::BATTLE);
 }
@@ -256,7 +256,8 @@ TEST_F(BattleTest, TheEscapeDirectionLetsTheVerticalOffsetWin) {
     ASSERT_NE(target, 0) << "the Seoul grid has that cell";
     c.player().State = PlayerState::BATTLE;
     c.player().ZoneID = 1010;
-    c.Deliver(Result(BattleResult::ESCAPE, "Bravo", 12, target));
+    c.Deliver(
+        Messages::BattleResultNotify{.result = BattleResult::ESCAPE, .name = "Bravo", .id = 12, .zoneId = target});
     EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_BATTLE_ESCAPE", {"Bravo", k.key ? c.Text(k.key) : ""}));
     EXPECT_EQ(c.player().State, PlayerState::ZONE);
     const auto req = c.NextRequest();
@@ -289,19 +290,16 @@ TEST_F(BattleTest, AnEscapeThatDropsAllKeepsTheVehicleAndEveryEscapeCostsOne) {
   inv.VehicleIdx = 32;
   c.player().EscapeCount = 3;
 
-  Msg fail(PROTOCOL::BATTLE_ESCAPE_RES);
-  c.Deliver(fail.i32(0));
+  c.Deliver(Messages::BattleEscapeRes{.result = 0});
   EXPECT_EQ(c.Notices().back(), c.Text("CODE_BATTLE_ESCAPE_FAIL"));
   EXPECT_EQ(c.player().EscapeCount, 2);
   EXPECT_EQ(inv.ItemList.size(), 3u);
 
-  Msg keep(PROTOCOL::BATTLE_ESCAPE_RES);
-  c.Deliver(keep.i32(1).i32(0).i32(0));
+  c.Deliver(Messages::BattleEscapeRes{.result = 1, .dropAll = 0, .escapeCount = 0});
   EXPECT_EQ(c.Notices().back(), c.Text("CODE_BATTLE_ESCAPE_SUCCESS"));
   EXPECT_EQ(inv.ItemList.size(), 3u);
 
-  Msg drop(PROTOCOL::BATTLE_ESCAPE_RES);
-  c.Deliver(drop.i32(1).i32(1).i32(0));
+  c.Deliver(Messages::BattleEscapeRes{.result = 1, .dropAll = 1, .escapeCount = 0});
   EXPECT_EQ(c.Notices().back(), c.Text("CODE_BATTLE_ESCAPE_DROP"));
   ASSERT_EQ(inv.ItemList.size(), 1u);
   EXPECT_EQ(inv.ItemList[0]->Index, 32);
@@ -312,7 +310,7 @@ TEST_F(BattleTest, NothingOfAFightIsReadOnceThePlayerIsDead) {
   c.match().isDeath = true;
   c.player().Health = 50;
   c.Deliver(Info(0, 10.f, "Bravo", 12, "Alpha", 40.f, kMe));
-  c.Deliver(Result(GameStruct::BattleResult::WIN, "Bravo", 12));
+  c.Deliver(Messages::BattleResultNotify{.result = GameStruct::BattleResult::WIN, .name = "Bravo", .id = 12});
   EXPECT_TRUE(c.Entries().empty());
   EXPECT_FLOAT_EQ(c.player().Health, 50);
   EXPECT_EQ(c.player().State, PlayerState::BATTLE);

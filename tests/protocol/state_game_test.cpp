@@ -26,7 +26,6 @@ bool Same(const std::optional<engine::Color>& a, const engine::Color& b) {
 const engine::Color kRed{1, 0, 0, 1};
 const engine::Color kMagenta{1, 0, 1, 1};
 
-int16_t I16(auto e) { return static_cast<int16_t>(e); }
 int32_t I32(auto e) { return static_cast<int32_t>(e); }
 
 struct GameTest : ::testing::Test {
@@ -50,22 +49,6 @@ struct GameTest : ::testing::Test {
     return false;
   }
 
-  Msg SkillUse(int32_t kind, int32_t type, const std::string& user, int32_t userId) {
-    Msg m(PROTOCOL::SKILL_USE_RES);
-    m.i32(1).i32(kind).i32(type).str(user).i32(userId);
-    return m;
-  }
-  Msg Effect(ConsumableType type) {
-    Msg m(PROTOCOL::SKILL_EFFECT_NOTIFY);
-    m.i32(1).i32(I32(type));
-    return m;
-  }
-  Msg ClassEffect(PlayerClassType cls, int32_t event) {
-    Msg m(PROTOCOL::SKILL_EFFECT_NOTIFY);
-    m.i32(0).i32(I32(cls)).i32(event);
-    return m;
-  }
-
   MatchClient c;
 };
 
@@ -78,7 +61,8 @@ TEST_F(GameTest, AUseReplySpendsTheLocalUsersItemAndShowsItsEffect) {
   c.player().State = PlayerState::BATTLE;
   canvas().ChangeMode(UI::UIMode::BATTLE);
 
-  c.Deliver(SkillUse(1, I32(ConsumableType::SMOKE_BOMB), "Bravo", 12));
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userName = "Bravo", .userId = 12});
   EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 2) << "another player's bomb";
   EXPECT_EQ(Mode(), "BATTLE");
   EXPECT_TRUE(canvas().effects().smokeEffect->activeSelf()) << "the smoke is shown all the same";
@@ -87,16 +71,17 @@ TEST_F(GameTest, AUseReplySpendsTheLocalUsersItemAndShowsItsEffect) {
   EXPECT_EQ(c.Entries()[0].text, c.TextValue("CODE_ITEM_USE", {"Bravo", smoke}));
   EXPECT_TRUE(Same(c.Entries()[0].color, UI::CanvasGame::InfoColor()));
 
-  c.Deliver(SkillUse(1, I32(ConsumableType::SMOKE_BOMB), "Alpha", kMe));
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userName = "Alpha", .userId = kMe});
   EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 1);
   EXPECT_EQ(Mode(), "SMOKE");
 
-  c.Deliver(SkillUse(1, I32(ConsumableType::LARGE_BOX), "Alpha", kMe));
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .userId = kMe});
   EXPECT_EQ(inv.GetConsum(ConsumableType::LARGE_BOX)->Count, 1) << "a box is used up when left";
 
-  Msg refused(PROTOCOL::SKILL_USE_RES);
   c.Forget();
-  c.Deliver(refused.i32(0).i32(1).i32(I32(ConsumableType::SMOKE_BOMB)).str("Alpha").i32(kMe));
+  c.Deliver(Messages::SkillUseRes{.result = 0});
   EXPECT_EQ(inv.GetConsum(ConsumableType::SMOKE_BOMB)->Count, 1);
   EXPECT_TRUE(c.Entries().empty());
 }
@@ -107,33 +92,34 @@ TEST_F(GameTest, TheMechanicsSkillStartsTheCoolDownAndARepairThatCanFailOrSuccee
   c.player().Inventory->VehicleIdx = 60;
   const auto mechanic = game().GetClass(PlayerClassType::MECHANIC);
 
-  c.Deliver(SkillUse(0, I32(PlayerClassType::MECHANIC), "Alpha", kMe));
+  c.Deliver(Messages::SkillUseRes{
+      .result = 1, .kind = 0, .type = I32(PlayerClassType::MECHANIC), .userName = "Alpha", .userId = kMe});
   EXPECT_TRUE(c.player().IsCoolTime);
   EXPECT_EQ(c.match().coolTimeRemaining, static_cast<int>(mechanic.CoolTime));
   EXPECT_TRUE(Progressing());
   EXPECT_EQ(Mode(), "PROGRESS");
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_USE", {"Alpha", c.Text(mechanic.SkillAlias.c_str())}));
 
-  Msg failed = ClassEffect(PlayerClassType::MECHANIC, 1);
-  c.Deliver(failed.i32(0).str("Alpha").i32(0));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 0, .type = I32(PlayerClassType::MECHANIC), .userId = 0, .userName = "Alpha", .event = 1, .outcome = 0});
   EXPECT_FALSE(Progressing());
   EXPECT_EQ(Mode(), "ZONE");
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_FAIL", {"Alpha", c.Text(mechanic.SkillAlias.c_str())}));
   EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 20);
 
   canvas().ChangeMode(UI::UIMode::PROGRESS);
-  Msg done = ClassEffect(PlayerClassType::MECHANIC, 1);
-  c.Deliver(done.i32(0).str("Alpha").i32(1));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 0, .type = I32(PlayerClassType::MECHANIC), .userId = 0, .userName = "Alpha", .event = 1, .outcome = 1});
   EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 20 + mechanic.Value1 * 45 * 0.01f);
   EXPECT_EQ(Mode(), "ZONE");
 
-  c.Deliver(ClassEffect(PlayerClassType::MECHANIC, 0).i32(0));
+  c.Deliver(Messages::SkillEffectNotify{.kind = 0, .type = I32(PlayerClassType::MECHANIC), .event = 0, .cooling = 0});
   EXPECT_FALSE(c.player().IsCoolTime) << "the cool-down event clears it";
-  c.Deliver(ClassEffect(PlayerClassType::MECHANIC, 0).i32(1));
+  c.Deliver(Messages::SkillEffectNotify{.kind = 0, .type = I32(PlayerClassType::MECHANIC), .event = 0, .cooling = 1});
   EXPECT_TRUE(c.player().IsCoolTime);
 
-  Msg racer = ClassEffect(PlayerClassType::CAR_RACER, 1);
-  c.Deliver(racer.i32(0).str("Bravo"));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 0, .type = I32(PlayerClassType::CAR_RACER), .userId = 0, .userName = "Bravo", .event = 1});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Bravo", c.Text("UI_CLASS_CAR_RACER_SKILL")}));
 }
 
@@ -148,7 +134,10 @@ TEST_F(GameTest, HealingIsTruncatedAndCappedForTheLocalUserOnly) {
   for (const Case k : {Case{10, 81, kMe}, Case{50, 95, kMe}, Case{10, 10, 12}}) {
     SCOPED_TRACE(k.before);
     c.player().Health = k.before;
-    c.Deliver(Effect(ConsumableType::MEDICAL_KIT).i32(k.user).str(k.user == kMe ? "Alpha" : "Bravo"));
+    c.Deliver(Messages::SkillEffectNotify{.kind = 1,
+                                          .type = I32(ConsumableType::MEDICAL_KIT),
+                                          .userId = k.user,
+                                          .userName = k.user == kMe ? "Alpha" : "Bravo"});
     EXPECT_FLOAT_EQ(c.player().Health, k.after);
     EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_HEAL", {k.user == kMe ? "Alpha" : "Bravo", "75"}));
     EXPECT_TRUE(Same(c.Entries().back().color, kMagenta));
@@ -158,12 +147,14 @@ TEST_F(GameTest, HealingIsTruncatedAndCappedForTheLocalUserOnly) {
 TEST_F(GameTest, TheLargeBoxIsEnteredAndLeftByItsEffects) {
   c.world.Add(ItemType::CONSUMABLE, 41, 0, 2, 0, ConsumableType::LARGE_BOX);
   auto& active = *c.player().ActiveItem;
-  c.Deliver(Effect(ConsumableType::LARGE_BOX).i32(0).str("Alpha"));
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .state = 0});
   EXPECT_EQ(active[ConsumableType::LARGE_BOX], 1);
   EXPECT_EQ(c.player().Inventory->GetConsum(ConsumableType::LARGE_BOX)->Count, 2);
   EXPECT_TRUE(c.Entries().empty());
 
-  c.Deliver(Effect(ConsumableType::LARGE_BOX).i32(1).str("Alpha"));
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = "Alpha", .state = 1});
   EXPECT_EQ(active[ConsumableType::LARGE_BOX], 0);
   EXPECT_EQ(c.player().Inventory->GetConsum(ConsumableType::LARGE_BOX)->Count, 1);
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Alpha", c.Text("UI_CONSUM_LARGE_BOX")}));
@@ -175,19 +166,22 @@ TEST_F(GameTest, TheWelderRepairsUpToTheKindsDurability) {
   c.player().Inventory->VehicleIdx = 60;
   ASSERT_GT(35 + welder.Value1 * 45 * 0.01f, 45.f);
 
-  c.Deliver(Effect(ConsumableType::WELDER).i32(0).str("Alpha"));
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 0});
   EXPECT_TRUE(Progressing());
   EXPECT_EQ(Mode(), "PROGRESS");
 
   c.player().State = PlayerState::BATTLE;
-  c.Deliver(Effect(ConsumableType::WELDER).i32(1).str("Alpha"));
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 1});
   EXPECT_FALSE(Progressing()) << "a failure stops the repair row";
   EXPECT_EQ(Mode(), "BATTLE") << "back to the mode of the player's state";
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_FAIL", {"Alpha", c.Text("UI_CONSUM_WELDER")}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
   c.player().State = PlayerState::ZONE;
-  c.Deliver(Effect(ConsumableType::WELDER).i32(2).str("Alpha"));
+  c.Deliver(
+      Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::WELDER), .userName = "Alpha", .state = 2});
   EXPECT_FLOAT_EQ(c.player().Inventory->VehicleItem()->Durability, 45) << "capped, not 50.75";
   EXPECT_EQ(Mode(), "ZONE");
   EXPECT_TRUE(Same(c.Entries().back().color, UI::CanvasGame::InfoColor()));
@@ -195,14 +189,17 @@ TEST_F(GameTest, TheWelderRepairsUpToTheKindsDurability) {
 
 TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPlayer) {
   c.match().isTutorial = true;
-  c.Deliver(Effect(ConsumableType::FIRE_BOMB).i32(12).str("Bravo").i32(6));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::FIRE_BOMB), .targetId = 12, .targetName = "Bravo", .damage = 6});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Bravo", "6"}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
-  c.Deliver(Effect(ConsumableType::GRENADE).i32(12).str("Bravo").i32(30));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = 12, .targetName = "Bravo", .damage = 30});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {c.Text("CODE_TUTORIAL_BOT"), "30"}));
   EXPECT_FLOAT_EQ(c.player().Health, 82) << "others were hit";
 
-  c.Deliver(Effect(ConsumableType::GRENADE).i32(kMe).str("Alpha").i32(30));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = kMe, .targetName = "Alpha", .damage = 30});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_DAMAGE", {"Alpha", "30"}));
   EXPECT_FLOAT_EQ(c.player().Health, 52);
   c.match().isTutorial = false;
@@ -211,16 +208,19 @@ TEST_F(GameTest, ThrownBombsHurtTheLocalTargetAndOnlyAGrenadeHidesTheTutorialsPl
 TEST_F(GameTest, TimedEffectsEndAndTheLocalSmokeReturnsTheBattle) {
   c.player().State = PlayerState::BATTLE;
   canvas().ChangeMode(UI::UIMode::SMOKE);
-  c.Deliver(Effect(ConsumableType::SMOKE_BOMB).i32(12).str("Bravo"));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userId = 12, .userName = "Bravo"});
   EXPECT_EQ(Mode(), "SMOKE") << "another player's smoke";
-  c.Deliver(Effect(ConsumableType::SMOKE_BOMB).i32(kMe).str("Alpha"));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::SMOKE_BOMB), .userId = kMe, .userName = "Alpha"});
   EXPECT_EQ(Mode(), "BATTLE");
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_ITEM_END", {"Alpha", c.Text("UI_CONSUM_SMOKE_BOMB")}));
-  c.Deliver(Effect(ConsumableType::PAINKILLER).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  c.Deliver(Messages::SkillEffectNotify{
+      .kind = 1, .type = I32(ConsumableType::PAINKILLER), .userId = 0, .userName = "UI_NPC_STRAY_DOG_NAME"});
   EXPECT_EQ(c.Texts().back(),
             c.TextValue("CODE_ITEM_END", {c.Text("UI_NPC_STRAY_DOG_NAME"), c.Text("UI_CONSUM_PAINKILLER")}));
 
-  c.Deliver(Effect(ConsumableType::VACCINE));
+  c.Deliver(Messages::SkillEffectNotify{.kind = 1, .type = I32(ConsumableType::VACCINE)});
   EXPECT_FLOAT_EQ(canvas().vaccineMaxTime, game().GetConsumable(ConsumableType::VACCINE).Value1);
 }
 
@@ -240,14 +240,12 @@ TEST_F(GameTest, StartingItemsAreEquippedAndNamedByPositionAndMode) {
     SCOPED_TRACE(starts);
     c.world.NewPlayer(PlayerClassType::SNIPER, mode);
     c.Forget();
-    Msg m(PROTOCOL::GAME_START_ITEM_NOTIFY);
-    m.i32(5)
-        .item(item(ItemType::WEAPON, 1, 1))
-        .item(item(ItemType::ARMOR, 2, 1))
-        .item(item(ItemType::BULLET, 3, 1))
-        .item(item(ItemType::CONSUMABLE, 4, 0, ConsumableType::BANDAGE))
-        .item(item(ItemType::VEHICLE, 5, 2));
-    c.Deliver(std::move(m));
+    c.Deliver(
+        Messages::GameStartItemNotify{.items = {{.value = item(ItemType::WEAPON, 1, 1)},
+                                                {.value = item(ItemType::ARMOR, 2, 1)},
+                                                {.value = item(ItemType::BULLET, 3, 1)},
+                                                {.value = item(ItemType::CONSUMABLE, 4, 0, ConsumableType::BANDAGE)},
+                                                {.value = item(ItemType::VEHICLE, 5, 2)}}});
     const auto texts = c.Texts();
     ASSERT_EQ(texts.size(), 6u);
     const char* names[] = {"UI_WEAPON_KITCHEN_KNIFE", "UI_ARMOR_PADDED_JACKET", "UI_BULLET_9MM",
@@ -264,12 +262,12 @@ TEST_F(GameTest, StartingItemsAreEquippedAndNamedByPositionAndMode) {
     EXPECT_EQ(inv.VehicleIdx, 5);
   }
   c.Forget();
-  c.Deliver(Msg(PROTOCOL::GAME_START_ITEM_NOTIFY).i32(0));
+  c.Deliver(Messages::GameStartItemNotify{});
   EXPECT_EQ(c.Texts(), std::vector<std::string>{" "}) << "the blank line even without items";
 }
 
 TEST_F(GameTest, RemainingPlayersNoticesAndTheTeamForm) {
-  for (const int32_t n : {21, 20, 10, 5, 4, 3}) c.Deliver(Msg(PROTOCOL::GAME_REMAINING_PLAYER).i32(n));
+  for (const int32_t n : {21, 20, 10, 5, 4, 3}) c.Deliver(Messages::GameRemainingPlayer{.count = n});
   const std::deque<std::string> want = {
       c.TextValue("CODE_REMAIN_NOTIFY", {"20"}), c.TextValue("CODE_REMAIN_NOTIFY", {"10"}),
       c.TextValue("CODE_REMAIN_NOTIFY", {"5"}), c.TextValue("CODE_REMAIN_NOTIFY", {"3"})};
@@ -278,13 +276,13 @@ TEST_F(GameTest, RemainingPlayersNoticesAndTheTeamForm) {
 
   c.Forget();
   c.player().Mode = GameMode::TEAM;
-  c.Deliver(Msg(PROTOCOL::GAME_REMAINING_PLAYER).i32(2).i32(3));
+  c.Deliver(Messages::GameRemainingPlayer{.mode = GameMode::TEAM, .red = 2, .blue = 3});
   EXPECT_EQ(c.match().tempRedRemain, 2);
   EXPECT_EQ(c.match().tempBlueRemain, 3);
   EXPECT_EQ(c.match().tempOrder, 5);
   EXPECT_TRUE(c.Notices().empty()) << "no notice in TEAM";
 
-  c.Deliver(Msg(PROTOCOL::GAME_TEAM_SELECT_NOTIFY).i16(I16(GameStruct::TeamType::BLUE)));
+  c.Deliver(Messages::GameTeamSelectNotify{.team = GameStruct::TeamType::BLUE});
   EXPECT_EQ(c.player().TeamType, GameStruct::TeamType::BLUE);
 }
 
@@ -296,15 +294,16 @@ TEST_F(GameTest, LostEquipmentAndDestroyedVehicles) {
   c.player().IsStop = true;
 
   // Another player's losses carry no indices; the next message still reads right.
-  c.Deliver({Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(1).i32(2).i32(12).bytes(),
-             Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(1).i32(2).i32(kMe).i32(60).i32(61).bytes()});
+  c.Deliver(
+      Messages::GameVehicleDestroyNotify{.kind = 1, .value = 2, .playerId = 12},
+      Messages::GameVehicleDestroyNotify{.localId = kMe, .kind = 1, .value = 2, .playerId = kMe, .indices = {60, 61}});
   const auto& inv = *c.player().Inventory;
   EXPECT_FALSE(c.player().IsStop) << "on foot the engine runs again";
   ASSERT_EQ(inv.ItemList.size(), 1u);
   EXPECT_EQ(inv.ItemList[0]->Index, 62);
   EXPECT_EQ(inv.VehicleIdx, 0);
 
-  c.Deliver(Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(0).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  c.Deliver(Messages::GameVehicleDestroyNotify{.kind = 0, .value = 0, .name = "UI_NPC_STRAY_DOG_NAME"});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_BATTLE_DESTROY", {c.Text("UI_NPC_STRAY_DOG_NAME")}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 }
@@ -319,8 +318,11 @@ TEST_F(GameTest, DeathRecordsTheShareOutlivedAndShowsTheResult) {
   c.match().tempMaxKill = 2;
   c.match().playTime = 75.6f;
 
-  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
-  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::USER)).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  c.Deliver(Messages::GameDeathNotify{.victimId = kMe,
+                                      .victimName = "Alpha",
+                                      .deathType = GameStruct::DeathType::USER,
+                                      .killerIsPlayer = 0,
+                                      .killerName = "UI_NPC_STRAY_DOG_NAME"});
   EXPECT_TRUE(c.match().isDeath);
   EXPECT_TRUE(c.match().isEnd);
   EXPECT_EQ(Mode(), "LOBBY");
@@ -360,9 +362,12 @@ TEST_F(GameTest, TheMatchFileHoldsTheLogTheNoticesAndTheResult) {
   c.match().tempMaxKill = 2;
   c.match().playTime = 75.6f;
 
-  c.Deliver({Msg(PROTOCOL::RAIN_DROP_NOTIFY).bytes(), Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(12.f).bytes()});
-  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
-  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::USER)).i32(0).str("UI_NPC_STRAY_DOG_NAME"));
+  c.Deliver(Messages::RainDropNotify{}, Messages::AerialDamageNotify{.damage = 12.f});
+  c.Deliver(Messages::GameDeathNotify{.victimId = kMe,
+                                      .victimName = "Alpha",
+                                      .deathType = GameStruct::DeathType::USER,
+                                      .killerIsPlayer = 0,
+                                      .killerName = "UI_NPC_STRAY_DOG_NAME"});
   EXPECT_TRUE(canvas().lastMatchRecord.empty()) << "written once the result shows";
   c.world.log().node().SetActive(true);
   c.world.DrainLog();
@@ -408,7 +413,7 @@ TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
   const int32_t exp = record.Exp;
   const int wins = record.ModeWin[GameMode::ZOMBIE];
 
-  c.Deliver(Msg(PROTOCOL::GAME_WIN_NOTIFY).i32(140));
+  c.Deliver(Messages::GameWinNotify{.exp = 140});
   EXPECT_TRUE(c.match().isEnd);
   EXPECT_FALSE(c.match().isDeath);
   EXPECT_EQ(Mode(), "LOBBY");
@@ -422,20 +427,27 @@ TEST_F(GameTest, AWinKeepsTheBetterBestAndTheTutorialRecordsNothing) {
 
   const Data::Record before = record;
   c.match().isTutorial = true;
-  c.Deliver(Msg(PROTOCOL::GAME_WIN_NOTIFY).i32(140));
-  Msg death(PROTOCOL::GAME_DEATH_NOTIFY);
-  c.Deliver(death.i32(kMe).str("Alpha").i16(I16(GameStruct::DeathType::RADIAL)));
+  c.Deliver(Messages::GameWinNotify{.exp = 140});
+  c.Deliver(
+      Messages::GameDeathNotify{.victimId = kMe, .victimName = "Alpha", .deathType = GameStruct::DeathType::RADIAL});
   EXPECT_EQ(record, before) << "nothing of the tutorial is recorded";
   c.match().isTutorial = false;
 }
 
 TEST_F(GameTest, OtherPlayersDeathsAreNoticedByCause) {
   using GameStruct::DeathType;
-  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(12).str("Bravo").i16(I16(DeathType::USER)).i32(0).str(
-      "UI_NPC_STRAY_DOG_NAME"));
-  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(13).str("Charlie").i16(I16(DeathType::USER)).i32(1).str("Delta"));
-  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(14).str("Echo").i16(I16(DeathType::AERIAL)));
-  c.Deliver(Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(15).str("Fox").i16(9));
+  c.Deliver(Messages::GameDeathNotify{.victimId = 12,
+                                      .victimName = "Bravo",
+                                      .deathType = DeathType::USER,
+                                      .killerIsPlayer = 0,
+                                      .killerName = "UI_NPC_STRAY_DOG_NAME"});
+  c.Deliver(Messages::GameDeathNotify{.victimId = 13,
+                                      .victimName = "Charlie",
+                                      .deathType = DeathType::USER,
+                                      .killerIsPlayer = 1,
+                                      .killerName = "Delta"});
+  c.Deliver(Messages::GameDeathNotify{.victimId = 14, .victimName = "Echo", .deathType = DeathType::AERIAL});
+  c.Deliver(Messages::GameDeathNotify{.victimId = 15, .victimName = "Fox", .deathType = static_cast<DeathType>(9)});
   const std::deque<std::string> want = {
       c.TextValue("CODE_DEATH_BYPLAYER", {c.Text("UI_NPC_STRAY_DOG_NAME"), "Bravo"}),
       c.TextValue("CODE_DEATH_BYPLAYER", {"Delta", "Charlie"}),
@@ -450,9 +462,9 @@ TEST_F(GameTest, OtherPlayersDeathsAreNoticedByCause) {
 
 TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   auto reduce = [](int32_t red, int32_t n) {
-    return Msg(PROTOCOL::REDZONE_REDUCE_NOTIFY).i32(red).i32(n).i32(1).i32(8).i32(1).i32(8).bytes();
+    return Messages::RedzoneReduceNotify{.redZone = red, .number = n, .left = 1, .right = 8, .top = 1, .down = 8};
   };
-  c.Deliver({reduce(1, 3), reduce(1, 2)});
+  c.Deliver(reduce(1, 3), reduce(1, 2));
   const std::deque<std::string> want = {c.Text("CODE_REDZONE_WARNING"), c.TextValue("CODE_REDZONE_EXPAND", {"3"}),
                                         c.TextValue("CODE_REDZONE_EXPAND", {"2"})};
   EXPECT_EQ(c.Notices(), want);
@@ -464,7 +476,7 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   c.world.Add(ItemType::ARMOR, 70, 1, 1, 30);
   c.player().Inventory->ArmorIdx = 70;
   c.player().Health = 50;
-  c.Deliver(Msg(PROTOCOL::REDZONE_DAMAGE_NOTIFY).f32(7.9f));
+  c.Deliver(Messages::RedzoneDamageNotify{.damage = 7.9f});
   EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_REDZONE_DAMAGE", {"7"}));
   EXPECT_FLOAT_EQ(c.player().Health, 43) << "direct: past the armour";
   EXPECT_FLOAT_EQ(c.player().Inventory->ArmorItem()->Durability, 30);
@@ -472,9 +484,9 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_REDZONE_DAMAGE_LOG", {"7", "43"}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
 
-  c.Deliver({reduce(0, 1)});
+  c.Deliver(reduce(0, 1));
   EXPECT_FALSE(c.match().zoneData->RedZone);
-  c.Deliver({reduce(1, 1)});
+  c.Deliver(reduce(1, 1));
   EXPECT_EQ(c.vibrations, 2) << "entering again warns again";
 }
 
@@ -482,9 +494,9 @@ TEST_F(GameTest, TheRedZoneWarnsOnceOnEnteringAndBurnsDirectly) {
 TEST_F(GameTest, HazardRowsDoNotWaitForAMoveBar) {
   c.player().Health = 90;
   const std::vector<transport_test::Bytes> hazards = {
-      Msg(PROTOCOL::REDZONE_DAMAGE_NOTIFY).f32(4.f).bytes(), Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(5.f).bytes(),
-      Msg(PROTOCOL::AERIAL_MISS_NOTIFY).bytes(), Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(3.f).i32(1011).bytes(),
-      Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(0).bytes()};
+      Frame(Messages::RedzoneDamageNotify{.damage = 4.f}), Frame(Messages::AerialDamageNotify{.damage = 5.f}),
+      Frame(Messages::AerialMissNotify{}), Frame(Messages::GameSniperNotify{.hit = 1, .damage = 3.f, .zoneId = 1011}),
+      Frame(Messages::GameSniperNotify{.hit = 0})};
   for (const auto& m : hazards) {
     const std::size_t before = c.Entries().size();
     c.Deliver({m});
@@ -495,14 +507,13 @@ TEST_F(GameTest, HazardRowsDoNotWaitForAMoveBar) {
 
 TEST_F(GameTest, SniperFireShowsTheFloatAndAppliesTheWholePart) {
   c.player().Health = 82;
-  c.Deliver(Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(12.5f).i32(1011));
+  c.Deliver(Messages::GameSniperNotify{.hit = 1, .damage = 12.5f, .zoneId = 1011});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_SNIPER_HIT", {"12.5"}));
   EXPECT_TRUE(Same(c.Entries().back().color, kRed));
   EXPECT_FLOAT_EQ(c.player().Health, 70);
 
   // A miss is one int32; the message after it still reads right.
-  c.Deliver({Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(0).bytes(), Msg(PROTOCOL::GAME_SNIPER_NOTIFY).i32(1).f32(3.f).i32(
-                                                                   1011).bytes()});
+  c.Deliver(Messages::GameSniperNotify{.hit = 0}, Messages::GameSniperNotify{.hit = 1, .damage = 3.f, .zoneId = 1011});
   const auto texts = c.Texts();
   EXPECT_EQ(texts[texts.size() - 2], c.Text("CODE_SNIPER_THROUGH"));
   EXPECT_TRUE(Same(c.Entries()[texts.size() - 2].color, kMagenta));
@@ -511,20 +522,20 @@ TEST_F(GameTest, SniperFireShowsTheFloatAndAppliesTheWholePart) {
 
 TEST_F(GameTest, BombingRainAndTheZombieAlerts) {
   c.player().Health = 82;
-  c.Deliver(Msg(PROTOCOL::AERIAL_WARNING_NOTIFY).f32(30.8f));
+  c.Deliver(Messages::AerialWarningNotify{.number = 30.8f});
   EXPECT_EQ(c.Notices().back(), c.TextValue("CODE_AERIAL_WARNING", {"30"}));
   EXPECT_EQ(c.vibrations, 1);
-  c.Deliver(Msg(PROTOCOL::AERIAL_DAMAGE_NOTIFY).f32(33.3f));
+  c.Deliver(Messages::AerialDamageNotify{.damage = 33.3f});
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_AERIAL_DAMAGE", {"33"}));
   EXPECT_FLOAT_EQ(c.player().Health, 49);
   EXPECT_TRUE(canvas().effects().grenadeEffect->activeSelf());
-  c.Deliver(Msg(PROTOCOL::AERIAL_MISS_NOTIFY));
+  c.Deliver(Messages::AerialMissNotify{});
   EXPECT_EQ(c.Texts().back(), c.Text("CODE_AERIAL_MISS"));
 
   c.Forget();
-  c.Deliver({Msg(PROTOCOL::RAIN_DROP_NOTIFY).bytes(), Msg(PROTOCOL::GAME_ZOMBIE_VIRUS_ALERT_NOTIFY).i32(30).bytes(),
-             Msg(PROTOCOL::GAME_ZOMBIE_VIRUS_START_NOTIFY).bytes(), Msg(PROTOCOL::GAME_ZOMBIE_SUPPLY_NOTIFY).i32(0).bytes(),
-             Msg(PROTOCOL::GAME_ZOMBIE_VACCINE_ALERT_NOTIFY).bytes(), Msg(PROTOCOL::RAIN_STOP_NOTIFY).bytes()});
+  c.Deliver(Messages::RainDropNotify{}, Messages::GameZombieVirusAlertNotify{.number = 30},
+            Messages::GameZombieVirusStartNotify{}, Messages::GameZombieSupplyNotify{},
+            Messages::GameZombieVaccineAlertNotify{}, Messages::RainStopNotify{});
   const std::deque<std::string> want = {c.Text("CODE_RAIN_DROP"),   c.TextValue("CODE_VIRUS_ALERT", {"30"}),
                                         c.Text("CODE_VIRUS_START"), c.Text("CODE_VIRUS_DROP"),
                                         c.Text("CODE_VACCINE_ALERT"), c.Text("CODE_RAIN_STOP")};
@@ -539,13 +550,10 @@ TEST_F(GameTest, ChatReachesTheLobbysLogDuringAMatch) {
   c.profile().chatReportList = {"Troll"};
   c.player().Guid = "me";
 
-  Msg chat(PROTOCOL::LOBBY_CHAT_RES);
-  chat.i32(4);
-  chat.i16(0).str("g1").str("hello").str("Bravo");
-  chat.i16(1).str("g2").str("system").str("Server");
-  chat.i16(0).str("g3").str("spam").str("Troll");
-  chat.i16(0).str("me").str("hi").str("Alpha");
-  c.Deliver(std::move(chat));
+  c.Deliver(Messages::LobbyChatRes{.entries = {{0, "g1", "hello", "Bravo"},
+                                               {1, "g2", "system", "Server"},
+                                               {0, "g3", "spam", "Troll"},
+                                               {0, "me", "hi", "Alpha"}}});
   ASSERT_EQ(lobbyLog->remainList.size(), 2u);
   EXPECT_EQ(lobbyLog->remainList[0].type, UI::ScrollType::TEXT_LEFT_CHAT);
   EXPECT_EQ(lobbyLog->remainList[0].text, "Bravo : hello");
@@ -573,35 +581,64 @@ TEST_F(GameTest, APlayersNameIsShownAsTypedInEveryKindOfLine) {
     SCOPED_TRACE(name);
     auto battle = [&](BattleResult r) {
       c.player().State = PlayerState::BATTLE;
-      return Msg(PROTOCOL::BATTLE_RESULT_NOTIFY).i16(I16(r)).str(name).i32(other);
+      return Frame(Messages::BattleResultNotify{.result = r, .name = name, .id = other});
     };
-    auto effect = [&](ConsumableType type) { return Effect(type); };
-    const std::vector<std::pair<const char*, Msg>> lines = {
-        {"an exchange", [&] {
+    const std::vector<std::pair<const char*, transport_test::Bytes>> lines = {
+        {"an exchange",
+         [&] {
            c.player().State = PlayerState::BATTLE;
-           return Msg(PROTOCOL::BATTLE_INFO_NOTIFY).i16(0).i32(0).f32(3).str(name).i32(other).i32(0).str(name).f32(
-               90).i32(other + 1);
+           return Frame(Messages::BattleInfoNotify{.effect = GameStruct::BattleEffect::NORMAL,
+                                                   .weaponId = 0,
+                                                   .damage = 3,
+                                                   .attackerName = name,
+                                                   .attackerId = other,
+                                                   .bulletId = 0,
+                                                   .defenderName = name,
+                                                   .defenderHealth = 90,
+                                                   .defenderId = other + 1});
          }()},
         {"a lost battle", battle(BattleResult::LOSE)},
         {"an opponent gone", battle(BattleResult::EXIT)},
-        {"a class skill used", SkillUse(0, I32(PlayerClassType::SNIPER), name, other)},
-        {"an item's effect ending", effect(ConsumableType::PAINKILLER).i32(other).str(name)},
-        {"a heal", effect(ConsumableType::BANDAGE).i32(other).str(name)},
-        {"a grenade", effect(ConsumableType::GRENADE).i32(other).str(name).i32(12)},
-        {"a fire bomb", effect(ConsumableType::FIRE_BOMB).i32(other).str(name).i32(12)},
-        {"a failed weld", effect(ConsumableType::WELDER).i32(1).str(name)},
-        {"a large box left", effect(ConsumableType::LARGE_BOX).i32(1).str(name)},
-        {"a mechanic's repair", ClassEffect(PlayerClassType::MECHANIC, 1).i32(0).str(name).i32(0)},
-        {"a car racer's boost", ClassEffect(PlayerClassType::CAR_RACER, 1).i32(0).str(name)},
-        {"destroyed equipment", Msg(PROTOCOL::GAME_VEHICLE_DESTROY_NOTIFY).i32(0).i32(other).str(name)},
-        {"a death by a player", Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(other).str(name).i16(I16(DeathType::USER)).i32(1).str(
-                                    name)},
-        {"a death by bombing", Msg(PROTOCOL::GAME_DEATH_NOTIFY).i32(other).str(name).i16(I16(DeathType::AERIAL))},
+        {"a class skill used",
+         Frame(Messages::SkillUseRes{
+             .result = 1, .kind = 0, .type = I32(PlayerClassType::SNIPER), .userName = name, .userId = other})},
+        {"an item's effect ending",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 1, .type = I32(ConsumableType::PAINKILLER), .userId = other, .userName = name})},
+        {"a heal", Frame(Messages::SkillEffectNotify{
+                       .kind = 1, .type = I32(ConsumableType::BANDAGE), .userId = other, .userName = name})},
+        {"a grenade",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 1, .type = I32(ConsumableType::GRENADE), .targetId = other, .targetName = name, .damage = 12})},
+        {"a fire bomb",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 1, .type = I32(ConsumableType::FIRE_BOMB), .targetId = other, .targetName = name, .damage = 12})},
+        {"a failed weld", Frame(Messages::SkillEffectNotify{
+                              .kind = 1, .type = I32(ConsumableType::WELDER), .userName = name, .state = 1})},
+        {"a large box left", Frame(Messages::SkillEffectNotify{
+                                 .kind = 1, .type = I32(ConsumableType::LARGE_BOX), .userName = name, .state = 1})},
+        {"a mechanic's repair", Frame(Messages::SkillEffectNotify{.kind = 0,
+                                                                  .type = I32(PlayerClassType::MECHANIC),
+                                                                  .userId = 0,
+                                                                  .userName = name,
+                                                                  .event = 1,
+                                                                  .outcome = 0})},
+        {"a car racer's boost",
+         Frame(Messages::SkillEffectNotify{
+             .kind = 0, .type = I32(PlayerClassType::CAR_RACER), .userId = 0, .userName = name, .event = 1})},
+        {"destroyed equipment", Frame(Messages::GameVehicleDestroyNotify{.kind = 0, .value = other, .name = name})},
+        {"a death by a player", Frame(Messages::GameDeathNotify{.victimId = other,
+                                                                .victimName = name,
+                                                                .deathType = DeathType::USER,
+                                                                .killerIsPlayer = 1,
+                                                                .killerName = name})},
+        {"a death by bombing",
+         Frame(Messages::GameDeathNotify{.victimId = other, .victimName = name, .deathType = DeathType::AERIAL})},
     };
     for (const auto& [kind, msg] : lines) {
       SCOPED_TRACE(kind);
       c.Forget();
-      c.Deliver(msg);
+      c.Deliver({msg});
       std::vector<std::string> all = c.Texts();
       all.insert(all.end(), c.Notices().begin(), c.Notices().end());
       int named = 0;

@@ -11,28 +11,18 @@ namespace {
 using namespace protocol_test;
 using namespace transport_test;
 using GameStruct::PlayerState;
-using Kestrel::CPacket;
 using Protocol::NetworkManager;
 
-struct Answer {
-  std::string name;
-  int32_t id = 0;
-  std::string version = "0.81";
-  int32_t channel = 3;
-  std::string guid = "guid-1";
-  int32_t exp = 250;
-};
+// The server's answer, by default for the client's own version.
+Messages::ConnectRes Answer(const std::string& name, int32_t id, const std::string& version = "0.81") {
+  return {.name = name, .id = id, .version = version, .chatChannel = 3, .guid = "guid-1", .exp = 250};
+}
 
-Bytes ConnectRes(const Answer& a) {
-  auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_RES));
-  p.push(a.name);
-  p.push(a.id);
-  p.push(a.version);
-  p.push(a.channel);
-  p.push(a.guid);
-  p.push(a.exp);
-  p.record_size();
-  return Bytes(p.buffer().begin(), p.buffer().begin() + p.position);
+PROTOCOL IdOf(const Bytes& frame) {
+  return static_cast<PROTOCOL>(static_cast<int16_t>(frame[4] | (frame[5] << 8)));
+}
+Bytes PayloadOf(const Bytes& frame) {
+  return {frame.begin() + 6, frame.end()};
 }
 
 struct IntroFixture : ::testing::Test {
@@ -50,9 +40,9 @@ struct IntroFixture : ::testing::Test {
   }
 
   // The scripted server's answer, handled by the next frames.
-  void Reply(const Answer& a) {
+  void Reply(const Messages::ConnectRes& a) {
     const auto before = screens.menus + screens.renames + screens.popups.size();
-    peer.send_all(ConnectRes(a));
+    peer.send_all(Frame(a));
     client.StepUntil([&] { return screens.menus + screens.renames + screens.popups.size() != before; }, 2000ms);
   }
 
@@ -70,8 +60,10 @@ TEST_F(IntroFixture, FirstLoginCarriesAnEmptyGuidAndSavesTheNameAtOnce) {
   client.stage.Step();
   const auto sent = peer.read_frame();
   ASSERT_TRUE(sent);
-  const Bytes payload(sent->begin() + 6, sent->end());
-  EXPECT_EQ(payload, (Bytes{5, 0, 'A', 'l', 'i', 'c', 'e', 0, 0, 1, 0})) << "name, empty guid, ENGLISH";
+  EXPECT_EQ(IdOf(*sent), PROTOCOL::CONNECT_REQ);
+  EXPECT_EQ(ReadWhole<Messages::ConnectReq>(PayloadOf(*sent)),
+            (Messages::ConnectReq{.name = "Alice", .guid = "", .language = GameStruct::Language::ENGLISH}))
+      << "name, empty guid, ENGLISH";
 
   client.store.SetString("guid", "g-7");
   manager->Intro().SendConnect("Bob");
@@ -79,11 +71,11 @@ TEST_F(IntroFixture, FirstLoginCarriesAnEmptyGuidAndSavesTheNameAtOnce) {
   ASSERT_TRUE(client.StepUntil([&] { return peer.readable(std::chrono::milliseconds(0)); }));
   const auto again = peer.read_frame();
   ASSERT_TRUE(again);
-  EXPECT_EQ(Bytes(again->begin() + 11, again->begin() + 16), (Bytes{3, 0, 'g', '-', '7'}));
+  EXPECT_EQ(ReadWhole<Messages::ConnectReq>(PayloadOf(*again)).guid, "g-7");
 }
 
 TEST_F(IntroFixture, AcceptedNameOpensTheMenuAndLaterAnswersAreIgnored) {
-  Reply({"Alice", 12});
+  Reply(Answer("Alice", 12));
   EXPECT_EQ(screens.menus, 1);
   EXPECT_TRUE(screens.popups.empty());
   const auto& player = *client.match->player;
@@ -95,14 +87,15 @@ TEST_F(IntroFixture, AcceptedNameOpensTheMenuAndLaterAnswersAreIgnored) {
   EXPECT_EQ(client.store.GetString("guid"), "guid-1");
   EXPECT_EQ(player.State, PlayerState::LOBBY);
 
-  peer.send_all(ConnectRes({"Mallory", 99}));
+  peer.send_all(Frame(Answer("Mallory", 99)));
   client.StepFor(60ms);
   EXPECT_EQ(client.match->player->Name, "Alice") << "CONNECT_RES is read only in INTRO";
   EXPECT_EQ(screens.menus, 1);
 }
 
 TEST_F(IntroFixture, RefusedNameShowsTheNewGamePageButKeepsGuidAndExp) {
-  Reply({"Alice", 0, "0.81", 4, "guid-2", 40});
+  Reply(
+      Messages::ConnectRes{.name = "Alice", .id = 0, .version = "0.81", .chatChannel = 4, .guid = "guid-2", .exp = 40});
   EXPECT_EQ(screens.renames, 1);
   EXPECT_EQ(screens.menus, 0);
   ASSERT_EQ(screens.popups.size(), 1u);
@@ -113,14 +106,14 @@ TEST_F(IntroFixture, RefusedNameShowsTheNewGamePageButKeepsGuidAndExp) {
   EXPECT_EQ(client.match->player->State, PlayerState::INTRO);
 
   // Still in INTRO: the next answer is read.
-  Reply({"Alicia", 3});
+  Reply(Answer("Alicia", 3));
   EXPECT_EQ(screens.menus, 1);
 }
 
 TEST_F(IntroFixture, VersionMismatchBlocksWithTheUpdatePopup) {
   for (const char* version : {"0.81 ", "0.80", ""}) {
     screens.popups.clear();
-    Reply({"Alice", 12, version});
+    Reply(Answer("Alice", 12, version));
     ASSERT_EQ(screens.popups.size(), 1u) << "'" << version << "'";
     EXPECT_EQ(screens.popups[0].text, client.text.GetText("CODE_POPUP_UPDATE"));
     EXPECT_FALSE(screens.popups[0].cancel);
@@ -132,14 +125,14 @@ TEST_F(IntroFixture, VersionMismatchBlocksWithTheUpdatePopup) {
 }
 
 TEST_F(IntroFixture, TruncatedAnswerEndsItsHandlingOnly) {
-  auto bytes = ConnectRes({"Alice", 12});
+  auto bytes = Frame(Answer("Alice", 12));
   bytes.resize(bytes.size() - 2);
   bytes[0] = static_cast<uint8_t>(bytes.size());
   peer.send_all(bytes);
   client.StepFor(60ms);
   EXPECT_EQ(screens.menus, 0);
   EXPECT_TRUE(manager->IsConnected());
-  Reply({"Alice", 12});
+  Reply(Answer("Alice", 12));
   EXPECT_EQ(screens.menus, 1);
 }
 

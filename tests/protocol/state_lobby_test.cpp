@@ -72,7 +72,11 @@ struct LobbyTest : ::testing::Test {
     for (const auto& m : msgs) client.peer.send_all(m);
     ASSERT_TRUE(client.StepUntil([&] { return handled() >= before + static_cast<long>(msgs.size()); }));
   }
-  void Deliver(Msg m) { Deliver({m.bytes()}); }
+  template <class... M>
+    requires(sizeof...(M) > 0 && (requires { M::Id; } && ...))
+  void Deliver(const M&... messages) {
+    Deliver({Frame(messages)...});
+  }
   std::vector<std::string> LobbyTexts() const {
     std::vector<std::string> out;
     for (const auto& e : lobbyLog->remainList) out.push_back((e.type == UI::ScrollType::TEXT_RIGHT_CHAT ? "R " : "L ") + e.text);
@@ -100,23 +104,41 @@ TEST_F(LobbyTest, RequestsCarryTheirFieldsAsSent) {
     PROTOCOL id;
     Bytes payload;
   };
+  using namespace Messages;
   const std::vector<Case> cases = {
       {[&] { client.manager->Lobby().SendMatchStart(true, false); }, PROTOCOL::LOBBY_MATCH_START_REQ,
-       {1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
+       Payload(LobbyMatchStartReq{.reward = 1,
+                                  .playerClass = PlayerClassType::SNIPER,
+                                  .mode = GameMode::ZOMBIE,
+                                  .team = 0,
+                                  .teamType = TeamType::BLUE,
+                                  .practice = 1})},
       {[&] { client.manager->Lobby().SendMatchStart(false, true); }, PROTOCOL::LOBBY_MATCH_START_REQ,
-       {0, 0, 0, 0, 2, 0, 2, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
-      {[&] { client.manager->Lobby().SendMatchCancel(); }, PROTOCOL::LOBBY_MATCH_CANCEL_REQ, {}},
-      {[&] { client.manager->Lobby().SendRanking(GameMode::TEAM, true); }, PROTOCOL::LOBBY_RANKING_REQ, {1, 0, 1, 0, 0, 0}},
+       Payload(LobbyMatchStartReq{.reward = 0,
+                                  .playerClass = PlayerClassType::SNIPER,
+                                  .mode = GameMode::ZOMBIE,
+                                  .team = 1,
+                                  .teamType = TeamType::BLUE,
+                                  .practice = 1})},
+      {[&] { client.manager->Lobby().SendMatchCancel(); }, PROTOCOL::LOBBY_MATCH_CANCEL_REQ,
+       Payload(LobbyMatchCancelReq{})},
+      {[&] { client.manager->Lobby().SendRanking(GameMode::TEAM, true); }, PROTOCOL::LOBBY_RANKING_REQ,
+       Payload(LobbyRankingReq{.mode = GameMode::TEAM, .total = 1})},
       {[&] { client.manager->Lobby().SendCreateRoom(GameMode::ZOMBIE, "ab", 12); }, PROTOCOL::LOBBY_ROOM_CREATE_REQ,
-       {2, 0, 2, 0, 'a', 'b', 12, 0, 0, 0}},
-      {[&] { client.manager->Lobby().SendJoinRoom(5, "x"); }, PROTOCOL::LOBBY_ROOM_JOIN_REQ, {5, 0, 0, 0, 1, 0, 'x'}},
-      {[&] { client.manager->Lobby().SendLeaveRoom(); }, PROTOCOL::LOBBY_ROOM_LEAVE_REQ, {}},
-      {[&] { client.manager->Lobby().SendStartRoom(); }, PROTOCOL::LOBBY_ROOM_START_REQ, {}},
-      {[&] { client.manager->Lobby().SendChangeClassRoom(); }, PROTOCOL::LOBBY_ROOM_CLASS_REQ, {2, 0}},
-      {[&] { client.manager->Lobby().SendChangeTeamRoom(TeamType::RED); }, PROTOCOL::LOBBY_ROOM_TEAM_REQ, {0, 0}},
-      {[&] { client.manager->Lobby().SendAddChat("hi"); }, PROTOCOL::LOBBY_CHAT_REQ, {0, 0, 0, 0, 2, 0, 'h', 'i'}},
-      {[&] { client.manager->Lobby().SendGetChat(); }, PROTOCOL::LOBBY_CHAT_REQ, {1, 0, 0, 0}},
-      {[&] { client.manager->Lobby().SendChatReport("Eve"); }, PROTOCOL::LOBBY_CHAT_REPORT_REQ, {3, 0, 'E', 'v', 'e'}},
+       Payload(LobbyRoomCreateReq{.mode = GameMode::ZOMBIE, .password = "ab", .max = 12})},
+      {[&] { client.manager->Lobby().SendJoinRoom(5, "x"); }, PROTOCOL::LOBBY_ROOM_JOIN_REQ,
+       Payload(LobbyRoomJoinReq{.roomId = 5, .password = "x"})},
+      {[&] { client.manager->Lobby().SendLeaveRoom(); }, PROTOCOL::LOBBY_ROOM_LEAVE_REQ, Payload(LobbyRoomLeaveReq{})},
+      {[&] { client.manager->Lobby().SendStartRoom(); }, PROTOCOL::LOBBY_ROOM_START_REQ, Payload(LobbyRoomStartReq{})},
+      {[&] { client.manager->Lobby().SendChangeClassRoom(); }, PROTOCOL::LOBBY_ROOM_CLASS_REQ,
+       Payload(LobbyRoomClassReq{.playerClass = PlayerClassType::SNIPER})},
+      {[&] { client.manager->Lobby().SendChangeTeamRoom(TeamType::RED); }, PROTOCOL::LOBBY_ROOM_TEAM_REQ,
+       Payload(LobbyRoomTeamReq{.team = TeamType::RED})},
+      {[&] { client.manager->Lobby().SendAddChat("hi"); }, PROTOCOL::LOBBY_CHAT_REQ,
+       Payload(LobbyChatReq{.form = 0, .message = "hi"})},
+      {[&] { client.manager->Lobby().SendGetChat(); }, PROTOCOL::LOBBY_CHAT_REQ, Payload(LobbyChatReq{.form = 1})},
+      {[&] { client.manager->Lobby().SendChatReport("Eve"); }, PROTOCOL::LOBBY_CHAT_REPORT_REQ,
+       Payload(LobbyChatReportReq{.name = "Eve"})},
   };
   for (const auto& k : cases) {
     k.send();
@@ -128,10 +150,11 @@ TEST_F(LobbyTest, RequestsCarryTheirFieldsAsSent) {
 }
 
 TEST_F(LobbyTest, RankingAnswers) {
-  Deliver(Msg(PROTOCOL::LOBBY_RANKING_RES).i32(0).i16(0).i32(0).i32(0));
+  Deliver(Messages::LobbyRankingRes{.result = 0});
   EXPECT_TRUE(screens_.Lobby().empty()) << "a failed ranking shows nothing";
-  Deliver(Msg(PROTOCOL::LOBBY_RANKING_RES).i32(1).i16(2).i32(0).i32(2).str("A").i32(5).i32(9).str("B").i32(1).i32(0));
-  Deliver(Msg(PROTOCOL::LOBBY_RANKING_RES).i32(1).i16(0).i32(1).i32(1).str("C").i32(7));
+  Deliver(Messages::LobbyRankingRes{
+      .result = 1, .mode = GameMode::ZOMBIE, .total = 0, .modes = {{"A", 5, 9}, {"B", 1, 0}}});
+  Deliver(Messages::LobbyRankingRes{.result = 1, .mode = GameMode::SURVIVAL, .total = 1, .levels = {{"C", 7}}});
   EXPECT_EQ(screens_.Lobby(), (std::vector<std::string>{"ranking 2", "total"}));
   ASSERT_EQ(screens_.ranking.size(), 2u);
   EXPECT_EQ(screens_.ranking[1].Name, "B");
@@ -142,18 +165,20 @@ TEST_F(LobbyTest, RankingAnswers) {
 
 TEST_F(LobbyTest, RoomAnswers) {
   auto& match = client.match();
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_JOIN_RES).i32(0).i16(2));
+  Deliver(Messages::LobbyRoomJoinRes{.result = 0, .team = static_cast<TeamType>(2)});
   EXPECT_EQ(client.player().TeamType, TeamType::BLUE) << "any team but 0 is BLUE";
   EXPECT_TRUE(match.inRoom);
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_TEAM_RES).i32(0).i16(2));
+  Deliver(Messages::LobbyRoomTeamRes{.result = 0, .team = static_cast<TeamType>(2)});
   EXPECT_EQ(static_cast<int>(client.player().TeamType), 2) << "stored as sent";
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_TEAM_RES).i32(3));
+  Deliver(Messages::LobbyRoomTeamRes{.result = 3});
   EXPECT_EQ(static_cast<int>(client.player().TeamType), 2);
 
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_UPDATE_NOTIFY)
-              .i32(4).i32(11).i16(1).i32(6).i32(2)
-              .i32(11).str("Own").i16(3).i16(0)
-              .i32(12).str("Two").i16(0).i16(1));
+  Deliver(Messages::LobbyRoomUpdateNotify{.roomId = 4,
+                                          .ownerId = 11,
+                                          .mode = GameMode::TEAM,
+                                          .max = 6,
+                                          .members = {{11, "Own", PlayerClassType::MECHANIC, TeamType::RED},
+                                                      {12, "Two", PlayerClassType::SPECIAL_FORCES, TeamType::BLUE}}});
   EXPECT_EQ(client.player().Mode, GameMode::TEAM);
   ASSERT_EQ(screens_.members.size(), 2u);
   EXPECT_EQ(screens_.members[0].Class, PlayerClassType::MECHANIC);
@@ -161,10 +186,10 @@ TEST_F(LobbyTest, RoomAnswers) {
   EXPECT_EQ(screens_.members[1].Team, TeamType::BLUE);
 
   // Refusals as popups; unknown results do nothing.
-  Deliver({Msg(PROTOCOL::LOBBY_ROOM_JOIN_RES).i32(1).bytes(), Msg(PROTOCOL::LOBBY_ROOM_JOIN_RES).i32(2).bytes(),
-           Msg(PROTOCOL::LOBBY_ROOM_JOIN_RES).i32(3).bytes(), Msg(PROTOCOL::LOBBY_ROOM_JOIN_RES).i32(4).bytes(),
-           Msg(PROTOCOL::LOBBY_ROOM_START_RES).i32(1).bytes(), Msg(PROTOCOL::LOBBY_ROOM_START_RES).i32(2).bytes(),
-           Msg(PROTOCOL::LOBBY_ROOM_START_RES).i32(3).bytes()});
+  Deliver(Messages::LobbyRoomJoinRes{.result = 1}, Messages::LobbyRoomJoinRes{.result = 2},
+          Messages::LobbyRoomJoinRes{.result = 3}, Messages::LobbyRoomJoinRes{.result = 4},
+          Messages::LobbyRoomStartRes{.result = 1}, Messages::LobbyRoomStartRes{.result = 2},
+          Messages::LobbyRoomStartRes{.result = 3});
   EXPECT_EQ(Popups(), (std::vector<std::string>{client.Text("CODE_POPUP_ROOM_FAIL_FIND"),
                                                 client.Text("CODE_POPUP_ROOM_FAIL_PASSWORD"),
                                                 client.Text("CODE_POPUP_ROOM_FAIL_COUNT"),
@@ -175,42 +200,61 @@ TEST_F(LobbyTest, RoomAnswers) {
   // The start notice answers at once with the room's match start.
   client.player().Class = PlayerClassType::CAR_RACER;
   match.isPractice = false;
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_START_NOTIFY));
+  Deliver(Messages::LobbyRoomStartNotify{});
   EXPECT_FALSE(match.inRoom);
   auto sent = client.NextRequest();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->id, PROTOCOL::LOBBY_MATCH_START_REQ);
-  EXPECT_EQ(sent->payload, (Bytes{1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0}));
+  const auto start = ReadWhole<Messages::LobbyMatchStartReq>(sent->payload);
+  EXPECT_EQ(start, (Messages::LobbyMatchStartReq{.reward = 1,
+                                                 .playerClass = PlayerClassType::CAR_RACER,
+                                                 .mode = GameMode::TEAM,
+                                                 .team = 1,
+                                                 .teamType = static_cast<TeamType>(2),
+                                                 .practice = 0}));
 
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_CREATE_RES).i32(0).i32(4));
+  Deliver(Messages::LobbyRoomCreateRes{.result = 0, .roomId = 4});
   EXPECT_TRUE(match.inRoom);
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_START_RES).i32(0));
+  Deliver(Messages::LobbyRoomStartRes{.result = 0});
   EXPECT_FALSE(match.inRoom);
   match.inRoom = true;
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_LEAVE_RES).i32(0));
+  Deliver(Messages::LobbyRoomLeaveRes{.result = 0});
   EXPECT_FALSE(match.inRoom);
   match.inRoom = true;
-  Deliver(Msg(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY));
+  Deliver(Messages::LobbyRoomDestroyNotify{});
   EXPECT_FALSE(match.inRoom);
   EXPECT_EQ(screens_.menus, 1);
+
+  // The create and leave answers act on arrival: a bare one still opens and leaves the room.
+  auto bare = [](PROTOCOL id) {
+    auto p = Kestrel::CPacket::create(static_cast<int16_t>(id));
+    p.record_size();
+    return Bytes(p.buffer().begin(), p.buffer().begin() + p.position);
+  };
+  screens_.calls.clear();
+  Deliver({bare(PROTOCOL::LOBBY_ROOM_CREATE_RES)});
+  EXPECT_TRUE(match.inRoom);
+  EXPECT_EQ(screens_.Lobby(), std::vector<std::string>{"room"});
+  Deliver({bare(PROTOCOL::LOBBY_ROOM_LEAVE_RES)});
+  EXPECT_FALSE(match.inRoom);
 }
 
 TEST_F(LobbyTest, ChatLinesSkippedKindsOwnLinesAndReportedNames) {
   client.profile().chatReportList = {"Troll"};
-  Deliver({Msg(PROTOCOL::LOBBY_CHAT_RES).i32(0).bytes(), Msg(PROTOCOL::LOBBY_CHAT_RES).i32(-3).bytes()});
+  // A negative count cannot come from a message: it is written as bytes.
+  Deliver({Frame(Messages::LobbyChatRes{}),
+           transport_test::frame(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES), Bytes{0xFD, 0xFF, 0xFF, 0xFF})});
   EXPECT_TRUE(LobbyTexts().empty());
-  Deliver(Msg(PROTOCOL::LOBBY_CHAT_RES)
-              .i32(4)
-              .i16(1).str("g1").str("system").str("Sys")
-              .i16(0).str("g2").str("hello").str("Eve")
-              .i16(0).str("me-guid").str("mine").str("Me")
-              .i16(0).str("g3").str("spam").str("Troll"));
+  Deliver(Messages::LobbyChatRes{.entries = {{1, "g1", "system", "Sys"},
+                                             {0, "g2", "hello", "Eve"},
+                                             {0, "me-guid", "mine", "Me"},
+                                             {0, "g3", "spam", "Troll"}}});
   EXPECT_EQ(LobbyTexts(), (std::vector<std::string>{"L Eve : hello", "R Me : mine"}));
   EXPECT_EQ(lobbyLog->remainList.front().name, "Eve");
 
   // In a match the lines still go to the lobby's log, not the game's.
   client.player().State = PlayerState::ZONE;
-  Deliver(Msg(PROTOCOL::LOBBY_CHAT_RES).i32(1).i16(0).str("g2").str("again").str("Eve"));
+  Deliver(Messages::LobbyChatRes{.entries = {{0, "g2", "again", "Eve"}}});
   EXPECT_EQ(LobbyTexts().back(), "L Eve : again");
   EXPECT_TRUE(client.Texts().empty());
 }
@@ -218,11 +262,10 @@ TEST_F(LobbyTest, ChatLinesSkippedKindsOwnLinesAndReportedNames) {
 TEST_F(LobbyTest, WinNoticeOnlyWithTheOption) {
   client.profile().optNotify = false;
   // Ignored unread: the next message is still read from its start.
-  Deliver({Msg(PROTOCOL::LOBBY_WIN_NOTIFY).i16(0).str("Bob").bytes(),
-           Msg(PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY).i32(0).bytes()});
+  Deliver(Messages::LobbyWinNotify{.kind = 0, .name = "Bob"}, Messages::LobbyMatchWaitNotify{.count = 0});
   EXPECT_EQ(screens_.Lobby(), std::vector<std::string>{"count 0"});
   client.profile().optNotify = true;
-  Deliver({Msg(PROTOCOL::LOBBY_WIN_NOTIFY).i16(1).str("Red").bytes(), Msg(PROTOCOL::LOBBY_WIN_NOTIFY).i16(7).str("X").bytes()});
+  Deliver(Messages::LobbyWinNotify{.kind = 1, .name = "Red"}, Messages::LobbyWinNotify{.kind = 7, .name = "X"});
   EXPECT_EQ(screens_.Lobby(),
             (std::vector<std::string>{"count 0", "win " + client.TextValue("CODE_LOBBY_TEAM_WINNER", {"Red"})}));
 }
@@ -231,10 +274,10 @@ TEST_F(LobbyTest, MatchStartAndSuccessWithTheirBookkeeping) {
   auto& profile = client.profile();
   auto& match = client.match();
   match.isTutorial = true;
-  Deliver(Msg(PROTOCOL::LOBBY_MATCH_START_RES).i32(0));
+  Deliver(Messages::LobbyMatchStartRes{.result = 0});
   EXPECT_TRUE(screens_.Lobby().empty());
   EXPECT_TRUE(match.isTutorial);
-  Deliver(Msg(PROTOCOL::LOBBY_MATCH_START_RES).i32(1));
+  Deliver(Messages::LobbyMatchStartRes{.result = 1});
   EXPECT_EQ(screens_.Lobby(), std::vector<std::string>{"wait"});
   EXPECT_FALSE(match.isTutorial);
 
@@ -246,7 +289,8 @@ TEST_F(LobbyTest, MatchStartAndSuccessWithTheirBookkeeping) {
   player.IsHide = true;
   match.isDeath = true;
   match.deactiveZone = {{9, 9}};
-  Deliver(Msg(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY).i32(12).i32(3).i32(-2).i32(3000).i32(2).i32(1).i32(0).i32(4).i32(5));
+  Deliver(Messages::LobbyMatchSuccessNotify{
+      .startUsers = 12, .offsetX = 3, .offsetY = -2, .mapGroup = 3000, .deactiveZones = {{1, 0}, {4, 5}}});
   EXPECT_EQ(screens_.Lobby().back(), "game");
   EXPECT_EQ(player.State, PlayerState::ZONE);
   EXPECT_EQ(match.tempStartUser, 12);
@@ -283,7 +327,7 @@ TEST_F(LobbyTest, TutorialMatchIsNeitherCountedNorLogged) {
   match.isTutorial = true;
   client.player().Mode = GameMode::SURVIVAL;
   const auto before = profile.record.ModeClassCount;
-  Deliver(Msg(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY).i32(2).i32(0).i32(0).i32(0).i32(0));
+  Deliver(Messages::LobbyMatchSuccessNotify{.startUsers = 2});
   EXPECT_EQ(client.player().State, PlayerState::ZONE);
   EXPECT_EQ(profile.record.ModeClassCount, before);
   EXPECT_EQ(client.Analytics().find("game_start"), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include "MatchSupport.h"
 #include "engine/Surface.h"
+#include "messages/Catalogue.h"
 #include "protocol/StateGame.h"
 #include "protocol/StateTutorial.h"
 #include "protocol/StateZone.h"
@@ -31,6 +32,14 @@ std::shared_ptr<Item> MakeItem(ItemType type, int32_t index, int32_t id, float w
   return it;
 }
 
+// A message's int32 fields in wire order, as "a,b"; others show as "?".
+struct Int32Fields {
+  std::string text;
+  void Add(const std::string& v) { text += (text.empty() ? "" : ",") + v; }
+  void operator()(std::string_view, int32_t v) { Add(std::to_string(v)); }
+  template <class... Rest> void operator()(std::string_view, const Rest&...) { Add("?"); }
+};
+
 struct TutorialTest : ::testing::Test {
   TutorialTest() {
     // The scene's wiring, with the tutorial panel.
@@ -41,13 +50,13 @@ struct TutorialTest : ::testing::Test {
 
   // The start answer, then the screen shown by the match start that follows.
   void Start() {
-    c.Deliver(Msg(PROTOCOL::TUTORIAL_START_RES));
+    c.Deliver(Messages::TutorialStartRes{});
     c.world.Show();
     c.player().ZoneID = 101;
     if (!c.match().zoneData) c.match().zoneData = std::make_shared<GameStruct::ZoneData>();
   }
   void Step(int32_t index) {
-    c.Deliver(Msg(PROTOCOL::TUTORIAL_PROGRESS_RES).i32(index));
+    c.Deliver(Messages::TutorialProgressRes{.index = index});
     c.world.h().Step();
   }
   void Tap() { c.world.h().Press(engine::Key::Enter); }
@@ -61,18 +70,18 @@ struct TutorialTest : ::testing::Test {
   }
   std::string Explained() { return overlay().explainText->text(); }
 
-  // Every request the server got, as "NAME(a,b)" with the payload's int32s.
+  // Every request the server got, read whole, as "NAME(a,b)" with its int32 fields.
   std::vector<std::string> Sent() {
     std::vector<std::string> out;
     while (auto r = c.NextRequest(std::chrono::milliseconds(100))) {
       std::string s = std::string(ProtocolName(static_cast<int16_t>(r->id))) + "(";
-      for (std::size_t at = 0; at + 4 <= r->payload.size(); at += 4) {
-        const auto& b = r->payload;
-        const auto v = static_cast<int32_t>(static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-                                            static_cast<uint32_t>(b[at + 2]) << 16 |
-                                            static_cast<uint32_t>(b[at + 3]) << 24);
-        s += (at ? "," : "") + std::to_string(v);
-      }
+      Messages::ForEachMessage([&](auto m) {
+        if (decltype(m)::Id != r->id) return;
+        m = ReadWhole<decltype(m)>(r->payload);
+        Int32Fields fields;
+        m.Visit(fields);
+        s += fields.text;
+      });
       out.push_back(s + ")");
     }
     return out;

@@ -27,11 +27,6 @@ constexpr int32_t kGroup = 1000;
 
 int32_t I32(auto e) { return static_cast<int32_t>(e); }
 
-int32_t ReadInt(const transport_test::Bytes& b, std::size_t at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-                              static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
 Item MakeItem(ItemType type, int32_t index, int32_t id, int32_t count = 1, float weight = 0, float durability = 0) {
   Item it;
   it.Type = type;
@@ -43,18 +38,16 @@ Item MakeItem(ItemType type, int32_t index, int32_t id, int32_t count = 1, float
   return it;
 }
 
-// The nine-field record of an item lying in a zone.
-Msg& ZoneItem(Msg& m, const Item& it) {
-  return m.i32(it.ID).i32(it.Index).i32(I32(it.Type)).i32(I32(it.ConsumType)).i32(it.Count).f32(it.Durability)
-      .f32(it.Weight).i32(it.BulletID).i32(it.IsSupply ? 1 : 0);
+// Items as they lie in a zone.
+std::vector<Messages::ZoneItem> Lying(const std::vector<Item>& items) {
+  std::vector<Messages::ZoneItem> out;
+  for (const auto& it : items) out.push_back(Messages::ZoneItem::From(it));
+  return out;
 }
 
-struct Fight {
-  std::string first;
-  bool firstPlayer;
-  std::string second;
-  bool secondPlayer;
-};
+Messages::Object<GameStruct::NearZone> Near(const std::map<Direction, int32_t>& near) {
+  return {.value = {.Near = near}};
+}
 
 struct ZoneTest : ::testing::Test {
   ZoneTest() { UI::AttachRequests(c.world.canvas(), c.world.log(), requests); }
@@ -95,55 +88,6 @@ struct ZoneTest : ::testing::Test {
     EXPECT_FALSE(r) << "sent " << static_cast<int>(r->id);
   }
 
-  Msg Enter(int32_t from, int32_t to, const std::string& name, int32_t id, std::optional<int16_t> team = {}) {
-    Msg m(PROTOCOL::ZONE_PLAYER_ENTER);
-    m.i32(from).i32(to).str(name).i32(id);
-    if (team) m.i16(*team);
-    return m;
-  }
-  Msg Exist(const std::vector<int32_t>& zones) {
-    Msg m(PROTOCOL::ZONE_PLAYER_EXIST_NOTIFY);
-    m.i32(static_cast<int32_t>(zones.size()));
-    for (int32_t z : zones) m.i32(z);
-    return m;
-  }
-  Msg MoveSuccess(int32_t zone, const std::map<Direction, int32_t>& near, bool clear, bool red) {
-    Msg m(PROTOCOL::ZONE_PLAYER_MOVE_SUCCESS_RES);
-    m.i32(zone);
-    GameStruct::NearZone n;
-    n.Near = near;
-    m.p.push_object(n);
-    m.i32(clear ? 1 : 0).i32(red ? 1 : 0);
-    return m;
-  }
-  Msg ZoneData(int32_t zone, bool red, const std::vector<Item>& items, const std::vector<int32_t>& npcs = {},
-               const std::vector<Fight>& fights = {}) {
-    Msg m(PROTOCOL::ZONE_DATA_RES);
-    m.i32(zone).i32(red ? 1 : 0).i32(static_cast<int32_t>(items.size()));
-    for (const auto& it : items) ZoneItem(m, it);
-    m.i32(static_cast<int32_t>(npcs.size()));
-    for (int32_t n : npcs) m.i32(n);
-    m.i32(static_cast<int32_t>(fights.size()));
-    for (const auto& f : fights) m.str(f.first).i32(f.firstPlayer ? 1 : 0).str(f.second).i32(f.secondPlayer ? 1 : 0);
-    return m;
-  }
-  Msg ItemUpdate(const std::vector<Item>& items) {
-    Msg m(PROTOCOL::ZONE_ITEM_UPDATE_NOTIFY);
-    m.i32(static_cast<int32_t>(items.size()));
-    for (const auto& it : items) ZoneItem(m, it);
-    return m;
-  }
-  Msg Picked(const Item& it) {
-    Msg m(PROTOCOL::ZONE_PICKUP_ITEM_RES);
-    m.i32(1).item(it);
-    return m;
-  }
-  Msg Equip(int32_t idx, int32_t slot, bool on) {
-    Msg m(PROTOCOL::ZONE_PLAYER_EQUIP_RES);
-    m.i32(1).i32(idx).i32(slot).i32(on ? 1 : 0);
-    return m;
-  }
-
   // The typed log: the log runs and everything queued is shown.
   void ShowLog() {
     log().node().SetActive(true);
@@ -178,8 +122,8 @@ struct ZoneTest : ::testing::Test {
 
 TEST_F(ZoneTest, DirectionSentencesForPlayersEnteringLeavingAndSeenAround) {
   const std::string east = c.Text("CODE_DIRECTION_EAST");
-  c.Deliver(Enter(ZoneAt({1, 0}), kHome, "Bravo", 12));
-  c.Deliver(Enter(kHome, ZoneAt({0, -1}), "Bravo", 12));
+  c.Deliver(Messages::ZonePlayerEnter{.fromZone = ZoneAt({1, 0}), .toZone = kHome, .name = "Bravo", .playerId = 12});
+  c.Deliver(Messages::ZonePlayerEnter{.fromZone = kHome, .toZone = ZoneAt({0, -1}), .name = "Bravo", .playerId = 12});
   ASSERT_EQ(c.Texts().size(), 2u);
   EXPECT_EQ(c.Texts()[0], c.TextValue("CODE_FROM_ENTER", {"Bravo", east}));
   EXPECT_EQ(c.Texts()[1], c.TextValue("CODE_FROM_LEAVE", {"Bravo", c.Text("CODE_DIRECTION_NORTH")}));
@@ -199,7 +143,7 @@ TEST_F(ZoneTest, DirectionSentencesForPlayersEnteringLeavingAndSeenAround) {
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.at.X) + "," + std::to_string(k.at.Y));
     c.Forget();
-    c.Deliver(Exist({ZoneAt(k.at)}));
+    c.Deliver(Messages::ZonePlayerExistNotify{.zoneIds = {ZoneAt(k.at)}});
     if (k.want.empty())
       EXPECT_TRUE(c.Texts().empty());
     else
@@ -207,36 +151,43 @@ TEST_F(ZoneTest, DirectionSentencesForPlayersEnteringLeavingAndSeenAround) {
   }
 
   c.Forget();
-  c.Deliver(Enter(ZoneAt({1, 0}), kHome, "Alpha", kMe));
+  c.Deliver(Messages::ZonePlayerEnter{.fromZone = ZoneAt({1, 0}), .toZone = kHome, .name = "Alpha", .playerId = kMe});
   EXPECT_TRUE(c.Texts().empty()) << "the player's own move is silent";
-  c.Deliver(Enter(ZoneAt({1, 0}), kHome, "<b>x", 12));
+  c.Deliver(Messages::ZonePlayerEnter{.fromZone = ZoneAt({1, 0}), .toZone = kHome, .name = "<b>x", .playerId = 12});
   EXPECT_EQ(engine::StripRichText(c.Texts().at(0)), c.TextValue("CODE_FROM_ENTER", {"<b>x", east}))
       << "a name's '<' stays a character";
 }
 
 TEST_F(ZoneTest, TeamMatesMoveSilentlyAndTheTeamIsReadOnlyInTeamMode) {
   const int32_t east = ZoneAt({1, 0});
-  c.Deliver(Enter(east, kHome, "Bravo", 12));
+  c.Deliver(Messages::ZonePlayerEnter{.fromZone = east, .toZone = kHome, .name = "Bravo", .playerId = 12});
   EXPECT_EQ(c.Texts().size(), 1u) << "no team field outside TEAM mode";
 
   c.player().Mode = GameMode::TEAM;
   c.player().TeamType = GameStruct::TeamType::BLUE;
   c.Forget();
-  c.Deliver(Enter(east, kHome, "Mate", 12, I32(GameStruct::TeamType::BLUE)));
+  c.Deliver(Messages::ZonePlayerEnter{.mode = GameMode::TEAM,
+                                      .fromZone = east,
+                                      .toZone = kHome,
+                                      .name = "Mate",
+                                      .playerId = 12,
+                                      .team = GameStruct::TeamType::BLUE});
   EXPECT_TRUE(c.Texts().empty()) << "a team mate";
-  c.Deliver(Enter(east, kHome, "Foe", 13, I32(GameStruct::TeamType::RED)));
+  c.Deliver(Messages::ZonePlayerEnter{.mode = GameMode::TEAM,
+                                      .fromZone = east,
+                                      .toZone = kHome,
+                                      .name = "Foe",
+                                      .playerId = 13,
+                                      .team = GameStruct::TeamType::RED});
   ASSERT_EQ(c.Texts().size(), 1u);
   EXPECT_EQ(c.Texts()[0], c.TextValue("CODE_FROM_ENTER", {"Foe", c.Text("CODE_DIRECTION_EAST")}));
   EXPECT_TRUE(c.Entries()[0].awareness);
 }
 
 TEST_F(ZoneTest, FightsNearbyAreNamedByDirectionWithinTwoZones) {
-  Msg near(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
-  c.Deliver(near.i32(ZoneAt({0, 1})));
-  Msg own(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
-  c.Deliver(own.i32(kHome));
-  Msg far(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY);
-  c.Deliver(far.i32(ZoneAt({2, 1})));
+  c.Deliver(Messages::ZoneNearBattleNotify{.zoneId = ZoneAt({0, 1})});
+  c.Deliver(Messages::ZoneNearBattleNotify{.zoneId = kHome});
+  c.Deliver(Messages::ZoneNearBattleNotify{.zoneId = ZoneAt({2, 1})});
   EXPECT_EQ(c.Texts(), std::vector<std::string>{c.TextValue("CODE_BATTLE_NOTIFY", {c.Text("CODE_DIRECTION_SOUTH")})});
   EXPECT_TRUE(c.Entries().back().awareness) << "what the player hears of others";
 }
@@ -303,7 +254,7 @@ TEST_F(ZoneTest, TravelTimeIsTheVehiclesMobilityAndTheCarRacerIsFaster) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->id, PROTOCOL::ZONE_PLAYER_MOVE_REQ);
     EXPECT_EQ(sent->payload.size(), 4u);
-    EXPECT_EQ(ReadInt(sent->payload, 0), target);
+    EXPECT_EQ(ReadWhole<Messages::ZonePlayerMoveReq>(sent->payload).zoneId, target);
   }
 }
 
@@ -321,8 +272,9 @@ TEST_F(ZoneTest, AMoveLandingAfterLeavingTheMatchChangesNothing) {
   c.world.h().Step(2);
   ASSERT_EQ(c.player().State, PlayerState::LOBBY);
   log().Clear();
-  c.Deliver(MoveSuccess(east, {{Direction::LEFT, kHome}}, true, false));
-  c.Deliver(Exist({east}));
+  c.Deliver(Messages::ZonePlayerMoveSuccessRes{
+      .zoneId = east, .near = Near({{Direction::LEFT, kHome}}), .clearLog = 1, .redZone = 0});
+  c.Deliver(Messages::ZonePlayerExistNotify{.zoneIds = {east}});
   EXPECT_EQ(c.player().State, PlayerState::LOBBY);
   EXPECT_NE(c.player().ZoneID, east);
   EXPECT_TRUE(c.Texts().empty());
@@ -338,7 +290,10 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   c.manager->Zone().TryMove(east);
   ASSERT_TRUE(c.NextRequest());
 
-  c.Deliver(MoveSuccess(east, {{Direction::LEFT, kHome}, {Direction::RIGHT, further}}, true, true));
+  c.Deliver(Messages::ZonePlayerMoveSuccessRes{.zoneId = east,
+                                               .near = Near({{Direction::LEFT, kHome}, {Direction::RIGHT, further}}),
+                                               .clearLog = 1,
+                                               .redZone = 1});
   const auto zone = game().GetZone(kGroup, east);
   EXPECT_EQ(c.player().ZoneID, east);
   EXPECT_EQ(c.match().currentZone.ID, east);
@@ -356,7 +311,7 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   auto data = c.NextRequest();
   ASSERT_TRUE(data);
   EXPECT_EQ(data->id, PROTOCOL::ZONE_DATA_REQ);
-  EXPECT_EQ(ReadInt(data->payload, 0), east);
+  EXPECT_EQ(ReadWhole<Messages::ZoneDataReq>(data->payload).zoneId, east);
   NothingSent();  // the map panel is closed
 
   auto& pad = Redzone::Session::Current().Pad();
@@ -367,27 +322,27 @@ TEST_F(ZoneTest, ArrivalSetsTheZoneWarnsOfTheRedZoneAndRefillsThePad) {
   auto move = c.NextRequest();
   ASSERT_TRUE(move);
   EXPECT_EQ(move->id, PROTOCOL::ZONE_PLAYER_MOVE_REQ);
-  EXPECT_EQ(ReadInt(move->payload, 0), further);
+  EXPECT_EQ(ReadWhole<Messages::ZonePlayerMoveReq>(move->payload).zoneId, further);
 
   // Zone data warns only when the red zone is new; a move always warns.
   c.Forget();
-  c.Deliver(ZoneData(east, true, {}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = east, .redZone = 1});
   EXPECT_TRUE(c.Notices().empty());
-  c.Deliver(ZoneData(east, false, {}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = east, .redZone = 0});
   EXPECT_FALSE(
       canvas().effects().radioEffect->GetComponentInChildren<engine::Particles>(true)->isPlaying());
-  c.Deliver(ZoneData(east, true, {}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = east, .redZone = 1});
   EXPECT_EQ(c.Notices().size(), 1u);
   // Without a clear the old lines stay, but what was heard before or on the
   // way is not typed after arrival; once there, it is heard again.
   log().Clear();
   log().AddText("old line");
-  auto gunfire = [&] { c.Deliver(Msg(PROTOCOL::ZONE_NEAR_BATTLE_NOTIFY).i32(ZoneAt({1, 1}))); };
+  auto gunfire = [&] { c.Deliver(Messages::ZoneNearBattleNotify{.zoneId = ZoneAt({1, 1})}); };
   gunfire();
   ASSERT_EQ(c.Texts().size(), 2u);
   c.manager->Zone().SendPlayerMove(east);
   gunfire();
-  c.Deliver(MoveSuccess(east, {}, false, true));
+  c.Deliver(Messages::ZonePlayerMoveSuccessRes{.zoneId = east, .near = Near({}), .clearLog = 0, .redZone = 1});
   EXPECT_EQ(c.Notices().size(), 2u);
   EXPECT_EQ(c.vibrations, 3);
   EXPECT_EQ(c.Texts(), (std::vector<std::string>{"old line", c.Text(zone.NameAlias.c_str()),
@@ -402,7 +357,7 @@ TEST_F(ZoneTest, ACancelledMoveStopsTheBarAndReturnsToTheStatesMode) {
     c.player().State = state;
     c.manager->Zone().TryMove(ZoneAt({1, 0}));
     ASSERT_TRUE(c.NextRequest());
-    c.Deliver(Msg(PROTOCOL::ZONE_PLAYER_MOVE_CANCEL_RES));
+    c.Deliver(Messages::ZonePlayerMoveCancelRes{});
     for (auto* bar : Bars()) EXPECT_TRUE(bar->IsDone());
     EXPECT_EQ(c.Texts(), std::vector<std::string>{c.Text("CODE_MOVE_FAIL")});
     EXPECT_EQ(Mode(), state == PlayerState::BATTLE ? "BATTLE" : "ZONE");
@@ -414,8 +369,10 @@ TEST_F(ZoneTest, ACancelledMoveStopsTheBarAndReturnsToTheStatesMode) {
 TEST_F(ZoneTest, ZoneDataQueuesTheListsBeforeTheFightsAndNoCreatureListForZombies) {
   Item ammo = MakeItem(ItemType::BULLET, 31, 1, 12, 0.02f);
   ammo.IsSupply = true;
-  const Fight fight{"UI_NPC_STRAY_DOG_NAME", false, "Bravo", true};
-  c.Deliver(ZoneData(kHome, false, {MakeItem(ItemType::WEAPON, 30, 1), ammo}, {1, 2}, {fight}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = kHome,
+                                  .items = Lying({MakeItem(ItemType::WEAPON, 30, 1), ammo}),
+                                  .npcKinds = {1, 2},
+                                  .battles = {{"UI_NPC_STRAY_DOG_NAME", 0, "Bravo", 1}}});
   const auto& zone = *c.match().zoneData;
   ASSERT_EQ(zone.ItemList->size(), 2u);
   EXPECT_EQ((*zone.ItemList)[1]->Index, 31);
@@ -432,7 +389,7 @@ TEST_F(ZoneTest, ZoneDataQueuesTheListsBeforeTheFightsAndNoCreatureListForZombie
 
   c.Forget();
   c.player().Mode = GameMode::ZOMBIE;
-  c.Deliver(ZoneData(kHome, false, {}, {1}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = kHome, .npcKinds = {1}});
   ASSERT_EQ(c.Entries().size(), 1u);
   EXPECT_EQ(c.Entries()[0].type, UI::ScrollType::ITEM);
   EXPECT_EQ(zone.NPCList->size(), 1u) << "the creatures are kept all the same";
@@ -442,7 +399,7 @@ TEST_F(ZoneTest, ItemUpdatesRedrawOnlyWhatChangedAndAnEmptiedZoneKeepsItsTitle) 
   const Item a = MakeItem(ItemType::BULLET, 31, 1, 12, 0.02f);
   const Item b = MakeItem(ItemType::WEAPON, 32, 1);
   const Item d = MakeItem(ItemType::BULLET, 33, 1, 5, 0.02f);
-  c.Deliver(ZoneData(kHome, false, {a, b, d}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = kHome, .items = Lying({a, b, d})});
   ShowLog();
   const std::string title = "Title:" + c.Text("CODE_ITEM_TITLE");
   EXPECT_EQ(ItemListParts(), (std::vector<std::string>{title, "31", "32", "33"}));
@@ -450,21 +407,21 @@ TEST_F(ZoneTest, ItemUpdatesRedrawOnlyWhatChangedAndAnEmptiedZoneKeepsItsTitle) 
 
   Item fewer = a;
   fewer.Count = 7;
-  c.Deliver(ItemUpdate({fewer, b, d}));
+  c.Deliver(Messages::ZoneItemUpdateNotify{.items = Lying({fewer, b, d})});
   ShowLog();
   EXPECT_EQ(ItemListParts(), (std::vector<std::string>{title, "32", "33", "31"})) << "the changed stack moves to the end";
   EXPECT_EQ(ItemListRow()->Find("32"), weaponEntry) << "an unchanged entry stays";
   EXPECT_NE(ItemListRow()->Find("31")->GetComponent<UI::LogItemEntry>()->item->Count, 12);
 
-  c.Deliver(ItemUpdate({}));
+  c.Deliver(Messages::ZoneItemUpdateNotify{});
   ShowLog();
   EXPECT_EQ(ItemListParts(), std::vector<std::string>{title}) << "emptied by others: the title stays";
 
-  c.Deliver(ItemUpdate({b}));
+  c.Deliver(Messages::ZoneItemUpdateNotify{.items = Lying({b})});
   ShowLog();
   EXPECT_EQ(ItemListParts(), (std::vector<std::string>{title, "32"}));
 
-  c.Deliver(Picked(b));
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = b}});
   ASSERT_EQ(log().pickupIcon.size(), 1u) << "the icon flies to the inventory";
   EXPECT_FALSE(log().pickupIcon[0]->IsChildOf(&log().node()));
   ShowLog();
@@ -472,13 +429,13 @@ TEST_F(ZoneTest, ItemUpdatesRedrawOnlyWhatChangedAndAnEmptiedZoneKeepsItsTitle) 
       << "a pickup that empties the zone rebuilds the list";
   EXPECT_TRUE(c.match().zoneData->ItemList->empty());
 
-  c.Deliver(ItemUpdate({d}));
+  c.Deliver(Messages::ZoneItemUpdateNotify{.items = Lying({d})});
   ShowLog();
   EXPECT_EQ(ItemListParts(), (std::vector<std::string>{title, "33"})) << "an empty list is rebuilt, not updated";
 }
 
 TEST_F(ZoneTest, AnItemEntryTapAsksForThePickupUnlessHidden) {
-  c.Deliver(ZoneData(kHome, false, {MakeItem(ItemType::BULLET, 31, 1, 12, 0.02f)}));
+  c.Deliver(Messages::ZoneDataRes{.zoneId = kHome, .items = Lying({MakeItem(ItemType::BULLET, 31, 1, 12, 0.02f)})});
   ShowLog();
   auto* entry = ItemListRow()->Find("31")->GetComponent<engine::Button>();
   c.player().IsHide = true;
@@ -492,8 +449,9 @@ TEST_F(ZoneTest, AnItemEntryTapAsksForThePickupUnlessHidden) {
   auto sent = c.NextRequest();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->id, PROTOCOL::ZONE_PICKUP_ITEM_REQ);
-  EXPECT_EQ(ReadInt(sent->payload, 0), kHome);
-  EXPECT_EQ(ReadInt(sent->payload, 4), 31);
+  const auto pickup = ReadWhole<Messages::ZonePickupItemReq>(sent->payload);
+  EXPECT_EQ(pickup.zoneId, kHome);
+  EXPECT_EQ(pickup.index, 31);
 }
 
 // --- pickup and equipment ---
@@ -532,15 +490,15 @@ TEST_F(ZoneTest, PickedUpItemsAreEquippedAndReplaceTheVestButNotTheWeapon) {
     if (w.Scope > 0 && scoped < 0) scoped = id;
   ASSERT_GT(scoped, 0);
 
-  c.Deliver(Picked(MakeItem(ItemType::VEST, 40, vestId)));
-  c.Deliver(Picked(MakeItem(ItemType::VEST, 41, vestId)));
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = MakeItem(ItemType::VEST, 40, vestId)}});
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = MakeItem(ItemType::VEST, 41, vestId)}});
   EXPECT_FALSE(inv().GetItem(40));
   EXPECT_EQ(inv().VestIdx, 41);
 
-  c.Deliver(Picked(MakeItem(ItemType::WEAPON, 50, 1)));
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = MakeItem(ItemType::WEAPON, 50, 1)}});
   c.Forget();
   canvas().ChangeMode(UI::UIMode::PROGRESS);
-  c.Deliver(Picked(MakeItem(ItemType::WEAPON, 51, scoped)));
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = MakeItem(ItemType::WEAPON, 51, scoped)}});
   EXPECT_TRUE(inv().GetItem(50));
   EXPECT_TRUE(inv().GetItem(51));
   EXPECT_EQ(inv().WeaponIdx, 50);
@@ -549,13 +507,12 @@ TEST_F(ZoneTest, PickedUpItemsAreEquippedAndReplaceTheVestButNotTheWeapon) {
                            c.Text("CODE_SNIPER_PICKUP")}));
   EXPECT_EQ(Mode(), "ZONE");
 
-  c.Deliver(Picked(MakeItem(ItemType::VEHICLE, 60, 1, 1, 60, 15)));
-  c.Deliver(Picked(MakeItem(ItemType::VEHICLE, 61, 2, 1, 40, 20)));
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = MakeItem(ItemType::VEHICLE, 60, 1, 1, 60, 15)}});
+  c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = MakeItem(ItemType::VEHICLE, 61, 2, 1, 40, 20)}});
   EXPECT_FALSE(inv().GetItem(60)) << "one vehicle at a time";
   EXPECT_EQ(inv().VehicleIdx, 61);
 
-  Msg refused(PROTOCOL::ZONE_PICKUP_ITEM_RES);
-  c.Deliver(refused.i32(0));
+  c.Deliver(Messages::ZonePickupItemRes{.result = 0});
   EXPECT_EQ(inv().VehicleIdx, 61);
 }
 
@@ -574,7 +531,7 @@ TEST_F(ZoneTest, APickupWritesWhatWasPickedUp) {
   };
   for (const auto& k : cases) {
     c.Forget();
-    c.Deliver(Picked(k.item));
+    c.Deliver(Messages::ZonePickupItemRes{.result = 1, .item = {.value = k.item}});
     EXPECT_EQ(c.Texts(), std::vector<std::string>{c.TextValue("CODE_ITEM_PICKED", {k.name})}) << k.name;
   }
 }
@@ -585,24 +542,23 @@ TEST_F(ZoneTest, EquipRepliesFollowTheSlotRules) {
   c.world.Add(ItemType::ARMOR, 20, 1);
   inv().ConsumeIdx = {30, 0};
 
-  c.Deliver(Equip(30, 2, true));
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 30, .slot = 2, .equip = 1});
   EXPECT_EQ(inv().ConsumeIdx, (std::array<int32_t, 2>{0, 30})) << "one consumable never sits in both slots";
-  c.Deliver(Equip(30, 1, true));
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 30, .slot = 1, .equip = 1});
   EXPECT_EQ(inv().ConsumeIdx, (std::array<int32_t, 2>{30, 0}));
-  c.Deliver(Equip(30, 3, true));
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 30, .slot = 3, .equip = 1});
   EXPECT_EQ(inv().ConsumeIdx, (std::array<int32_t, 2>{30, 0})) << "no such slot";
 
-  c.Deliver(Equip(50, 0, true));
-  c.Deliver(Equip(20, 0, true));
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 50, .slot = 0, .equip = 1});
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 20, .slot = 0, .equip = 1});
   EXPECT_EQ(inv().WeaponIdx, 50);
   EXPECT_EQ(inv().ArmorIdx, 20);
-  c.Deliver(Equip(50, 0, false));
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 50, .slot = 0, .equip = 0});
   EXPECT_EQ(inv().WeaponIdx, 0);
-  c.Deliver(Equip(99, 0, true));
+  c.Deliver(Messages::ZonePlayerEquipRes{.result = 1, .idx = 99, .slot = 0, .equip = 1});
   EXPECT_EQ(inv().ArmorIdx, 20) << "an index no longer held only refreshes the panel";
 
-  Msg drop(PROTOCOL::ZONE_DROP_ITEM_RES);
-  c.Deliver(drop.i32(1).i32(20));
+  c.Deliver(Messages::ZoneDropItemRes{.result = 1, .index = 20});
   EXPECT_FALSE(inv().GetItem(20));
   EXPECT_EQ(inv().ArmorIdx, 0);
 }
@@ -613,8 +569,7 @@ TEST_F(ZoneTest, BattleStartNamesTheOpponentAndQueuesItsCard) {
   const std::string dog = c.Text("UI_NPC_STRAY_DOG_NAME");
   c.player().IsHide = true;
   c.player().IsStop = true;
-  Msg creature(PROTOCOL::BATTLE_START_NOTIFY);
-  c.Deliver(creature.str("UI_NPC_STRAY_DOG_NAME").i32(0).i32(1).i32(0).i32(0));
+  c.Deliver(Messages::BattleStartNotify{.name = "UI_NPC_STRAY_DOG_NAME", .targetId = 0, .weaponId = 1});
   EXPECT_EQ(c.player().State, PlayerState::BATTLE);
   EXPECT_FALSE(c.player().IsHide);
   EXPECT_FALSE(c.player().IsStop);
@@ -630,8 +585,12 @@ TEST_F(ZoneTest, BattleStartNamesTheOpponentAndQueuesItsCard) {
   c.player().Mode = GameMode::ZOMBIE;
   c.player().State = PlayerState::ZONE;
   c.Forget();
-  Msg zombie(PROTOCOL::BATTLE_START_NOTIFY);
-  c.Deliver(zombie.str("UI_NPC_STRAY_DOG_NAME").i32(0).i32(2).i32(0).i32(0).f32(55.9f).f32(7.6f));
+  c.Deliver(Messages::BattleStartNotify{.mode = GameMode::ZOMBIE,
+                                        .name = "UI_NPC_STRAY_DOG_NAME",
+                                        .targetId = 0,
+                                        .weaponId = 2,
+                                        .health = 55.9f,
+                                        .dodge = 7.6f});
   ASSERT_EQ(c.Entries().size(), 2u);
   EXPECT_EQ(c.Entries()[1].type, UI::ScrollType::BATTLE_ZOMBIE);
   EXPECT_EQ(c.Entries()[1].health, 55);
@@ -640,8 +599,8 @@ TEST_F(ZoneTest, BattleStartNamesTheOpponentAndQueuesItsCard) {
 
   c.player().State = PlayerState::ZONE;
   c.Forget();
-  Msg player(PROTOCOL::BATTLE_START_NOTIFY);
-  c.Deliver(player.str("Bravo").i32(12).i32(1).i32(1).i32(1));
+  c.Deliver(Messages::BattleStartNotify{
+      .mode = GameMode::ZOMBIE, .name = "Bravo", .targetId = 12, .weaponId = 1, .armorId = 1, .vehicleId = 1});
   ASSERT_EQ(c.Entries().size(), 2u) << "no floats read against a player";
   EXPECT_EQ(c.Entries()[1].type, UI::ScrollType::BATTLE);
   EXPECT_EQ(c.Entries()[1].targetName, "Bravo");
@@ -649,35 +608,29 @@ TEST_F(ZoneTest, BattleStartNamesTheOpponentAndQueuesItsCard) {
   c.match().isTutorial = true;
   c.player().State = PlayerState::ZONE;
   c.Forget();
-  Msg bot(PROTOCOL::BATTLE_START_NOTIFY);
-  c.Deliver(bot.str("Bravo").i32(12).i32(0).i32(0).i32(0));
+  c.Deliver(Messages::BattleStartNotify{.mode = GameMode::ZOMBIE, .name = "Bravo", .targetId = 12});
   ASSERT_FALSE(c.Entries().empty());
   EXPECT_EQ(c.Entries()[1].targetName, c.Text("CODE_TUTORIAL_BOT"));
 }
 
 TEST_F(ZoneTest, ACreatureFightRefusalIsLoggedAndNothingIsReadOnceDead) {
-  Msg failed(PROTOCOL::ZONE_NPC_BATTLE_RES);
-  c.Deliver(failed.i32(0));
+  c.Deliver(Messages::ZoneNpcBattleRes{.result = 0});
   EXPECT_EQ(c.Texts(), std::vector<std::string>{c.Text("CODE_NPC_BATTLE_FAIL")});
 
   c.Forget();
   c.match().isDeath = true;
-  Msg again(PROTOCOL::ZONE_NPC_BATTLE_RES);
-  c.Deliver(again.i32(0));
-  c.Deliver(ItemUpdate({MakeItem(ItemType::WEAPON, 32, 1)}));
+  c.Deliver(Messages::ZoneNpcBattleRes{.result = 0});
+  c.Deliver(Messages::ZoneItemUpdateNotify{.items = Lying({MakeItem(ItemType::WEAPON, 32, 1)})});
   EXPECT_TRUE(c.Texts().empty());
   EXPECT_TRUE(c.Entries().empty());
 }
 
 TEST_F(ZoneTest, EngineAndHidingFollowTheirReplies) {
-  Msg stop(PROTOCOL::ZONE_PLAYER_STOP_RES);
-  c.Deliver(stop.i32(1).i32(1));
-  Msg hide(PROTOCOL::ZONE_PLAYER_HIDE_RES);
-  c.Deliver(hide.i32(1).i32(1));
+  c.Deliver(Messages::ZonePlayerStopRes{.result = 1, .stopped = 1});
+  c.Deliver(Messages::ZonePlayerHideRes{.result = 1, .hidden = 1});
   EXPECT_TRUE(c.player().IsStop);
   EXPECT_TRUE(c.player().IsHide);
-  Msg failed(PROTOCOL::ZONE_PLAYER_HIDE_RES);
-  c.Deliver(failed.i32(0));
+  c.Deliver(Messages::ZonePlayerHideRes{.result = 0});
   EXPECT_TRUE(c.player().IsHide);
   EXPECT_EQ(c.Texts(), (std::vector<std::string>{c.Text("CODE_ENGINE_STOP"), c.Text("CODE_HIDE_ENABLE")}));
   ASSERT_TRUE(c.Entries()[0].color);
@@ -698,10 +651,8 @@ TEST_F(ZoneTest, TheSniperSearchListsTargetsWithTheirDirection) {
   EXPECT_FLOAT_EQ(Bars()[0]->duration, speed + speed * game().GetClass(PlayerClassType::SNIPER).Value2 * -0.01f);
   EXPECT_EQ(Mode(), "PROGRESS");
 
-  Msg list(PROTOCOL::ZONE_SNIPER_SEARCH_RES);
-  list.i32(1).i32(2).str("Bravo").i32(12).i32(0).i32(kHome).str("UI_NPC_STRAY_DOG_NAME").i32(0).i32(3).i32(
-      ZoneAt({3, -1}));
-  c.Deliver(list);
+  c.Deliver(Messages::ZoneSniperSearchRes{
+      .result = 1, .targets = {{"Bravo", 12, 0, kHome}, {"UI_NPC_STRAY_DOG_NAME", 0, 3, ZoneAt({3, -1})}}});
   EXPECT_EQ(Mode(), "ZONE");
   std::vector<std::string> shown;
   for (engine::Node* e : canvas().sniper().sniperList->children())
@@ -720,9 +671,8 @@ TEST_F(ZoneTest, SniperOutcomesCountKillsOutsideTheTutorialAndSpendAmmunition) {
   inv().WeaponIdx = 50;
   auto ammo = c.world.Add(ItemType::BULLET, 51, bullet, 5);
   auto hit = [](bool killed) {
-    Msg m(PROTOCOL::ZONE_SNIPER_ATTACK_RES);
-    m.i32(1).f32(12.5f).str("Bravo").i32(0).i32(killed ? 1 : 0);
-    return m;
+    return Messages::ZoneSniperAttackRes{
+        .outcome = 1, .damage = 12.5f, .name = "Bravo", .isCreature = 0, .killed = killed ? 1 : 0};
   };
 
   c.match().isTutorial = true;
@@ -739,14 +689,11 @@ TEST_F(ZoneTest, SniperOutcomesCountKillsOutsideTheTutorialAndSpendAmmunition) {
   EXPECT_EQ(c.profile().record.ModeKill[GameMode::SURVIVAL], 1);
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_SNIPER_DEATH", {"Bravo"}));
 
-  Msg out(PROTOCOL::ZONE_SNIPER_ATTACK_RES);
-  c.Deliver(out.i32(2));
-  Msg hidden(PROTOCOL::ZONE_SNIPER_ATTACK_RES);
-  c.Deliver(hidden.i32(3).str("UI_NPC_STRAY_DOG_NAME").i32(1));
+  c.Deliver(Messages::ZoneSniperAttackRes{.outcome = 2});
+  c.Deliver(Messages::ZoneSniperAttackRes{.outcome = 3, .name = "UI_NPC_STRAY_DOG_NAME", .isCreature = 1});
   EXPECT_EQ(ammo->Count, 3) << "a miss out of reach or at a hidden target costs nothing";
   EXPECT_EQ(c.Texts().back(), c.TextValue("CODE_SNIPER_HIDE", {c.Text("UI_NPC_STRAY_DOG_NAME")}));
-  Msg dodged(PROTOCOL::ZONE_SNIPER_ATTACK_RES);
-  c.Deliver(dodged.i32(4));
+  c.Deliver(Messages::ZoneSniperAttackRes{.outcome = 4});
   EXPECT_EQ(ammo->Count, 2);
 }
 

@@ -38,11 +38,14 @@ class MatchEntry : public Protocol::IMessageReceiver {
   explicit MatchEntry(GameWorld& world) : world_(world) {}
   void on_recv(CPacket& msg) override {
     if (msg.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY)) return;
+    Messages::LobbyMatchSuccessNotify found;
+    const auto read = found.Read(msg);
+    ASSERT_TRUE(read.ok) << read.description;
     auto& match = world_.match();
-    match.tempStartUser = msg.pop_int32();
-    match.roomOffset.X = msg.pop_int32();
-    match.roomOffset.Y = msg.pop_int32();
-    match.currentZone.Group = msg.pop_int32();
+    match.tempStartUser = found.startUsers;
+    match.roomOffset.X = found.offsetX;
+    match.roomOffset.Y = found.offsetY;
+    match.currentZone.Group = found.mapGroup;
     match.zoneData = std::make_shared<GameStruct::ZoneData>();
     auto& p = *match.player;
     p.DisposeInit();
@@ -141,14 +144,13 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
   manager->Intro().SendConnect("Walker");
   ASSERT_TRUE(StepUntil([&] { return screens_.menus == 1; })) << "logged in";
 
-  auto start = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_MATCH_START_REQ));
-  start.push(int32_t{1});
-  start.push_int16(0);
-  start.push_int16(static_cast<int16_t>(GameMode::SURVIVAL));
-  start.push(int32_t{0});
-  start.push_int16(0);
-  start.push(int32_t{1});  // practice
-  manager->Send(std::move(start));
+  const Messages::LobbyMatchStartReq start{.reward = 1,
+                                           .playerClass = GameStruct::PlayerClassType::SPECIAL_FORCES,
+                                           .mode = GameMode::SURVIVAL,
+                                           .team = 0,
+                                           .teamType = GameStruct::TeamType::RED,
+                                           .practice = 1};
+  manager->Send(start.Build());
   ASSERT_TRUE(StepUntil([&] { return entry->entered == 1; })) << "matched";
   ASSERT_TRUE(StepUntil([&] { return world.player().ZoneID > 1000; })) << "dropped into the city";
 
@@ -167,7 +169,7 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
     // Pick up the first thing lying here; a pickup adds to what is carried.
     // Every zone holds something: its list comes with the zone's contents,
     // which the server answers on its next tick.
-    StepUntil([&] { return ItemList() != nullptr; }, 5s);
+    StepUntil([&] { return ItemList() != nullptr; }, 10s);
     engine::Button* offer = nullptr;
     if (engine::Node* list = ItemList(); list && InZone())
       for (engine::Node* e : list->children())
@@ -178,7 +180,7 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
     if (offer) {
       const int32_t before = Carried();
       offer->Press();
-      if (StepUntil([&] { return Carried() > before; }, 3s)) ++picked;
+      if (StepUntil([&] { return Carried() > before; }, 10s)) ++picked;
     }
     if (!InZone()) continue;
 

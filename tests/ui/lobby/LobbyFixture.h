@@ -167,19 +167,10 @@ struct LobbyScene : ::testing::Test {
   // Another player on the same server, scripted on its own socket.
   std::unique_ptr<ScriptedClient> Other(const std::string& name, std::string* guid = nullptr, int32_t* id = nullptr) {
     auto c = std::make_unique<ScriptedClient>(server->GamePort());
-    auto p = ScriptedClient::Make(PROTOCOL::CONNECT_REQ);
-    p.push(name);
-    p.push(std::string());
-    p.push_int16(1);
-    c->Send(std::move(p));
-    auto r = Skip(*c, PROTOCOL::CONNECT_RES);
-    r.pop_string();
-    const int32_t playerId = r.pop_int32();
-    r.pop_string();
-    r.pop_int32();
-    const std::string playerGuid = r.pop_string();
-    if (guid) *guid = playerGuid;
-    if (id) *id = playerId;
+    c->Send(Messages::ConnectReq{.name = name, .guid = "", .language = GameStruct::Language::ENGLISH});
+    const auto connected = Skip<Messages::ConnectRes>(*c);
+    if (guid) *guid = connected.guid;
+    if (id) *id = connected.id;
     return c;
   }
   // The next message of this id, passing over any other.
@@ -189,6 +180,15 @@ struct LobbyScene : ::testing::Test {
     }
     ADD_FAILURE() << "no " << GameStruct::EnumName(id);
     return ScriptedClient::Make(PROTOCOL::END);
+  }
+  // The same, read whole as its message.
+  template <class M> static M Skip(ScriptedClient& c) {
+    auto p = Skip(c, M::Id);
+    M m;
+    if (p.protocol_id != static_cast<int16_t>(M::Id)) return m;
+    const auto read = m.Read(p);
+    EXPECT_TRUE(read.ok) << read.description;
+    return m;
   }
 
   TempDir dir;

@@ -185,19 +185,12 @@ TEST_F(LobbyScene, WinBannerRestartsWithTheLatestAndHonoursTheOption) {
 TEST_F(LobbyScene, ChatBetweenTwoPlayersReportsAndTheReportList) {
   std::string eveGuid;
   auto eve = Other("Eve", &eveGuid);
-  auto say = [&](const std::string& text) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-    p.push(int32_t{0});
-    p.push(text);
-    eve->Send(std::move(p));
-  };
+  auto say = [&](const std::string& text) { eve->Send(Messages::LobbyChatReq{.form = 0, .message = text}); };
   // What Eve receives: the next chat line's text.
   auto heard = [&] {
-    auto p = Skip(*eve, PROTOCOL::LOBBY_CHAT_RES);
-    if (p.pop_int32() != 1) return std::string();
-    p.pop_int16();
-    p.pop_string();
-    return p.pop_string();
+    const auto chat = Skip<Messages::LobbyChatRes>(*eve);
+    if (chat.entries.size() != 1) return std::string();
+    return chat.entries[0].message;
   };
   say("before you came");
   heard();

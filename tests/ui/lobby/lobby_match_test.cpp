@@ -174,11 +174,8 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   int32_t otherId = 0;
   auto other = Other("Guest", nullptr, &otherId);
   auto join = [&](const std::string& password) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_JOIN_REQ);
-    p.push(int32_t{1});
-    p.push(password);
-    other->Send(std::move(p));
-    return Skip(*other, PROTOCOL::LOBBY_ROOM_JOIN_RES).pop_int32();
+    other->Send(Messages::LobbyRoomJoinReq{.roomId = 1, .password = password});
+    return Skip<Messages::LobbyRoomJoinRes>(*other).result;
   };
   EXPECT_EQ(join("wrong"), 2);
   EXPECT_EQ(join("s3cret"), 0);
@@ -211,22 +208,19 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
   EXPECT_TRUE(c->match().inRoom);
 
   // The guest may not start the room.
-  other->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  EXPECT_EQ(Skip(*other, PROTOCOL::LOBBY_ROOM_START_RES).pop_int32(), 2);
+  other->Send(Messages::LobbyRoomStartReq{});
+  EXPECT_EQ(Skip<Messages::LobbyRoomStartRes>(*other).result, 2);
 
   // A third player finds it full.
   auto third = Other("Third");
-  auto p = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_JOIN_REQ);
-  p.push(int32_t{1});
-  p.push(std::string("s3cret"));
-  third->Send(std::move(p));
-  EXPECT_EQ(Skip(*third, PROTOCOL::LOBBY_ROOM_JOIN_RES).pop_int32(), 3);
+  third->Send(Messages::LobbyRoomJoinReq{.roomId = 1, .password = "s3cret"});
+  EXPECT_EQ(Skip<Messages::LobbyRoomJoinRes>(*third).result, 3);
 
   // The owner leaves: the room is gone for the guest too.
   c->stage.Press(Key::Escape);
   EXPECT_TRUE(c->Active(Page("Menu")));
   ASSERT_TRUE(c->StepUntil([&] { return !c->match().inRoom; }));
-  Skip(*other, PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY);
+  Skip<Messages::LobbyRoomDestroyNotify>(*other);
   c->stage.PressChar(U's');
   EXPECT_TRUE(c->Active(Page("Nation"))) << "out of the room the start entry leads to the cities";
 }
@@ -235,12 +229,8 @@ TEST_F(MatchScene, RoomCreateJoinTeamsStartRulesAndTheOwnerLeaving) {
 // owner's start takes the scene into the match.
 TEST_F(MatchScene, RoomJoinRefusalsAndTheOwnersStart) {
   auto owner = Other("Host");
-  auto create = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_CREATE_REQ);
-  create.push_int16(static_cast<int16_t>(GameMode::SURVIVAL));
-  create.push(std::string("pw"));
-  create.push(int32_t{2});
-  owner->Send(std::move(create));
-  Skip(*owner, PROTOCOL::LOBBY_ROOM_CREATE_RES);
+  owner->Send(Messages::LobbyRoomCreateReq{.mode = GameMode::SURVIVAL, .password = "pw", .max = 2});
+  Skip<Messages::LobbyRoomCreateRes>(*owner);
 
   auto c = AtMenu("Joiner");
   c->stage.PressChar(U'r');
@@ -281,17 +271,15 @@ TEST_F(MatchScene, RoomJoinRefusalsAndTheOwnersStart) {
   c->stage.Press(Key::Enter);
 
   // The owner starts; both answer with the room's match start.
-  owner->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  EXPECT_EQ(Skip(*owner, PROTOCOL::LOBBY_ROOM_START_RES).pop_int32(), 0);
-  Skip(*owner, PROTOCOL::LOBBY_ROOM_START_NOTIFY);
-  auto start = ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_START_REQ);
-  start.push(int32_t{1});
-  start.push_int16(0);
-  start.push_int16(0);
-  start.push(int32_t{1});
-  start.push_int16(0);
-  start.push(int32_t{0});
-  owner->Send(std::move(start));
+  owner->Send(Messages::LobbyRoomStartReq{});
+  EXPECT_EQ(Skip<Messages::LobbyRoomStartRes>(*owner).result, 0);
+  Skip<Messages::LobbyRoomStartNotify>(*owner);
+  owner->Send(Messages::LobbyMatchStartReq{.reward = 1,
+                                           .playerClass = GameStruct::PlayerClassType::SPECIAL_FORCES,
+                                           .mode = GameMode::SURVIVAL,
+                                           .team = 1,
+                                           .teamType = GameStruct::TeamType::RED,
+                                           .practice = 0});
   ASSERT_TRUE(c->StepUntil([&] { return c->match().player->State == PlayerState::ZONE; }, 10s)) << "no match";
   EXPECT_FALSE(c->match().inRoom);
   EXPECT_TRUE(c->Active("Main/Game"));

@@ -122,10 +122,8 @@ TEST_F(LobbyScene, LoadingOverlayShownWhileARequestWaits) {
   auto c = NewClient();
   FirstLogin(*c, "Erin");
   ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); }));
-  auto request = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_RANKING_REQ));
-  request.push_int16(0);
-  request.push(int32_t{1});
-  Redzone::Session::Current().Network().Send(std::move(request));
+  Redzone::Session::Current().Network().Send(
+      Messages::LobbyRankingReq{.mode = GameStruct::GameMode::SURVIVAL, .total = 1}.Build());
   c->stage.Step();
   EXPECT_TRUE(c->Active("Global/Loading"));
   EXPECT_TRUE(c->Shows(c->T("UI_LOADING")));
@@ -245,15 +243,8 @@ TEST(LobbySceneScripted, VersionMismatchShowsTheUpdatePopup) {
   c.stage.PressChar(U'x');
   c.stage.Step(2);
   ASSERT_TRUE(peer->read_frame());
-  auto res = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_RES));
-  res.push("Heidi");
-  res.push(int32_t{4});
-  res.push("0.80");
-  res.push(int32_t{1});
-  res.push("g");
-  res.push(int32_t{0});
-  res.record_size();
-  peer->send_all(Bytes(res.buffer().begin(), res.buffer().begin() + res.position));
+  peer->send_all(Frame(
+      Messages::ConnectRes{.name = "Heidi", .id = 4, .version = "0.80", .chatChannel = 1, .guid = "g", .exp = 0}));
   const std::string update = c.T("CODE_POPUP_UPDATE");
   ASSERT_TRUE(c.WaitFor(update.substr(0, update.find('\n'))));
   EXPECT_FALSE(c.Active("Main/Lobby/Pages/Menu"));
