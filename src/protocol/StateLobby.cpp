@@ -96,9 +96,13 @@ void StateLobby::on_recv(Kestrel::CPacket& msg) {
     case PROTOCOL::LOBBY_MATCH_START_RES: on(&StateLobby::OnMatchStart); break;
     case PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY: on(&StateLobby::OnMatchWait); break;
     case PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY: on(&StateLobby::OnMatchSuccess); break;
-    case PROTOCOL::LOBBY_WIN_NOTIFY: on(&StateLobby::OnLobbyWin); break;
-    case PROTOCOL::LOBBY_ROOM_CREATE_RES: on(&StateLobby::OnRoomCreate); break;
-    case PROTOCOL::LOBBY_ROOM_LEAVE_RES: on(&StateLobby::OnRoomLeave); break;
+    // Without the notification option the notice is left unread.
+    case PROTOCOL::LOBBY_WIN_NOTIFY:
+      if (session_.Profile().optNotify) on(&StateLobby::OnLobbyWin);
+      break;
+    // These two answers act on their arrival alone: whatever they carry is not read.
+    case PROTOCOL::LOBBY_ROOM_CREATE_RES: OnRoomCreate({}); break;
+    case PROTOCOL::LOBBY_ROOM_LEAVE_RES: OnRoomLeave({}); break;
     case PROTOCOL::LOBBY_ROOM_JOIN_RES: on(&StateLobby::OnRoomJoin); break;
     case PROTOCOL::LOBBY_ROOM_TEAM_RES: on(&StateLobby::OnRoomTeam); break;
     case PROTOCOL::LOBBY_ROOM_START_RES: on(&StateLobby::OnRoomStart); break;

@@ -224,6 +224,19 @@ TEST_F(LobbyTest, RoomAnswers) {
   Deliver(Messages::LobbyRoomDestroyNotify{});
   EXPECT_FALSE(match.inRoom);
   EXPECT_EQ(screens_.menus, 1);
+
+  // The create and leave answers act on arrival: a bare one still opens and leaves the room.
+  auto bare = [](PROTOCOL id) {
+    auto p = Kestrel::CPacket::create(static_cast<int16_t>(id));
+    p.record_size();
+    return Bytes(p.buffer().begin(), p.buffer().begin() + p.position);
+  };
+  screens_.calls.clear();
+  Deliver({bare(PROTOCOL::LOBBY_ROOM_CREATE_RES)});
+  EXPECT_TRUE(match.inRoom);
+  EXPECT_EQ(screens_.Lobby(), std::vector<std::string>{"room"});
+  Deliver({bare(PROTOCOL::LOBBY_ROOM_LEAVE_RES)});
+  EXPECT_FALSE(match.inRoom);
 }
 
 TEST_F(LobbyTest, ChatLinesSkippedKindsOwnLinesAndReportedNames) {

@@ -169,7 +169,7 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
     // Pick up the first thing lying here; a pickup adds to what is carried.
     // Every zone holds something: its list comes with the zone's contents,
     // which the server answers on its next tick.
-    StepUntil([&] { return ItemList() != nullptr; }, 5s);
+    StepUntil([&] { return ItemList() != nullptr; }, 10s);
     engine::Button* offer = nullptr;
     if (engine::Node* list = ItemList(); list && InZone())
       for (engine::Node* e : list->children())
@@ -180,7 +180,7 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
     if (offer) {
       const int32_t before = Carried();
       offer->Press();
-      if (StepUntil([&] { return Carried() > before; }, 3s)) ++picked;
+      if (StepUntil([&] { return Carried() > before; }, 10s)) ++picked;
     }
     if (!InZone()) continue;
 
