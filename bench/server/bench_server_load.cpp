@@ -455,7 +455,8 @@ void BM_Load(benchmark::State& state, Kind kind) {
       while (sent < lines && chatStart + static_cast<int64_t>(static_cast<double>(sent) * gapNs) <= now) {
         const auto& members = channels[order[sent % order.size()]];
         const auto sender = members[rng() % members.size()];
-        SendAll(clients[sender].fd, Frame(Messages::LobbyChatReq{.form = 0, .message = std::to_string(NowNs())}.Build()));
+        const Messages::LobbyChatReq line{.form = 0, .message = std::to_string(NowNs())};
+        SendAll(clients[sender].fd, Frame(line.Build()));
         expected += members.size();
         ++sent;
       }

@@ -80,7 +80,8 @@ class TutorialPlayer {
   }
 
   void Use(int32_t step, GameStruct::ConsumableType type) {
-    if (const auto item = me_.player.Inventory->GetConsum(type)) return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
+    if (const auto item = me_.player.Inventory->GetConsum(type))
+      return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
     Skip(step, "nothing to use");
   }
 

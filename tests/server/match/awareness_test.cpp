@@ -69,14 +69,17 @@ TEST_F(Awareness_, EachChangeIsToldOnceAndAnUnchangedSoundOnlyAfterTheQuietSpell
   ASSERT_NE(creatureKind, 0);
 
   WalkTo(kOther, vehicleSlot);
-  Request(kOther, Messages::ZonePickupItemReq{.zoneId = map.zones[static_cast<size_t>(vehicleSlot)].id, .index = vehicleIndex});
+  Request(kOther, Messages::ZonePickupItemReq{.zoneId = map.zones[static_cast<size_t>(vehicleSlot)].id,
+                                              .index = vehicleIndex});
   ASSERT_GT(Who(kOther).body->Inventory->VehicleIdx, 0);
   WalkTo(kOther, p, c);
   WalkTo(kListener, l, c);
   Run(1.0);
   Heard();
 
-  const auto engine = [&] { Request(kOther, Messages::ZonePlayerStopReq{.vehicleIdx = Who(kOther).body->Inventory->VehicleIdx}); };
+  const auto engine = [&] {
+    Request(kOther, Messages::ZonePlayerStopReq{.vehicleIdx = Who(kOther).body->Inventory->VehicleIdx});
+  };
   const auto moveTo = [&](int32_t slot) { WalkTo(kOther, slot); };
 
   // Nothing changes: nothing is said, over many of the old five-second rounds.

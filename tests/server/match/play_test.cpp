@@ -67,7 +67,8 @@ class Script {
     if (me.player.State == PlayerState::BATTLE) {
       if (me.player.Health < 40 && me.player.EscapeCount > 0 && rng_.Percent(30)) send(Messages::BattleEscapeReq{});
       else if (me.player.Health < 60)
-        if (const auto aid = inv.GetConsum(ConsumableType::BANDAGE)) send(Messages::SkillUseReq{.type = 1, .index = aid->Index});
+        if (const auto aid = inv.GetConsum(ConsumableType::BANDAGE))
+          send(Messages::SkillUseReq{.type = 1, .index = aid->Index});
       return;
     }
     if (me.arrived) {
