@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/Messages.h"
 #include "model/Protocol.h"
 #include "server/Lobby.h"
 #include "server/ServerMatchEngine.h"
@@ -34,13 +35,11 @@ struct CountAnswers final : RedzoneServer::ILobbyLink {
     if (packet.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return;
     packet.record_size();
     CPacket in(CPacket::Bytes(packet.buffer().begin(), packet.buffer().begin() + packet.position), nullptr);
-    in.pop_string();
-    if (in.pop_int32() <= 0) return;
+    Messages::ConnectRes answer;
+    if (!answer.Read(in) || answer.id <= 0) return;
     ++accepted;
-    in.pop_string();
-    in.pop_int32();
     if (guids.size() <= client) guids.resize(client + 1);
-    guids[client] = in.pop_string();
+    guids[client] = std::move(answer.guid);
   }
   void Drop(ClientId, const std::string&) override {}
   std::string AddressOf(ClientId client) const override {
@@ -50,10 +49,10 @@ struct CountAnswers final : RedzoneServer::ILobbyLink {
 };
 
 CPacket LoginRequest(ClientId id, std::string_view guid = {}) {
-  auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
-  p.push("player" + std::to_string(id));
-  p.push(guid);
-  p.push_int16(1);
+  auto p = Messages::ConnectReq{.name = "player" + std::to_string(id),
+                                .guid = std::string(guid),
+                                .language = GameStruct::Language::ENGLISH}
+               .Build();
   p.record_size();
   return CPacket(CPacket::Bytes(p.buffer().begin(), p.buffer().begin() + p.position), nullptr);
 }

@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "messages/Messages.h"
 #include "model/Protocol.h"
 #include "server/GameServer.h"
 #include "server/bus/RedisBus.h"
@@ -163,20 +164,17 @@ struct Clients {
     // Every client asks at once; the clock runs until the last answer.
     const auto start = Clock::now();
     for (std::size_t i = 0; i < list.size(); ++i) {
-      auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
-      p.push("p" + std::to_string(i));
-      p.push(std::string_view(""));
-      p.push_int16(1);
-      SendPacket(*list[i], std::move(p));
+      const Messages::ConnectReq login{.name = "p" + std::to_string(i),
+                                       .language = GameStruct::Language::ENGLISH};
+      SendPacket(*list[i], login.Build());
     }
     while (logged < static_cast<int>(list.size()) &&
            Clock::now() - start < std::chrono::seconds(120)) {
       Pump(list, fds, 100, [&](std::size_t i, CPacket& p) {
-        if (p.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return;
-        p.pop_string();
-        if (p.pop_int32() <= 0) return;
-        p.pop_string();
-        list[i]->channel = p.pop_int32();
+        Messages::ConnectRes answer;
+        if (p.protocol_id != static_cast<int16_t>(answer.Id) || !answer.Read(p) || answer.id <= 0)
+          return;
+        list[i]->channel = answer.chatChannel;
         list[i]->loggedIn = true;
         ++logged;
       });
@@ -219,10 +217,10 @@ void BM_Chat(benchmark::State& state) {
       std::size_t expected = 0;
       for (auto& [ch, members] : channels) {
         const auto sender = members[rng() % members.size()];
-        auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_REQ));
-        p.push(int32_t{0});
-        p.push(std::to_string(NowNs()) + " " + std::to_string(clients.list[sender]->node));
-        SendPacket(*clients.list[sender], std::move(p));
+        const Messages::LobbyChatReq line{
+            .form = 0,
+            .message = std::to_string(NowNs()) + " " + std::to_string(clients.list[sender]->node)};
+        SendPacket(*clients.list[sender], line.Build());
         expected += members.size();
       }
       std::size_t got = 0;
@@ -231,10 +229,9 @@ void BM_Chat(benchmark::State& state) {
         Pump(clients.list, clients.fds, 100, [&](std::size_t i, CPacket& p) {
           if (p.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES)) return;
           const int64_t arrived = NowNs();
-          if (p.pop_int32() != 1) return;
-          p.pop_int16();
-          p.pop_string();
-          const auto text = p.pop_string();
+          Messages::LobbyChatRes line;
+          if (!line.Read(p) || line.entries.size() != 1) return;
+          const auto& text = line.entries[0].message;
           const auto space = text.find(' ');
           const auto sent = std::stoll(text.substr(0, space));
           const int from = std::stoi(text.substr(space + 1));

@@ -38,6 +38,7 @@
 #include <map>
 #include <random>
 
+#include "messages/Messages.h"
 #include "model/Protocol.h"
 #include "server/GameServer.h"
 #include "transport/CMessageResolver.h"
@@ -143,27 +144,20 @@ class MinimalServer {
 
   void OnFrame(Conn& c, CPacket p) {
     if (p.protocol_id == static_cast<int16_t>(PROTOCOL::CONNECT_REQ)) {
-      const std::string name = p.pop_string();
+      Messages::ConnectReq login;
+      if (!login.Read(p)) return;
       const int32_t id = ++logins_;
       c.channel = (id - 1) / kChannelSize + 1;
       channels_[c.channel].push_back(c.shared_from_this());
-      auto r = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_RES));
-      r.push(name);
-      r.push(id);
-      r.push(std::string_view("0.81"));
-      r.push(c.channel);
-      r.push(std::string_view(""));
-      r.push(int32_t{0});
-      c.Send(std::make_shared<const std::vector<uint8_t>>(Frame(std::move(r))));
+      const Messages::ConnectRes answer{
+          .name = std::move(login.name), .id = id, .version = "0.81", .chatChannel = c.channel};
+      c.Send(std::make_shared<const std::vector<uint8_t>>(Frame(answer.Build())));
     } else if (p.protocol_id == static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_REQ) && c.channel) {
-      if (p.pop_int32() != 0) return;
-      auto r = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES));
-      r.push(int32_t{1});
-      r.push_int16(0);
-      r.push(std::string_view("#1"));
-      r.push(p.pop_string());
-      r.push(std::string_view("name"));
-      const auto bytes = std::make_shared<const std::vector<uint8_t>>(Frame(std::move(r)));
+      Messages::LobbyChatReq chat;
+      if (!chat.Read(p) || chat.form != 0) return;
+      const Messages::LobbyChatRes line{
+          .entries = {{.kind = 0, .senderGuid = "#1", .message = std::move(chat.message), .senderName = "name"}}};
+      const auto bytes = std::make_shared<const std::vector<uint8_t>>(Frame(line.Build()));
       for (auto& member : channels_[c.channel]) member->Send(bytes);
     }
   }
@@ -414,20 +408,16 @@ void BM_Load(benchmark::State& state, Kind kind) {
     // Logins, all at once.
     const auto loginStart = Clock::now();
     for (std::size_t i = 0; i < n; ++i) {
-      auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
-      p.push("p" + std::to_string(i));
-      p.push(std::string_view(""));
-      p.push_int16(1);
-      SendAll(clients[i].fd, Frame(std::move(p)));
+      Messages::ConnectReq login{.name = "p", .language = GameStruct::Language::ENGLISH};
+      login.name += std::to_string(i);
+      SendAll(clients[i].fd, Frame(login.Build()));
     }
     std::size_t logged = 0;
     while (logged < n && Clock::now() - loginStart < std::chrono::seconds(60)) {
       clients.Pump(100, [&](std::size_t i, CPacket& p) {
-        if (p.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return;
-        p.pop_string();
-        if (p.pop_int32() <= 0) return;
-        p.pop_string();
-        clients[i].channel = p.pop_int32();
+        Messages::ConnectRes answer;
+        if (p.protocol_id != static_cast<int16_t>(answer.Id) || !answer.Read(p) || answer.id <= 0) return;
+        clients[i].channel = answer.chatChannel;
         clients[i].loggedIn = true;
         ++logged;
       });
@@ -456,21 +446,17 @@ void BM_Load(benchmark::State& state, Kind kind) {
     const auto onChat = [&](std::size_t, CPacket& p) {
       if (p.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES)) return;
       const int64_t arrived = NowNs();
-      if (p.pop_int32() != 1) return;
-      p.pop_int16();
-      p.pop_string();
-      const std::string text = p.pop_string();
-      latenciesUs.push_back(static_cast<double>(arrived - std::stoll(text)) / 1000.0);
+      Messages::LobbyChatRes line;
+      if (!line.Read(p) || line.entries.size() != 1) return;
+      latenciesUs.push_back(static_cast<double>(arrived - std::stoll(line.entries[0].message)) / 1000.0);
     };
     while (sent < lines) {
       const int64_t now = NowNs();
       while (sent < lines && chatStart + static_cast<int64_t>(static_cast<double>(sent) * gapNs) <= now) {
         const auto& members = channels[order[sent % order.size()]];
         const auto sender = members[rng() % members.size()];
-        auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_REQ));
-        p.push(int32_t{0});
-        p.push(std::to_string(NowNs()));
-        SendAll(clients[sender].fd, Frame(std::move(p)));
+        const Messages::LobbyChatReq line{.form = 0, .message = std::to_string(NowNs())};
+        SendAll(clients[sender].fd, Frame(line.Build()));
         expected += members.size();
         ++sent;
       }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "messages/Messages.h"
 #include "model/Protocol.h"
 #include "server/GameServer.h"
 #include "transport/CMessageResolver.h"
@@ -96,20 +97,15 @@ void BM_LoginAndChat(benchmark::State& state) {
     // Logins: every client asks at once; the clock runs until the last answer.
     const auto loginStart = Clock::now();
     for (int i = 0; i < kClients; ++i) {
-      auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::CONNECT_REQ));
-      p.push("p" + std::to_string(i));
-      p.push(std::string_view(""));
-      p.push_int16(1);
-      SendPacket(*clients[static_cast<std::size_t>(i)], std::move(p));
+      const Messages::ConnectReq login{.name = "p" + std::to_string(i), .language = GameStruct::Language::ENGLISH};
+      SendPacket(*clients[static_cast<std::size_t>(i)], login.Build());
     }
     int logged = 0;
     while (logged < kClients && Clock::now() - loginStart < std::chrono::seconds(60)) {
       Pump(clients, fds, 100, [&](std::size_t i, CPacket& p) {
-        if (p.protocol_id != static_cast<int16_t>(PROTOCOL::CONNECT_RES)) return;
-        p.pop_string();
-        if (p.pop_int32() <= 0) return;
-        p.pop_string();
-        clients[i]->channel = p.pop_int32();
+        Messages::ConnectRes answer;
+        if (p.protocol_id != static_cast<int16_t>(answer.Id) || !answer.Read(p) || answer.id <= 0) return;
+        clients[i]->channel = answer.chatChannel;
         clients[i]->loggedIn = true;
         ++logged;
       });
@@ -129,10 +125,7 @@ void BM_LoginAndChat(benchmark::State& state) {
       std::size_t expected = 0;
       for (auto& [ch, members] : channels) {
         const auto sender = members[rng() % members.size()];
-        auto p = CPacket::create(static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_REQ));
-        p.push(int32_t{0});
-        p.push(std::to_string(NowNs()));
-        SendPacket(*clients[sender], std::move(p));
+        SendPacket(*clients[sender], Messages::LobbyChatReq{.form = 0, .message = std::to_string(NowNs())}.Build());
         expected += members.size();
       }
       std::size_t got = 0;
@@ -141,10 +134,9 @@ void BM_LoginAndChat(benchmark::State& state) {
         Pump(clients, fds, 100, [&](std::size_t, CPacket& p) {
           if (p.protocol_id != static_cast<int16_t>(PROTOCOL::LOBBY_CHAT_RES)) return;
           const int64_t arrived = NowNs();
-          if (p.pop_int32() != 1) return;
-          p.pop_int16();
-          p.pop_string();
-          const auto sent = std::stoll(p.pop_string());
+          Messages::LobbyChatRes line;
+          if (!line.Read(p) || line.entries.size() != 1) return;
+          const auto sent = std::stoll(line.entries[0].message);
           latenciesUs.push_back(static_cast<double>(arrived - sent) / 1000.0);
           ++got;
         });

@@ -1,7 +1,7 @@
 #pragma once
 
-// A scripted game client on a real loopback socket: builds requests with
-// CPacket and cuts the server's frames with CMessageResolver.
+// A scripted game client on a real loopback socket: sends catalogue messages
+// (or bare transport frames) and cuts the server's frames with CMessageResolver.
 
 #include <asio.hpp>
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ class ScriptedClient {
     socket_.set_option(asio::ip::tcp::no_delay(true));
   }
 
+  // A frame with no body: the transport's own (close, heartbeat), or a placeholder.
   static Kestrel::CPacket Make(PROTOCOL id) { return Kestrel::CPacket::create(static_cast<int16_t>(id)); }
 
   void Send(Kestrel::CPacket p) {

@@ -78,7 +78,7 @@ TEST_F(ServerLimits, ConnectionsThatDoNotLogInAreClosedAtTheDeadline) {
   EXPECT_TRUE(refusedClosed);
 
   player->Send(Messages::LobbyChatReq{.form = 1});
-  player->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  player->Expect<Messages::LobbyChatRes>();
   server.reset();
   EXPECT_EQ(log.Count("do not log in"), 1u) << "one line for the episode";
 }

@@ -8,7 +8,6 @@
 
 using namespace std::chrono_literals;
 using GameStruct::GameMode;
-using Kestrel::CPacket;
 
 namespace {
 
@@ -17,10 +16,8 @@ struct ChatEntry {
   std::string guid, message, name;
 };
 
-std::vector<ChatEntry> ReadChat(CPacket p) {
-  Messages::LobbyChatRes m;
-  const auto read = m.Read(p);
-  EXPECT_TRUE(read.ok) << read.description;
+std::vector<ChatEntry> ReadChat(ScriptedClient& c) {
+  const auto m = c.Expect<Messages::LobbyChatRes>();
   std::vector<ChatEntry> out;
   for (const auto& e : m.entries) out.push_back({e.kind, e.senderGuid, e.message, e.senderName});
   return out;
@@ -30,10 +27,13 @@ void AddChat(ScriptedClient& c, const std::string& text) { c.Send(Messages::Lobb
 
 std::vector<ChatEntry> FetchChat(ScriptedClient& c) {
   c.Send(Messages::LobbyChatReq{.form = 1});
-  return ReadChat(c.Expect(PROTOCOL::LOBBY_CHAT_RES));
+  return ReadChat(c);
 }
 
-int32_t Answer(ScriptedClient& c, PROTOCOL id) { return c.Expect(id).pop_int32(); }
+// The result of the next message, which must be an M.
+template <class M> int32_t Result(ScriptedClient& c) { return c.Expect<M>().result; }
+
+int32_t Waiting(ScriptedClient& c) { return c.Expect<Messages::LobbyMatchWaitNotify>().count; }
 
 void MatchStart(ScriptedClient& c, GameMode mode, int32_t team = 0, int32_t practice = 0,
                 int16_t cls = 0) {
@@ -92,7 +92,7 @@ TEST_F(ServerLobbyTest, ChatGoesToTheChannelFilteredAndBounded) {
 
   AddChat(*a, "  hello badword\n");
   for (auto* c : {a.get(), b.get()}) {
-    const auto lines = ReadChat(c->Expect(PROTOCOL::LOBBY_CHAT_RES));
+    const auto lines = ReadChat(*c);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].kind, 0);
     EXPECT_EQ(lines[0].message, "hello");
@@ -103,15 +103,15 @@ TEST_F(ServerLobbyTest, ChatGoesToTheChannelFilteredAndBounded) {
   }
 
   AddChat(*b, std::string(30, 'x'));
-  EXPECT_EQ(ReadChat(a->Expect(PROTOCOL::LOBBY_CHAT_RES))[0].message, std::string(20, 'x'));
-  b->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  EXPECT_EQ(ReadChat(*a)[0].message, std::string(20, 'x'));
+  b->Expect<Messages::LobbyChatRes>();
   AddChat(*b, "badword");  // nothing left after the filter: only the sender hears, with n = 0
-  EXPECT_TRUE(ReadChat(b->Expect(PROTOCOL::LOBBY_CHAT_RES)).empty());
+  EXPECT_TRUE(ReadChat(*b).empty());
   EXPECT_TRUE(a->Quiet());
 
   AddChat(*a, "three");
   AddChat(*a, "four");
-  for (int i = 0; i < 2; ++i) a->Expect(PROTOCOL::LOBBY_CHAT_RES), b->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  for (int i = 0; i < 2; ++i) a->Expect<Messages::LobbyChatRes>(), b->Expect<Messages::LobbyChatRes>();
   const auto recent = FetchChat(*b);
   ASSERT_EQ(recent.size(), 3u) << "the ring keeps the last three";
   EXPECT_EQ(recent[0].message, std::string(20, 'x'));
@@ -122,7 +122,7 @@ TEST_F(ServerLobbyTest, ChatGoesToTheChannelFilteredAndBounded) {
   auto stranger = Connect();  // not logged in
   EXPECT_TRUE(FetchChat(*stranger).empty());
   AddChat(*stranger, "hi");
-  EXPECT_TRUE(ReadChat(stranger->Expect(PROTOCOL::LOBBY_CHAT_RES)).empty());
+  EXPECT_TRUE(ReadChat(*stranger).empty());
 }
 
 TEST_F(ServerLobbyTest, FullChannelOpensTheNext) {
@@ -132,7 +132,7 @@ TEST_F(ServerLobbyTest, FullChannelOpensTheNext) {
   auto b = Player("Lee", &lee);
   EXPECT_NE(kim.channel, lee.channel);
   AddChat(*a, "alone");
-  a->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  a->Expect<Messages::LobbyChatRes>();
   EXPECT_TRUE(b->Quiet());
   // The lowest channel with room again takes the next player.
   a.reset();
@@ -158,8 +158,8 @@ TEST_F(ServerLobbyTest, ChannelsFollowLoginsAndDisconnects) {
   ASSERT_GT(choi.id, 0);
   EXPECT_EQ(choi.channel, kim.channel);
   AddChat(*a, "one");
-  a->Expect(PROTOCOL::LOBBY_CHAT_RES);
-  EXPECT_EQ(ReadChat(b->Expect(PROTOCOL::LOBBY_CHAT_RES)).size(), 1u);
+  a->Expect<Messages::LobbyChatRes>();
+  EXPECT_EQ(ReadChat(*b).size(), 1u);
   EXPECT_TRUE(b->Quiet()) << "one copy of the line";
 
   b.reset();
@@ -173,8 +173,8 @@ TEST_F(ServerLobbyTest, ChannelsFollowLoginsAndDisconnects) {
   auto c = Player("Park", &park);
   EXPECT_EQ(park.channel, kim.channel) << "the place left is free again";
   AddChat(*a, "two");
-  EXPECT_EQ(ReadChat(c->Expect(PROTOCOL::LOBBY_CHAT_RES))[0].message, "two");
-  EXPECT_EQ(ReadChat(a->Expect(PROTOCOL::LOBBY_CHAT_RES))[0].message, "two");
+  EXPECT_EQ(ReadChat(*c)[0].message, "two");
+  EXPECT_EQ(ReadChat(*a)[0].message, "two");
 }
 
 TEST_F(ServerLobbyTest, ReportsAreStoredAndAnswered) {
@@ -230,29 +230,29 @@ TEST_F(ServerLobbyTest, FullQueueFormsAMatch) {
   auto a = Player("Kim");
   auto b = Player("Lee");
   MatchStart(*a, GameMode::SURVIVAL);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 1);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY), 1);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 1);
+  EXPECT_EQ(Waiting(*a), 1);
   MatchStart(*a, GameMode::SURVIVAL);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 2) << "already waiting";
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 2) << "already waiting";
 
   MatchStart(*b, GameMode::SURVIVAL);
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_MATCH_START_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*b), 1);
   for (auto* c : {a.get(), b.get()}) {
-    EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY), 2);
+    EXPECT_EQ(Waiting(*c), 2);
     const auto s = ReadSuccess(*c);
     EXPECT_EQ(s.startUsers, 2);
     EXPECT_EQ(s.group, 1000);
     EXPECT_EQ(s.closed, 0);
   }
   MatchStart(*a, GameMode::SURVIVAL);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 3) << "in a match";
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 3) << "in a match";
 
   // Players in a match hear no winner notices; those in the lobby do.
   auto idle = Player("Park");
   server->Host().AnnounceWinner(1, "Kim");
-  auto win = idle->Expect(PROTOCOL::LOBBY_WIN_NOTIFY);
-  EXPECT_EQ(win.pop_int16(), 1);
-  EXPECT_EQ(win.pop_string(), "Kim");
+  const auto win = idle->Expect<Messages::LobbyWinNotify>();
+  EXPECT_EQ(win.kind, 1);
+  EXPECT_EQ(win.name, "Kim");
   EXPECT_TRUE(a->Quiet(100ms));
 }
 
@@ -260,13 +260,13 @@ TEST_F(ServerLobbyTest, WaitThenStartWithWhoeverWaits) {
   auto a = Player("Kim");
   auto b = Player("Lee");
   MatchStart(*a, GameMode::ZOMBIE);  // a zombie match holds 12
-  Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
+  Result<Messages::LobbyMatchStartRes>(*a);
+  Waiting(*a);
   EXPECT_TRUE(a->Quiet(1300ms)) << "one player is not enough without bots";
   MatchStart(*b, GameMode::ZOMBIE);
-  Answer(*b, PROTOCOL::LOBBY_MATCH_START_RES);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
-  Answer(*b, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
+  Result<Messages::LobbyMatchStartRes>(*b);
+  Waiting(*a);
+  Waiting(*b);
   EXPECT_EQ(ReadSuccess(*a).group, 3000);
   EXPECT_EQ(ReadSuccess(*b).startUsers, 2);
 }
@@ -274,41 +274,41 @@ TEST_F(ServerLobbyTest, WaitThenStartWithWhoeverWaits) {
 TEST_F(ServerLobbyTest, CancelAndBadRequests) {
   auto a = Player("Kim");
   auto b = Player("Lee");
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_CANCEL_RES), 0) << "not waiting";
+  a->Send(Messages::LobbyMatchCancelReq{});
+  EXPECT_EQ(Result<Messages::LobbyMatchCancelRes>(*a), 0) << "not waiting";
   MatchStart(*a, GameMode::TEAM);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
+  Result<Messages::LobbyMatchStartRes>(*a);
+  Waiting(*a);
   MatchStart(*b, GameMode::TEAM);
-  Answer(*b, PROTOCOL::LOBBY_MATCH_START_RES);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
-  Answer(*b, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_CANCEL_RES), 1);
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY), 1) << "the others hear the new count";
+  Result<Messages::LobbyMatchStartRes>(*b);
+  Waiting(*a);
+  Waiting(*b);
+  a->Send(Messages::LobbyMatchCancelReq{});
+  EXPECT_EQ(Result<Messages::LobbyMatchCancelRes>(*a), 1);
+  EXPECT_EQ(Waiting(*b), 1) << "the others hear the new count";
 
   MatchStart(*a, static_cast<GameMode>(9));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 0);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 0);
   MatchStart(*a, GameMode::TEAM, 0, 0, /*cls=*/42);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 0);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 0);
   MatchStart(*a, GameMode::TEAM, /*team=*/1);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 4) << "no started room";
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 4) << "no started room";
   auto stranger = Connect();
   MatchStart(*stranger, GameMode::SURVIVAL);
-  EXPECT_EQ(Answer(*stranger, PROTOCOL::LOBBY_MATCH_START_RES), 0);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*stranger), 0);
 
   // A waiting player who disconnects leaves the queue.
   b->Close();
   auto c = Player("Park");
   MatchStart(*c, GameMode::TEAM);
-  Answer(*c, PROTOCOL::LOBBY_MATCH_START_RES);
-  EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY), 1);
+  Result<Messages::LobbyMatchStartRes>(*c);
+  EXPECT_EQ(Waiting(*c), 1);
 }
 
 TEST_F(ServerLobbyTest, PracticeStartsAtOnce) {
   auto a = Player("Kim");
   MatchStart(*a, GameMode::SURVIVAL, 0, /*practice=*/1);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 1);
   EXPECT_EQ(ReadSuccess(*a).startUsers, 1);
 }
 
@@ -319,9 +319,9 @@ TEST_F(ServerLobbyTest, RoomJoinResults) {
   auto c = Player("Park");
   auto d = Player("Choi");
   CreateRoom(*a, GameMode::SURVIVAL, "secret", 3);
-  auto created = a->Expect(PROTOCOL::LOBBY_ROOM_CREATE_RES);
-  EXPECT_EQ(created.pop_int32(), 0);
-  const int32_t room = created.pop_int32();
+  const auto created = a->Expect<Messages::LobbyRoomCreateRes>();
+  EXPECT_EQ(created.result, 0);
+  const int32_t room = created.roomId;
   auto u = ReadUpdate(*a);
   EXPECT_EQ(u.room, room);
   EXPECT_EQ(u.owner, kim.id);
@@ -330,35 +330,35 @@ TEST_F(ServerLobbyTest, RoomJoinResults) {
   EXPECT_EQ(u.members[0].name, "Kim");
 
   JoinRoom(*b, room + 100, "secret");
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_ROOM_JOIN_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyRoomJoinRes>(*b), 1);
   JoinRoom(*b, room, "Secret");
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_ROOM_JOIN_RES), 2);
+  EXPECT_EQ(Result<Messages::LobbyRoomJoinRes>(*b), 2);
   JoinRoom(*b, room, "secret");
-  auto joined = b->Expect(PROTOCOL::LOBBY_ROOM_JOIN_RES);
-  EXPECT_EQ(joined.pop_int32(), 0);
-  EXPECT_EQ(joined.pop_int16(), 1) << "the smaller team: BLUE";
+  const auto joined = b->Expect<Messages::LobbyRoomJoinRes>();
+  EXPECT_EQ(joined.result, 0);
+  EXPECT_EQ(joined.team, GameStruct::TeamType::BLUE) << "the smaller team";
   EXPECT_EQ(ReadUpdate(*a).members.size(), 2u);
   EXPECT_EQ(ReadUpdate(*b).members[1].team, 1);
   JoinRoom(*c, room, "secret");
-  c->Expect(PROTOCOL::LOBBY_ROOM_JOIN_RES);
+  c->Expect<Messages::LobbyRoomJoinRes>();
   for (auto* m : {a.get(), b.get(), c.get()}) EXPECT_EQ(ReadUpdate(*m).members.size(), 3u);
   JoinRoom(*d, room, "secret");
-  EXPECT_EQ(Answer(*d, PROTOCOL::LOBBY_ROOM_JOIN_RES), 3) << "full";
+  EXPECT_EQ(Result<Messages::LobbyRoomJoinRes>(*d), 3) << "full";
 
   // A non-owner leaves: the rest get an update.
-  c->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ));
-  EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_ROOM_LEAVE_RES), 0);
+  c->Send(Messages::LobbyRoomLeaveReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomLeaveRes>(*c), 0);
   EXPECT_EQ(ReadUpdate(*a).members.size(), 2u);
   EXPECT_EQ(ReadUpdate(*b).members.size(), 2u);
-  c->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ));
-  EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_ROOM_LEAVE_RES), 1) << "not in a room";
+  c->Send(Messages::LobbyRoomLeaveReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomLeaveRes>(*c), 1) << "not in a room";
 
   // The owner leaves: the room is gone.
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_ROOM_LEAVE_RES), 0);
-  b->Expect(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY);
+  a->Send(Messages::LobbyRoomLeaveReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomLeaveRes>(*a), 0);
+  b->Expect<Messages::LobbyRoomDestroyNotify>();
   JoinRoom(*d, room, "secret");
-  EXPECT_EQ(Answer(*d, PROTOCOL::LOBBY_ROOM_JOIN_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyRoomJoinRes>(*d), 1);
 }
 
 TEST_F(ServerLobbyTest, RoomCreateRefusalsReturnToTheMenu) {
@@ -366,13 +366,13 @@ TEST_F(ServerLobbyTest, RoomCreateRefusalsReturnToTheMenu) {
   for (auto [mode, max] : {std::pair{GameMode::ZOMBIE, 13}, {GameMode::SURVIVAL, 1},
                            {static_cast<GameMode>(5), 4}}) {
     CreateRoom(*a, mode, "", max);
-    EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_ROOM_CREATE_RES), 1);
-    a->Expect(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY);
+    EXPECT_EQ(Result<Messages::LobbyRoomCreateRes>(*a), 1);
+    a->Expect<Messages::LobbyRoomDestroyNotify>();
   }
   auto stranger = Connect();
   CreateRoom(*stranger, GameMode::SURVIVAL, "", 4);
-  EXPECT_NE(Answer(*stranger, PROTOCOL::LOBBY_ROOM_CREATE_RES), 0);
-  stranger->Expect(PROTOCOL::LOBBY_ROOM_DESTROY_NOTIFY);
+  EXPECT_NE(Result<Messages::LobbyRoomCreateRes>(*stranger), 0);
+  stranger->Expect<Messages::LobbyRoomDestroyNotify>();
 }
 
 TEST_F(ServerLobbyTest, RoomClassTeamAndStart) {
@@ -381,57 +381,51 @@ TEST_F(ServerLobbyTest, RoomClassTeamAndStart) {
   auto b = Player("Lee", &lee);
   auto c = Player("Park");
   CreateRoom(*a, GameMode::TEAM, "", 2);
-  auto created = a->Expect(PROTOCOL::LOBBY_ROOM_CREATE_RES);
-  created.pop_int32();
-  const int32_t room = created.pop_int32();
+  const int32_t room = a->Expect<Messages::LobbyRoomCreateRes>().roomId;
   ReadUpdate(*a);
 
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_ROOM_START_RES), 1) << "alone";
+  a->Send(Messages::LobbyRoomStartReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomStartRes>(*a), 1) << "alone";
 
   JoinRoom(*b, room, "");
-  b->Expect(PROTOCOL::LOBBY_ROOM_JOIN_RES);
+  b->Expect<Messages::LobbyRoomJoinRes>();
   ReadUpdate(*a), ReadUpdate(*b);
 
-  auto cls = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_CLASS_REQ);
-  cls.push_int16(2);
-  b->Send(std::move(cls));
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_ROOM_CLASS_RES), 0);
+  b->Send(Messages::LobbyRoomClassReq{.playerClass = GameStruct::PlayerClassType::SNIPER});
+  EXPECT_EQ(Result<Messages::LobbyRoomClassRes>(*b), 0);
   EXPECT_EQ(ReadUpdate(*a).members[1].cls, 2);
   ReadUpdate(*b);
 
   auto team = [](ScriptedClient& who, int16_t t) {
-    auto p = ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_TEAM_REQ);
-    p.push_int16(t);
-    who.Send(std::move(p));
+    who.Send(Messages::LobbyRoomTeamReq{.team = static_cast<GameStruct::TeamType>(t)});
   };
   team(*b, 0);
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_ROOM_TEAM_RES), 3) << "RED holds one of two";
+  EXPECT_EQ(Result<Messages::LobbyRoomTeamRes>(*b), 3) << "RED holds one of two";
   team(*b, 5);
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_ROOM_TEAM_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyRoomTeamRes>(*b), 1);
   team(*c, 1);
-  EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_ROOM_TEAM_RES), 2) << "not in a room";
+  EXPECT_EQ(Result<Messages::LobbyRoomTeamRes>(*c), 2) << "not in a room";
   team(*a, 1);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_ROOM_TEAM_RES), 3);
+  EXPECT_EQ(Result<Messages::LobbyRoomTeamRes>(*a), 3);
 
-  b->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_ROOM_START_RES), 2) << "not the owner";
-  c->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_ROOM_START_RES), 3);
+  b->Send(Messages::LobbyRoomStartReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomStartRes>(*b), 2) << "not the owner";
+  c->Send(Messages::LobbyRoomStartReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomStartRes>(*c), 3);
 
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_ROOM_START_RES), 0);
-  a->Expect(PROTOCOL::LOBBY_ROOM_START_NOTIFY);
-  b->Expect(PROTOCOL::LOBBY_ROOM_START_NOTIFY);
+  a->Send(Messages::LobbyRoomStartReq{});
+  EXPECT_EQ(Result<Messages::LobbyRoomStartRes>(*a), 0);
+  a->Expect<Messages::LobbyRoomStartNotify>();
+  b->Expect<Messages::LobbyRoomStartNotify>();
   JoinRoom(*c, room, "");
-  EXPECT_EQ(Answer(*c, PROTOCOL::LOBBY_ROOM_JOIN_RES), 1) << "a started room takes nobody";
+  EXPECT_EQ(Result<Messages::LobbyRoomJoinRes>(*c), 1) << "a started room takes nobody";
 
   // Each member answers the notice with a team match start.
   MatchStart(*a, GameMode::TEAM, 1);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 1);
   EXPECT_TRUE(a->Quiet(100ms)) << "waits for the other member";
   MatchStart(*b, GameMode::TEAM, 1);
-  EXPECT_EQ(Answer(*b, PROTOCOL::LOBBY_MATCH_START_RES), 1);
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*b), 1);
   EXPECT_EQ(ReadSuccess(*a).startUsers, 2);
   EXPECT_EQ(ReadSuccess(*b).group, 2000);
 }
@@ -441,23 +435,21 @@ TEST_F(ServerLobbyTest, StartedRoomGoesOnWithoutSilentMembers) {
   auto b = Player("Lee");
   auto c = Player("Park");
   CreateRoom(*a, GameMode::SURVIVAL, "", 3);
-  auto created = a->Expect(PROTOCOL::LOBBY_ROOM_CREATE_RES);
-  created.pop_int32();
-  const int32_t room = created.pop_int32();
+  const int32_t room = a->Expect<Messages::LobbyRoomCreateRes>().roomId;
   ReadUpdate(*a);
   for (auto* m : {b.get(), c.get()}) {
     JoinRoom(*m, room, "");
-    m->Expect(PROTOCOL::LOBBY_ROOM_JOIN_RES);
+    m->Expect<Messages::LobbyRoomJoinRes>();
   }
   for (int i = 0; i < 2; ++i) ReadUpdate(*a);
   ReadUpdate(*b), ReadUpdate(*b), ReadUpdate(*c);
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_START_REQ));
-  Answer(*a, PROTOCOL::LOBBY_ROOM_START_RES);
-  for (auto* m : {a.get(), b.get(), c.get()}) m->Expect(PROTOCOL::LOBBY_ROOM_START_NOTIFY);
+  a->Send(Messages::LobbyRoomStartReq{});
+  Result<Messages::LobbyRoomStartRes>(*a);
+  for (auto* m : {a.get(), b.get(), c.get()}) m->Expect<Messages::LobbyRoomStartNotify>();
   MatchStart(*a, GameMode::SURVIVAL, 1);
   MatchStart(*b, GameMode::SURVIVAL, 1);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES);
-  Answer(*b, PROTOCOL::LOBBY_MATCH_START_RES);
+  Result<Messages::LobbyMatchStartRes>(*a);
+  Result<Messages::LobbyMatchStartRes>(*b);
   // Park never answers; after the start time the two go ahead.
   EXPECT_EQ(ReadSuccess(*a).startUsers, 2);
   EXPECT_EQ(ReadSuccess(*b).startUsers, 2);
@@ -468,31 +460,31 @@ TEST_F(ServerLobbyTest, TheTutorialStartsOnlyFromTheLobbyAndEveryRequestIsAnswer
   auto a = Player("Kim");
   // Waiting for a match, or in a room: the bare answer, no match after it.
   MatchStart(*a, GameMode::ZOMBIE);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES);
-  Answer(*a, PROTOCOL::LOBBY_MATCH_WAIT_NOTIFY);
-  a->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
-  a->Expect(PROTOCOL::TUTORIAL_START_RES);
+  Result<Messages::LobbyMatchStartRes>(*a);
+  Waiting(*a);
+  a->Send(Messages::TutorialStartReq{});
+  a->Expect<Messages::TutorialStartRes>();
   EXPECT_TRUE(a->Quiet());
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_CANCEL_RES), 1);
+  a->Send(Messages::LobbyMatchCancelReq{});
+  EXPECT_EQ(Result<Messages::LobbyMatchCancelRes>(*a), 1);
   CreateRoom(*a, GameMode::SURVIVAL, "", 4);
-  a->Expect(PROTOCOL::LOBBY_ROOM_CREATE_RES);
+  a->Expect<Messages::LobbyRoomCreateRes>();
   ReadUpdate(*a);
-  a->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
-  a->Expect(PROTOCOL::TUTORIAL_START_RES);
+  a->Send(Messages::TutorialStartReq{});
+  a->Expect<Messages::TutorialStartRes>();
   EXPECT_TRUE(a->Quiet());
-  a->Send(ScriptedClient::Make(PROTOCOL::LOBBY_ROOM_LEAVE_REQ));
-  a->Expect(PROTOCOL::LOBBY_ROOM_LEAVE_RES);
+  a->Send(Messages::LobbyRoomLeaveReq{});
+  a->Expect<Messages::LobbyRoomLeaveRes>();
   // Not logged in: answered all the same.
   auto stranger = Connect();
-  stranger->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
-  stranger->Expect(PROTOCOL::TUTORIAL_START_RES);
+  stranger->Send(Messages::TutorialStartReq{});
+  stranger->Expect<Messages::TutorialStartRes>();
   EXPECT_TRUE(stranger->Quiet());
 
   // From the lobby: the answer, then the match; the player is in it now.
-  a->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
-  a->Expect(PROTOCOL::TUTORIAL_START_RES);
+  a->Send(Messages::TutorialStartReq{});
+  a->Expect<Messages::TutorialStartRes>();
   ReadSuccess(*a);
   MatchStart(*a, GameMode::SURVIVAL);
-  EXPECT_EQ(Answer(*a, PROTOCOL::LOBBY_MATCH_START_RES), 3) << "in a match";
+  EXPECT_EQ(Result<Messages::LobbyMatchStartRes>(*a), 3) << "in a match";
 }

@@ -57,8 +57,8 @@ class ServerMatchTest : public ServerFixture {
   };
   // Awaits a message with this id, read whole.
   template <class M>
-  static std::optional<M> AwaitMessage(ScriptedClient& c) {
-    auto p = Await(c, M::Id);
+  static std::optional<M> AwaitMessage(ScriptedClient& c, std::chrono::milliseconds within = 10s) {
+    auto p = Await(c, M::Id, within);
     if (!p) return std::nullopt;
     M m;
     const auto read = m.Read(*p);
@@ -110,43 +110,43 @@ TEST_F(ServerMatchTest, CancellingFromARunningMatchLeavesItAndTheLobbyTakesThePl
   StartRealServer();
   auto c = Player("Quitter");
   MatchStart(*c, GameMode::SURVIVAL, /*practice=*/1);
-  ASSERT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY));
+  ASSERT_TRUE(AwaitMessage<Messages::LobbyMatchSuccessNotify>(*c));
   ASSERT_TRUE(AwaitArrival(*c));
   // In a match a second start is refused.
   MatchStart(*c, GameMode::SURVIVAL, 1);
-  auto refused = Await(*c, PROTOCOL::LOBBY_MATCH_START_RES);
+  const auto refused = AwaitMessage<Messages::LobbyMatchStartRes>(*c);
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->pop_int32(), 3);
+  EXPECT_EQ(refused->result, 3);
 
-  c->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
-  auto left = Await(*c, PROTOCOL::LOBBY_MATCH_CANCEL_RES);
+  c->Send(Messages::LobbyMatchCancelReq{});
+  const auto left = AwaitMessage<Messages::LobbyMatchCancelRes>(*c);
   ASSERT_TRUE(left);
-  EXPECT_EQ(left->pop_int32(), 1);
+  EXPECT_EQ(left->result, 1);
   // Back in the lobby on the same connection: a new match can start.
   MatchStart(*c, GameMode::SURVIVAL, 1);
-  auto again = Await(*c, PROTOCOL::LOBBY_MATCH_START_RES);
+  const auto again = AwaitMessage<Messages::LobbyMatchStartRes>(*c);
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->pop_int32(), 1);
-  EXPECT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY));
+  EXPECT_EQ(again->result, 1);
+  EXPECT_TRUE(AwaitMessage<Messages::LobbyMatchSuccessNotify>(*c));
   // Outside any match or queue the cancel has nothing to cancel.
   auto idle = Player("Idle");
-  idle->Send(ScriptedClient::Make(PROTOCOL::LOBBY_MATCH_CANCEL_REQ));
-  auto nothing = Await(*idle, PROTOCOL::LOBBY_MATCH_CANCEL_RES);
+  idle->Send(Messages::LobbyMatchCancelReq{});
+  const auto nothing = AwaitMessage<Messages::LobbyMatchCancelRes>(*idle);
   ASSERT_TRUE(nothing);
-  EXPECT_EQ(nothing->pop_int32(), 0);
+  EXPECT_EQ(nothing->result, 0);
 }
 
 TEST_F(ServerMatchTest, ALonePlayerInTheQueueGetsAMatchFilledWithBots) {
   StartRealServer();
   auto c = Player("Loner");
   MatchStart(*c, GameMode::ZOMBIE, /*practice=*/0);
-  auto res = Await(*c, PROTOCOL::LOBBY_MATCH_START_RES);
+  const auto res = AwaitMessage<Messages::LobbyMatchStartRes>(*c);
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->pop_int32(), 1);
+  EXPECT_EQ(res->result, 1);
   // The bot wait is one second.
-  auto success = Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY, 5s);
+  const auto success = AwaitMessage<Messages::LobbyMatchSuccessNotify>(*c, 5s);
   ASSERT_TRUE(success);
-  EXPECT_EQ(success->pop_int32(), 4);
+  EXPECT_EQ(success->startUsers, 4);
   EXPECT_TRUE(AwaitArrival(*c));
 }
 
@@ -154,7 +154,7 @@ TEST_F(ServerMatchTest, MatchCountersFollowTheEngine) {
   StartRealServer();
   auto c = Player("Counted");
   MatchStart(*c, GameMode::ZOMBIE, /*practice=*/1);
-  ASSERT_TRUE(Await(*c, PROTOCOL::LOBBY_MATCH_SUCCESS_NOTIFY, 5s));
+  ASSERT_TRUE(AwaitMessage<Messages::LobbyMatchSuccessNotify>(*c, 5s));
   auto& m = server->metrics();
   // The engine hears of the match right after the players do.
   for (int i = 0; i < 100 && m.matchesStarted[static_cast<std::size_t>(GameMode::ZOMBIE)].load() == 0; ++i)
@@ -176,7 +176,7 @@ TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesN
   auto c = Player("Rookie", &login);
   auto watcher = Player("Watcher");
 
-  c->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+  c->Send(Messages::TutorialStartReq{});
   // The answer first (it marks the match as the tutorial), then the match.
   auto start = c->Expect(PROTOCOL::TUTORIAL_START_RES);
   EXPECT_EQ(start.position, start.size) << "the answer has no payload";
@@ -200,7 +200,7 @@ TEST_F(ServerMatchTest, TheTutorialIsPlayedThroughFromTheLobbyToTheWinAndLeavesN
     if (!askedAgain && !player.shown.empty()) {
       // A second tutorial from inside this one is refused: the bare answer, no match.
       askedAgain = true;
-      c->Send(ScriptedClient::Make(PROTOCOL::TUTORIAL_START_REQ));
+      c->Send(Messages::TutorialStartReq{});
     }
   }
   // The last step is shown over the result and reported; its answer is no step.

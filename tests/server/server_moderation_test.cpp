@@ -62,7 +62,7 @@ TEST_F(ModerationTest, AMutedPlayersChatGetsTheFailureAnswerUntilUnmuted) {
   // Bob is not muted.
   Chat(*bob, "still here");
   EXPECT_EQ(Senders(alice->Expect(PROTOCOL::LOBBY_CHAT_RES)), std::vector<std::string>{"Bob"});
-  bob->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  bob->Expect<Messages::LobbyChatRes>();
 
   ASSERT_EQ(Admin({"unmute", "Alice"}), 0);
   EXPECT_TRUE(ChatUntil(*alice, *bob, [](const auto& names) { return !names.empty(); }));

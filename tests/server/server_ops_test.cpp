@@ -100,15 +100,10 @@ TEST_F(OpsFixture, MetricsPassPromtoolAndCountWhatHappens) {
   auto alice = Player("Alice");
   auto twin = Connect();
   EXPECT_EQ(SendLogin(*twin, "ALICE").id, 0);  // taken
-  auto report = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REPORT_REQ);
-  report.push(std::string("Mallory"));
-  alice->Send(std::move(report));
-  alice->Expect(PROTOCOL::LOBBY_CHAT_REPORT_RES);
-  auto chat = ScriptedClient::Make(PROTOCOL::LOBBY_CHAT_REQ);
-  chat.push(int32_t{0});
-  chat.push(std::string("hello"));
-  alice->Send(std::move(chat));
-  alice->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  alice->Send(Messages::LobbyChatReportReq{.name = "Mallory"});
+  alice->Expect<Messages::LobbyChatReportRes>();
+  alice->Send(Messages::LobbyChatReq{.form = 0, .message = "hello"});
+  alice->Expect<Messages::LobbyChatRes>();
   server->metrics().LimitHit("connections_per_address");
 
   const auto after = Metrics();

@@ -120,7 +120,7 @@ TEST_F(ServerSessionTest, MalformedRequestsEndOnlyTheirSession) {
     }
   }
   bystander->Send(Messages::LobbyChatReq{.form = 1});
-  bystander->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  bystander->Expect<Messages::LobbyChatRes>();
 }
 
 TEST_F(ServerSessionTest, RateLimitEndsAFloodingSession) {
@@ -131,7 +131,7 @@ TEST_F(ServerSessionTest, RateLimitEndsAFloodingSession) {
   }
   EXPECT_TRUE(flood->ClosedWithin(3s));
   calm->Send(Messages::LobbyChatReq{.form = 1});
-  calm->Expect(PROTOCOL::LOBBY_CHAT_RES);
+  calm->Expect<Messages::LobbyChatRes>();
 }
 
 TEST_F(ServerSessionTest, CloseRequestShutsTheServersSide) {

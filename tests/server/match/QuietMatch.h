@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClientMirror.h"
+#include "messages/Messages.h"
 #include "server/match/Match.h"
 #include "server/match/WorldFromData.h"
 
@@ -35,6 +36,14 @@ struct Outbox : RedzoneMatch::IMatchOutput {
   void PlayerFinished(int64_t, const RedzoneMatch::PlayerResult&) override {}
   void MatchEnded(const RedzoneMatch::MatchSummary&) override {}
 };
+
+// A message the match sent, read whole.
+template <class M> M ReadSent(Kestrel::CPacket packet) {
+  M m;
+  const auto read = m.Read(packet);
+  EXPECT_TRUE(read.ok) << read.description;
+  return m;
+}
 
 // Hazards pushed out of reach; the rest as the profile has it.
 inline RedzoneMatch::MatchSettings Quiet(RedzoneMatch::MatchSettings s) {
@@ -69,10 +78,8 @@ class QuietMatch : public ::testing::Test {
   }
   const RedzoneMatch::MapGroup& Map() const { return match_->Map(); }
 
-  void Request(int32_t id, PROTOCOL request, std::vector<int32_t> fields = {}) {
-    Kestrel::CPacket packet = Kestrel::CPacket::create(static_cast<int16_t>(request));
-    for (const int32_t f : fields) packet.push(f);
-    Kestrel::CPacket in = AsReceived(packet);
+  template <class M> void Request(int32_t id, const M& request) {
+    Kestrel::CPacket in = AsReceived(request.Build());
     match_->OnRequest(id, in);
   }
   void Run(double seconds) {
@@ -95,7 +102,7 @@ class QuietMatch : public ::testing::Test {
     return it == cameFrom.end() ? -1 : it->second;
   }
   void Move(int32_t id, int32_t slot) {
-    Request(id, PROTOCOL::ZONE_PLAYER_MOVE_REQ, {Map().zones[static_cast<size_t>(slot)].id});
+    Request(id, Messages::ZonePlayerMoveReq{.zoneId = Map().zones[static_cast<size_t>(slot)].id});
   }
 
   // Walks a player to a zone, one neighbour at a time.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ClientMirror.h"
+#include "messages/Messages.h"
 #include "server/match/MatchWorld.h"
 #include "transport/CPacket.h"
 
@@ -28,12 +29,12 @@ class TutorialPlayer {
   void Act() {
     if (me_.arrived) {
       me_.arrived = false;
-      Request(PROTOCOL::ZONE_DATA_REQ, me_.player.ZoneID);
-      Request(PROTOCOL::ZONE_MAP_REQ);
+      Request(Messages::ZoneDataReq{.zoneId = me_.player.ZoneID});
+      Request(Messages::ZoneMapReq{});
     }
     if (me_.battleWon) {
       me_.battleWon = false;
-      Request(PROTOCOL::ZONE_DATA_REQ, me_.player.ZoneID);
+      Request(Messages::ZoneDataReq{.zoneId = me_.player.ZoneID});
     }
     if (seen_ < me_.tutorialSteps.size()) {
       // A newer step replaces one still queued.
@@ -42,7 +43,7 @@ class TutorialPlayer {
       if (!HasObject(step)) return;
       shown.push_back(step);
       Perform(step);
-      Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, step);
+      Request(Messages::TutorialProgressReq{.progress = step});
     }
   }
 
@@ -54,12 +55,7 @@ class TutorialPlayer {
   std::vector<std::string> skipped;  // steps whose "first" item or creature was not there
 
  private:
-  template <class... Fields>
-  void Request(PROTOCOL id, Fields... fields) {
-    Kestrel::CPacket packet = Kestrel::CPacket::create(static_cast<int16_t>(id));
-    (packet.push(static_cast<int32_t>(fields)), ...);
-    send_(std::move(packet));
-  }
+  template <class M> void Request(const M& request) { send_(request.Build()); }
 
   void Skip(int32_t step, const std::string& what) { skipped.push_back(std::to_string(step) + ": " + what); }
 
@@ -80,11 +76,12 @@ class TutorialPlayer {
       const bool fits = item.Weight > 0 ? static_cast<int32_t>(free / item.Weight) > 0 : free > 0;
       if (!fits) return Skip(step, "too heavy");
     }
-    Request(PROTOCOL::ZONE_PICKUP_ITEM_REQ, me_.player.ZoneID, item.Index);
+    Request(Messages::ZonePickupItemReq{.zoneId = me_.player.ZoneID, .index = item.Index});
   }
 
   void Use(int32_t step, GameStruct::ConsumableType type) {
-    if (const auto item = me_.player.Inventory->GetConsum(type)) return Request(PROTOCOL::SKILL_USE_REQ, 1, item->Index);
+    if (const auto item = me_.player.Inventory->GetConsum(type))
+      return Request(Messages::SkillUseReq{.type = 1, .index = item->Index});
     Skip(step, "nothing to use");
   }
 
@@ -99,7 +96,7 @@ class TutorialPlayer {
     auto& inv = *me_.player.Inventory;
     switch (step) {
       case 1: return PickUp(step, ofType(ItemType::BULLET));
-      case 2: return Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 201);
+      case 2: return Request(Messages::ZonePlayerMoveReq{.zoneId = 201});
       case 3:
         // The creature panel shows the table record of the first creature.
         if (me_.zoneCreatures.empty()) return Skip(step, "no creature");
@@ -108,17 +105,17 @@ class TutorialPlayer {
         return;
       case 4:
         if (me_.zoneCreatures.empty()) return Skip(step, "no creature");
-        return Request(PROTOCOL::ZONE_NPC_BATTLE_REQ, me_.zoneCreatures[0]);
+        return Request(Messages::ZoneNpcBattleReq{.id = me_.zoneCreatures[0]});
       case 5: return PickUp(step, consumable(ConsumableType::MEDICAL_KIT));
       case 6: return Use(step, ConsumableType::MEDICAL_KIT);
       case 8:
       case 12: return PickUp(step, ofType(ItemType::VEHICLE));
       case 9:
       case 101: return PickUp(step, ofType(ItemType::WEAPON));
-      case 10: return Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 301);
+      case 10: return Request(Messages::ZonePlayerMoveReq{.zoneId = 301});
       case 13: return PickUp(step, ofType(ItemType::ARMOR));
-      case 14: return Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 401);
-      case 19: return Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 501);
+      case 14: return Request(Messages::ZonePlayerMoveReq{.zoneId = 401});
+      case 19: return Request(Messages::ZonePlayerMoveReq{.zoneId = 501});
       case 21: {
         // One request each, from the list as it stands.
         const auto items = me_.zoneItems;
@@ -129,11 +126,11 @@ class TutorialPlayer {
       case 23:
         for (const auto& item : inv.ItemList)
           if (item->Type == ItemType::WEAPON && item->Index != inv.WeaponIdx)
-            return Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 0, 1);
+            return Request(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
         return Skip(step, "no second weapon");
-      case 24: return Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 601);
+      case 24: return Request(Messages::ZonePlayerMoveReq{.zoneId = 601});
       case 26: return Use(step, ConsumableType::GRENADE);
-      case 27: return Request(PROTOCOL::SKILL_USE_REQ, 0, 0);
+      case 27: return Request(Messages::SkillUseReq{.type = 0, .index = 0});
       case 901: return PickUp(step, consumable(ConsumableType::GRENADE));
       default: return;  // panels only, or nothing
     }

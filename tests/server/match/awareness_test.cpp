@@ -69,14 +69,17 @@ TEST_F(Awareness_, EachChangeIsToldOnceAndAnUnchangedSoundOnlyAfterTheQuietSpell
   ASSERT_NE(creatureKind, 0);
 
   WalkTo(kOther, vehicleSlot);
-  Request(kOther, P::ZONE_PICKUP_ITEM_REQ, {map.zones[static_cast<size_t>(vehicleSlot)].id, vehicleIndex});
+  Request(kOther, Messages::ZonePickupItemReq{.zoneId = map.zones[static_cast<size_t>(vehicleSlot)].id,
+                                              .index = vehicleIndex});
   ASSERT_GT(Who(kOther).body->Inventory->VehicleIdx, 0);
   WalkTo(kOther, p, c);
   WalkTo(kListener, l, c);
   Run(1.0);
   Heard();
 
-  const auto engine = [&] { Request(kOther, P::ZONE_PLAYER_STOP_REQ, {Who(kOther).body->Inventory->VehicleIdx}); };
+  const auto engine = [&] {
+    Request(kOther, Messages::ZonePlayerStopReq{.vehicleIdx = Who(kOther).body->Inventory->VehicleIdx});
+  };
   const auto moveTo = [&](int32_t slot) { WalkTo(kOther, slot); };
 
   // Nothing changes: nothing is said, over many of the old five-second rounds.
@@ -100,7 +103,7 @@ TEST_F(Awareness_, EachChangeIsToldOnceAndAnUnchangedSoundOnlyAfterTheQuietSpell
       {"comes back", [&] { moveTo(c); }, {P::ZONE_PLAYER_ENTER}},
       {"fight starts next door",
        [&] {
-         Request(kOther, P::ZONE_NPC_BATTLE_REQ, {creatureKind});
+         Request(kOther, Messages::ZoneNpcBattleReq{.id = creatureKind});
          Run(0.1);
          ASSERT_GE(Who(kOther).battle, 0);
        },
@@ -129,7 +132,8 @@ TEST_F(Awareness_, EachChangeIsToldOnceAndAnUnchangedSoundOnlyAfterTheQuietSpell
     if (n >= 0 && MapGroup::Distance(map.zones[static_cast<size_t>(n)].at, map.zones[static_cast<size_t>(l)].at) == 3) q = n;
   if (q < 0) GTEST_SKIP() << "no zone three away";
   WalkTo(kOther, p);
-  Request(kOther, P::ZONE_DROP_ITEM_REQ, {map.zones[static_cast<size_t>(p)].id, Who(kOther).body->Inventory->VehicleIdx});
+  Request(kOther, Messages::ZoneDropItemReq{.zoneId = map.zones[static_cast<size_t>(p)].id,
+                                           .index = Who(kOther).body->Inventory->VehicleIdx});
   ASSERT_EQ(Who(kOther).body->Inventory->VehicleIdx, 0);
   Run(5.0);
   Heard();

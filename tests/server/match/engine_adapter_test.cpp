@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "ClientMirror.h"
 #include "server/ServerMatchEngine.h"
@@ -45,8 +44,7 @@ TEST(ServerMatchEngine, RunsAFormedMatchAndReportsBack) {
   EXPECT_EQ(host.sent.front().second.protocol_id, static_cast<int16_t>(PROTOCOL::GAME_TEAM_SELECT_NOTIFY));
 
   // A move request goes through the shard and is answered.
-  auto move = Kestrel::CPacket::create(static_cast<int16_t>(PROTOCOL::ZONE_PLAYER_MOVE_REQ));
-  move.push(int32_t{-5});
+  const auto move = Messages::ZonePlayerMoveReq{.zoneId = -5}.Build();
   auto request = AsReceived(move);
   const size_t before = host.sent.size();
   engine.OnRequest(11, request, host);
@@ -78,10 +76,8 @@ TEST(ServerMatchEngine, ATutorialIsPlayedOnTheTrainingMapAndLeavesNoRecord) {
   Data::DataGame data(REDZONE_SOURCE_DIR "/assets/Data");
   ServerMatchEngine engine(WorldFromData(data), MatchSettings::Fast(), 5, false);
   FakeHost host;
-  auto request = [&](PROTOCOL id, std::optional<int32_t> field = std::nullopt) {
-    auto packet = Kestrel::CPacket::create(static_cast<int16_t>(id));
-    if (field) packet.push(*field);
-    auto received = AsReceived(packet);
+  auto request = [&](const auto& message) {
+    auto received = AsReceived(message.Build());
     host.sent.clear();
     engine.OnRequest(21, received, host);
     engine.Step();
@@ -92,7 +88,7 @@ TEST(ServerMatchEngine, ATutorialIsPlayedOnTheTrainingMapAndLeavesNoRecord) {
   };
 
   // Outside a match the reports still get their answer: no step.
-  request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1000);
+  request(Messages::TutorialProgressReq{.progress = 1000});
   ASSERT_TRUE(only(PROTOCOL::TUTORIAL_PROGRESS_RES));
   const WorldPtr world = WorldFromData(data);  // the mirror reads it as long as it lives
   ClientMirror mirror(*world, GameStruct::GameMode::SURVIVAL, "Rookie", 21, GameStruct::PlayerClassType::SNIPER);
@@ -117,10 +113,10 @@ TEST(ServerMatchEngine, ATutorialIsPlayedOnTheTrainingMapAndLeavesNoRecord) {
   EXPECT_EQ(mirror.player.ZoneID, kTutorialStartZone);
 
   // Asking again from inside it: the bare answer, no second match.
-  request(PROTOCOL::TUTORIAL_START_REQ);
+  request(Messages::TutorialStartReq{});
   EXPECT_TRUE(only(PROTOCOL::TUTORIAL_START_RES));
 
-  request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1000);
+  request(Messages::TutorialProgressReq{.progress = 1000});
   ASSERT_TRUE(only(PROTOCOL::TUTORIAL_PROGRESS_RES));
   mirror.Receive(host.sent.back().second);
   EXPECT_EQ(mirror.tutorialSteps.back(), 1001);

@@ -30,8 +30,9 @@ TEST_F(LeaveInBattle, TheOpponentGetsTheExitResult) {
   match_->Leave(kListener);
   Run(0.1);
   std::vector<int16_t> results;
-  for (CPacket& p : out_.sent[kOther])
-    if (p.protocol_id == static_cast<int16_t>(PROTOCOL::BATTLE_RESULT_NOTIFY)) results.push_back(p.pop_int16());
+  for (const CPacket& p : out_.sent[kOther])
+    if (p.protocol_id == static_cast<int16_t>(PROTOCOL::BATTLE_RESULT_NOTIFY))
+      results.push_back(static_cast<int16_t>(ReadSent<Messages::BattleResultNotify>(p).result));
   EXPECT_EQ(results, std::vector<int16_t>{static_cast<int16_t>(GameStruct::BattleResult::EXIT)});
   EXPECT_TRUE(Who(kOther).alive);
   EXPECT_LT(Who(kOther).battle, 0);

@@ -17,7 +17,6 @@ namespace {
 using namespace RedzoneMatch;
 using GameStruct::BattleEffect;
 using GameStruct::Language;
-using Kestrel::CPacket;
 
 size_t CodePoints(const std::string& s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -105,16 +104,11 @@ class BattlePace : public QuietMatch {
     startedAt = -1;
     const auto& sent = out_.sent[kListener];
     for (size_t i = 0; i < sent.size(); ++i) {
-      CPacket p = sent[i];
-      const auto id = static_cast<PROTOCOL>(p.protocol_id);
+      const auto id = static_cast<PROTOCOL>(sent[i].protocol_id);
       if (id == PROTOCOL::BATTLE_START_NOTIFY && startedAt < 0) startedAt = out_.sentAt[kListener][i];
       if (id != PROTOCOL::BATTLE_INFO_NOTIFY) continue;
-      Exchange e{out_.sentAt[kListener][i], p.pop_int16(), 0, 0};
-      p.pop_int32();
-      e.damage = p.pop_float();
-      p.pop_string();
-      e.attacker = p.pop_int32();
-      seen.push_back(e);
+      const auto info = ReadSent<Messages::BattleInfoNotify>(sent[i]);
+      seen.push_back({out_.sentAt[kListener][i], static_cast<int16_t>(info.effect), info.damage, info.attackerId});
     }
     return seen;
   }

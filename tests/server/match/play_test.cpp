@@ -30,13 +30,6 @@ const WorldPtr& SharedWorld() {
   return world;
 }
 
-template <class... Fields>
-CPacket Request(PROTOCOL id, Fields... fields) {
-  CPacket packet = CPacket::create(static_cast<int16_t>(id));
-  (packet.push(static_cast<int32_t>(fields)), ...);
-  return AsReceived(packet);
-}
-
 constexpr int32_t kMe = 4242;
 
 struct Recorder : IMatchOutput {
@@ -67,17 +60,21 @@ class Script {
   void Act(Match& match, ClientMirror& me) {
     if (me.isEnd) return;
     auto& inv = *me.player.Inventory;
-    auto send = [&](CPacket packet) { match.OnRequest(kMe, packet); };
+    auto send = [&](const auto& request) {
+      CPacket packet = AsReceived(request.Build());
+      match.OnRequest(kMe, packet);
+    };
     if (me.player.State == PlayerState::BATTLE) {
-      if (me.player.Health < 40 && me.player.EscapeCount > 0 && rng_.Percent(30)) send(Request(PROTOCOL::BATTLE_ESCAPE_REQ));
+      if (me.player.Health < 40 && me.player.EscapeCount > 0 && rng_.Percent(30)) send(Messages::BattleEscapeReq{});
       else if (me.player.Health < 60)
-        if (const auto aid = inv.GetConsum(ConsumableType::BANDAGE)) send(Request(PROTOCOL::SKILL_USE_REQ, 1, aid->Index));
+        if (const auto aid = inv.GetConsum(ConsumableType::BANDAGE))
+          send(Messages::SkillUseReq{.type = 1, .index = aid->Index});
       return;
     }
     if (me.arrived) {
       me.arrived = false;
-      send(Request(PROTOCOL::ZONE_DATA_REQ, me.player.ZoneID));
-      if (rng_.Percent(30)) send(Request(PROTOCOL::ZONE_MAP_REQ));
+      send(Messages::ZoneDataReq{.zoneId = me.player.ZoneID});
+      if (rng_.Percent(30)) send(Messages::ZoneMapReq{});
       waiting_ = false;
       return;
     }
@@ -90,46 +87,46 @@ class Script {
     for (const auto& item : me.zoneItems) {
       if (item->Type == ItemType::VEHICLE) {
         if (inv.GetWeight() < match.World().Vehicle(item->ID).Capacity)
-          return send(Request(PROTOCOL::ZONE_PICKUP_ITEM_REQ, me.player.ZoneID, item->Index));
+          return send(Messages::ZonePickupItemReq{.zoneId = me.player.ZoneID, .index = item->Index});
         continue;
       }
       const float free = inv.GetMaxWeight() - inv.GetWeight();
       const bool fits = item->Weight > 0 ? static_cast<int32_t>(free / item->Weight) > 0 : free > 0;
-      if (fits) return send(Request(PROTOCOL::ZONE_PICKUP_ITEM_REQ, me.player.ZoneID, item->Index));
+      if (fits) return send(Messages::ZonePickupItemReq{.zoneId = me.player.ZoneID, .index = item->Index});
     }
     // Try the weapons in turn, a consumable slot, and the odd skill.
     for (const auto& item : inv.ItemList)
       if (item->Type == ItemType::WEAPON && item->Index != inv.WeaponIdx && rng_.Percent(20))
-        return send(Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 0, 1));
+        return send(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 0, .equip = 1});
     for (const auto& item : inv.ItemList)
       if (item->Type == ItemType::CONSUMABLE && rng_.Percent(10))
-        return send(Request(PROTOCOL::ZONE_PLAYER_EQUIP_REQ, item->Index, 2, 1));
-    if (rng_.Percent(5)) return send(Request(PROTOCOL::SKILL_USE_REQ, 0, 0));
+        return send(Messages::ZonePlayerEquipReq{.index = item->Index, .slot = 2, .equip = 1});
+    if (rng_.Percent(5)) return send(Messages::SkillUseReq{.type = 0, .index = 0});
     const auto& weapon = match.World().Weapon(inv.WeaponItem() ? inv.WeaponItem()->ID : 0);
     if (weapon.Scope > 0 && rng_.Percent(30)) {
       if (!me.targets.empty() && inv.GetBullet(weapon.BulletID)) {
         const auto t = me.targets.front();
         me.targets.clear();
-        return send(Request(PROTOCOL::ZONE_SNIPER_ATTACK_REQ, t.ID, t.SubID, t.Zone));
+        return send(Messages::ZoneSniperAttackReq{.id = t.ID, .subId = t.SubID, .zone = t.Zone});
       }
-      return send(Request(PROTOCOL::ZONE_SNIPER_SEARCH_REQ));
+      return send(Messages::ZoneSniperSearchReq{});
     }
     if (!me.zoneCreatures.empty() && rng_.Percent(20))
-      return send(Request(PROTOCOL::ZONE_NPC_BATTLE_REQ, me.zoneCreatures.front()));
-    if (me.player.IsHide) return send(Request(PROTOCOL::ZONE_PLAYER_HIDE_REQ));
+      return send(Messages::ZoneNpcBattleReq{.id = me.zoneCreatures.front()});
+    if (me.player.IsHide) return send(Messages::ZonePlayerHideReq{});
     const auto box = me.player.ActiveItem->at(ConsumableType::LARGE_BOX);
-    if (box > 0) return send(Request(PROTOCOL::SKILL_BOX_REQ));
-    if (rng_.Percent(5)) return send(Request(PROTOCOL::ZONE_PLAYER_HIDE_REQ));
+    if (box > 0) return send(Messages::SkillBoxReq{});
+    if (rng_.Percent(5)) return send(Messages::ZonePlayerHideReq{});
     if (const auto v = inv.VehicleItem(); v && v->Durability <= 0)
-      return send(Request(PROTOCOL::ZONE_DROP_ITEM_REQ, me.player.ZoneID, v->Index));
-    if (me.player.IsStop) return send(Request(PROTOCOL::ZONE_PLAYER_STOP_REQ, inv.VehicleIdx));
+      return send(Messages::ZoneDropItemReq{.zoneId = me.player.ZoneID, .index = v->Index});
+    if (me.player.IsStop) return send(Messages::ZonePlayerStopReq{.vehicleIdx = inv.VehicleIdx});
     // Move, like a direction button.
     std::vector<int32_t> ways;
     for (const auto& [dir, zone] : me.near.Near) ways.push_back(zone);
     if (!ways.empty()) {
       me.moveAnswered = false;
       waiting_ = true;
-      send(Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, rng_.Pick(ways)));
+      send(Messages::ZonePlayerMoveReq{.zoneId = rng_.Pick(ways)});
     }
   }
 

@@ -52,7 +52,7 @@ struct Tutorial {
     d.seed = seed;
     // Whatever the lobby had on record, the tutorial is played as a SNIPER.
     d.players.push_back({kMe, "Rookie", PlayerClassType::MECHANIC, GameStruct::TeamType::RED, true});
-    out.mirror.Receive(CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_START_RES)));
+    out.mirror.Receive(Messages::TutorialStartRes{}.Build());
     match = std::make_unique<Match>(SharedWorld(), settings, d, out);
     player = std::make_unique<TutorialPlayer>(*SharedWorld(), out.mirror, [this](CPacket p) { Deliver(p); });
     match->Start();
@@ -61,12 +61,7 @@ struct Tutorial {
     CPacket received = AsReceived(request);
     match->OnRequest(kMe, received);
   }
-  template <class... Fields>
-  void Request(PROTOCOL id, Fields... fields) {
-    CPacket packet = CPacket::create(static_cast<int16_t>(id));
-    (packet.push(static_cast<int32_t>(fields)), ...);
-    Deliver(packet);
-  }
+  template <class M> void Request(const M& request) { Deliver(request.Build()); }
   int32_t LastStep() const { return out.mirror.tutorialSteps.empty() ? -1 : out.mirror.tutorialSteps.back(); }
   const Match::Member& Me() const { return match->Members()[static_cast<size_t>(match->MemberIndex(kMe))]; }
   // Ticks until the condition holds, at most `seconds` of match time.
@@ -167,52 +162,52 @@ TEST(TutorialReports, OnlyTheShownStepLeadsOnAndEveryReportIsAnswered) {
   // Out of turn, in turn, the same again.
   for (const Case c : {Case{5, kNoTutorialStep}, Case{1000, 1001}, Case{1000, kNoTutorialStep}, Case{1001, 1002}}) {
     SCOPED_TRACE("report " + std::to_string(c.report));
-    t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, c.report);
+    t.Request(Messages::TutorialProgressReq{.progress = c.report});
     EXPECT_EQ(t.LastStep(), c.answer);
   }
-  // A report cut short is answered as well.
+  // A report cut short (the id alone) is answered as well.
   t.Deliver(CPacket::create(static_cast<int16_t>(PROTOCOL::TUTORIAL_PROGRESS_REQ)));
   EXPECT_EQ(t.LastStep(), kNoTutorialStep);
   // Asking for a tutorial from inside one gets the bare answer and no match.
   const int32_t starts = t.out.mirror.counts[PROTOCOL::TUTORIAL_START_RES];
-  t.Request(PROTOCOL::TUTORIAL_START_REQ);
+  t.Request(Messages::TutorialStartReq{});
   EXPECT_EQ(t.out.mirror.counts[PROTOCOL::TUTORIAL_START_RES], starts + 1);
   for (const auto& e : t.out.mirror.errors) ADD_FAILURE() << e;
 }
 
 TEST(TutorialReports, AStepWhoseActionDidNotTakeIsShownAgain) {
   Tutorial t(MatchSettings::Fast());
-  for (int32_t step = 1000; step <= 1006; ++step) t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, step);
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1);
+  for (int32_t step = 1000; step <= 1006; ++step) t.Request(Messages::TutorialProgressReq{.progress = step});
+  t.Request(Messages::TutorialProgressReq{.progress = 1});
   ASSERT_EQ(t.LastStep(), 2);
 
   // Step 2 reported without the move, or after a refused one: shown again.
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 2);
+  t.Request(Messages::TutorialProgressReq{.progress = 2});
   EXPECT_EQ(t.LastStep(), 2);
-  t.Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 301);  // not a neighbour: refused
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 2);
+  t.Request(Messages::ZonePlayerMoveReq{.zoneId = 301});  // not a neighbour: refused
+  t.Request(Messages::TutorialProgressReq{.progress = 2});
   EXPECT_EQ(t.LastStep(), 2);
 
   // The real move: the answer waits for the arrival and the zone's contents.
   const size_t before = t.out.mirror.tutorialSteps.size();
   t.out.mirror.arrived = false;  // the drop was an arrival too
-  t.Request(PROTOCOL::ZONE_PLAYER_MOVE_REQ, 201);
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 2);
+  t.Request(Messages::ZonePlayerMoveReq{.zoneId = 201});
+  t.Request(Messages::TutorialProgressReq{.progress = 2});
   EXPECT_EQ(t.out.mirror.tutorialSteps.size(), before) << "no answer while on the way";
   ASSERT_TRUE(t.TickUntil([&] { return t.out.mirror.arrived; }));
   t.match->Tick(t.match->Settings().tickSeconds);
   EXPECT_EQ(t.out.mirror.tutorialSteps.size(), before) << "the step waits for the zone's contents";
-  t.Request(PROTOCOL::ZONE_DATA_REQ, 201);
+  t.Request(Messages::ZoneDataReq{.zoneId = 201});
   t.match->Tick(t.match->Settings().tickSeconds);
   EXPECT_EQ(t.LastStep(), 3);
   ASSERT_FALSE(t.out.mirror.zoneCreatures.empty()) << "step 3 shows the creature";
 
   // Step 4 reported without the fight: shown again; with it, answered after.
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 3);
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 4);
+  t.Request(Messages::TutorialProgressReq{.progress = 3});
+  t.Request(Messages::TutorialProgressReq{.progress = 4});
   EXPECT_EQ(t.LastStep(), 4);
-  t.Request(PROTOCOL::ZONE_NPC_BATTLE_REQ, t.out.mirror.zoneCreatures[0]);
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 4);
+  t.Request(Messages::ZoneNpcBattleReq{.id = t.out.mirror.zoneCreatures[0]});
+  t.Request(Messages::TutorialProgressReq{.progress = 4});
   EXPECT_EQ(t.LastStep(), 4);
   EXPECT_EQ(t.Me().body->State, PlayerState::BATTLE);
   ASSERT_TRUE(t.TickUntil([&] { return t.LastStep() == 5; }));
@@ -223,7 +218,7 @@ TEST(TutorialReports, AStepWhoseActionDidNotTakeIsShownAgain) {
 
 TEST(TutorialReports, LeavingEndsTheTutorialWithNothingRecordedAndNoOneAnnounced) {
   Tutorial t(MatchSettings::Fast());
-  t.Request(PROTOCOL::TUTORIAL_PROGRESS_REQ, 1000);
+  t.Request(Messages::TutorialProgressReq{.progress = 1000});
   t.match->Leave(kMe);
   t.match->Tick(t.match->Settings().tickSeconds);
   EXPECT_TRUE(t.match->Over());
