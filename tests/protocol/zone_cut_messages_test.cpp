@@ -2,16 +2,13 @@
 // negative count. Each changes nothing, sends nothing and logs one line that
 // names the message and the field.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../server/LogCapture.h"
 #include "MatchSupport.h"
 #include "protocol/StateZone.h"
 
@@ -27,48 +24,6 @@ constexpr int32_t kGroup = 1000;
 constexpr int32_t kWeapon = 50;  // inventory indices set up by the fixture
 constexpr int32_t kAmmo = 51;
 constexpr int32_t kArmor = 52;
-
-// Lines logged while it lives, on top of the logger's own sinks. Made before
-// the client's threads start and dropped after they stop.
-class LogLines {
- public:
-  LogLines() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger()) {
-    auto sinks = previous_->sinks();
-    sinks.push_back(sink_);
-    auto logger = std::make_shared<spdlog::logger>("cut", sinks.begin(), sinks.end());
-    logger->set_level(spdlog::level::info);
-    spdlog::set_default_logger(logger);
-  }
-  ~LogLines() { spdlog::set_default_logger(previous_); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  std::vector<std::string> Containing(const std::string& text) const { return sink_->Containing(text); }
-
- private:
-  class Sink final : public spdlog::sinks::base_sink<std::mutex> {
-   public:
-    std::vector<std::string> Containing(const std::string& text) {
-      std::lock_guard lock(mutex_);
-      std::vector<std::string> out;
-      for (const auto& l : lines_)
-        if (l.find(text) != std::string::npos) out.push_back(l);
-      return out;
-    }
-
-   protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-      lines_.emplace_back(msg.payload.data(), msg.payload.size());
-    }
-    void flush_() override {}
-
-   private:
-    std::vector<std::string> lines_;
-  };
-
-  std::shared_ptr<Sink> sink_;
-  std::shared_ptr<spdlog::logger> previous_;
-};
 
 // Everything a zone or battle message could have changed.
 struct Seen {
@@ -233,7 +188,7 @@ TEST(ZoneCutMessages, ChangeNothingSendNothingAndNameTheMessageAndField) {
 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    LogLines lines;
+    LogCapture lines(LogCapture::Sinks::Beside);
     MatchClient c;
     ASSERT_GT(Gun(), 0);
     c.world.Add(ItemType::WEAPON, kWeapon, Gun());

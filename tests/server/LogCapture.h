@@ -12,8 +12,14 @@
 
 class LogCapture {
  public:
-  LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger()) {
-    auto logger = std::make_shared<spdlog::logger>("capture", sink_);
+  // Alone takes the lines from the logger's own sinks; Beside leaves them
+  // there too (the test main watches them for missing assets).
+  enum class Sinks { Alone, Beside };
+  explicit LogCapture(Sinks sinks = Sinks::Alone) : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger()) {
+    std::vector<spdlog::sink_ptr> all;
+    if (sinks == Sinks::Beside) all = previous_->sinks();
+    all.push_back(sink_);
+    auto logger = std::make_shared<spdlog::logger>("capture", all.begin(), all.end());
     logger->set_level(spdlog::level::info);
     spdlog::set_default_logger(logger);
   }
@@ -23,16 +29,18 @@ class LogCapture {
 
   // Lines that contain text.
   std::size_t Count(const std::string& text) const { return sink_->Count(text); }
+  std::vector<std::string> Containing(const std::string& text) const { return sink_->Containing(text); }
 
  private:
   class Sink final : public spdlog::sinks::base_sink<std::mutex> {
    public:
-    std::size_t Count(const std::string& text) {
+    std::size_t Count(const std::string& text) { return Containing(text).size(); }
+    std::vector<std::string> Containing(const std::string& text) {
       std::lock_guard lock(mutex_);
-      std::size_t n = 0;
+      std::vector<std::string> out;
       for (const auto& l : lines_)
-        if (l.find(text) != std::string::npos) ++n;
-      return n;
+        if (l.find(text) != std::string::npos) out.push_back(l);
+      return out;
     }
 
    protected:
