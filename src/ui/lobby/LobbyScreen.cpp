@@ -44,4 +44,9 @@ void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby) {
   lobby.PagesBuilt();
 }
 
+void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory) {
+  BuildLobbyTitle(lobbyNode, lobby, dark, filesInMemory);
+  BuildLobbyPages(lobbyNode, lobby);
+}
+
 }  // namespace UI
