@@ -204,13 +204,8 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   void ShowRanking(bool total);
   void RefreshReportList();
 
-  // The pages after the title are built: set them up as Awake and OnEnable
-  // would have.
-  void PagesBuilt();
-  void UpdateDay();
-
-  friend void BuildLobbyTitle(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
-  friend void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby);
+  friend void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark,
+                               bool filesInMemory);
   LobbyBackground background_;
   StatusLine status_;
   TitlePage title_;
@@ -233,7 +228,6 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   int lastMinute_ = -1;
   bool chatFetched_ = false;
   bool tutorialAsked_ = false;
-  bool pagesBuilt_ = false;
 };
 
 }  // namespace UI

@@ -172,10 +172,5 @@ void RegisterLobbyTemplates(engine::ResourceStore& store, const Data::DataGame* 
 // (of the dark or light set), the status line, every page and popup, and the
 // win banner. `filesInMemory`: the title page says nothing is kept.
 void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
-// The same in two steps: what the title page shows, then (after the title is
-// painted) the other pages, the popups and the win banner; the second step
-// does nothing once they are built.
-void BuildLobbyTitle(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
-void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby);
 
 }  // namespace UI
