@@ -80,7 +80,18 @@ RoomUpdate ReadUpdate(ScriptedClient& c) {
   return u;
 }
 
-class ServerLobbyTest : public ServerFixture {};
+class ServerLobbyTest : public ServerFixture {
+ protected:
+  // The lobby's client count once it has come down to `want` (or after 5 s).
+  std::size_t ClientsAfterClose(std::size_t want) {
+    std::size_t clients = want + 1;
+    for (int i = 0; i < 500 && clients != want; ++i) {
+      server->Call([&](RedzoneServer::Lobby& l) { clients = l.ClientCount(); });
+      if (clients != want) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return clients;
+  }
+};
 
 }  // namespace
 
@@ -136,12 +147,7 @@ TEST_F(ServerLobbyTest, FullChannelOpensTheNext) {
   EXPECT_TRUE(b->Quiet());
   // The lowest channel with room again takes the next player.
   a.reset();
-  std::size_t clients = 2;
-  for (int i = 0; i < 500 && clients != 1; ++i) {
-    server->Call([&](RedzoneServer::Lobby& l) { clients = l.ClientCount(); });
-    if (clients != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(clients, 1u);
+  ASSERT_EQ(ClientsAfterClose(1), 1u);
   Login park;
   auto c = Player("Park", &park);
   EXPECT_EQ(park.channel, kim.channel);
@@ -163,12 +169,7 @@ TEST_F(ServerLobbyTest, ChannelsFollowLoginsAndDisconnects) {
   EXPECT_TRUE(b->Quiet()) << "one copy of the line";
 
   b.reset();
-  std::size_t clients = 2;
-  for (int i = 0; i < 500 && clients != 1; ++i) {
-    server->Call([&](RedzoneServer::Lobby& l) { clients = l.ClientCount(); });
-    if (clients != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(clients, 1u);
+  ASSERT_EQ(ClientsAfterClose(1), 1u);
   Login park;
   auto c = Player("Park", &park);
   EXPECT_EQ(park.channel, kim.channel) << "the place left is free again";
