@@ -56,7 +56,12 @@ void CanvasLobby::Awake() {
   SetShown(status_.battery, false);
   SetShown(status_.time, false);
   SetShown(menu_.page, false);
+  if (menu_.page) PagesBuilt();
+}
 
+void CanvasLobby::PagesBuilt() {
+  if (pagesBuilt_) return;
+  pagesBuilt_ = true;
   const Language lang = CurrentLanguage();
   if (options_.langDropdown) options_.langDropdown->SetValueWithoutNotify(static_cast<int>(lang));
   for (const NodeRef& list : CityLists())
@@ -75,6 +80,11 @@ void CanvasLobby::Awake() {
   SetShown(menu_.recommandButton, talon || lumen);
   SetShown(menu_.wikiButton, lang == Language::KOREAN && !addresses_.guide.empty());
   BuildClassList();
+  // What OnEnable does for the pages; the profile is saved with them.
+  if (!isActiveAndEnabled()) return;
+  if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
+  SetShown(win_.banner, false);
+  UpdateDay();
 }
 
 std::vector<NodeRef> CanvasLobby::CityLists() const {
@@ -88,12 +98,19 @@ void CanvasLobby::RefreshBackground(bool dark) {
 }
 
 void CanvasLobby::OnEnable() {
-  if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
-  SetShown(win_.banner, false);
   if (background_.image && !background_.sprites.empty()) {
     std::uniform_int_distribution<std::size_t> pick(0, background_.sprites.size() - 1);
     background_.image->sprite = background_.sprites[pick(rng)];
   }
+  UpdateStatusLine();
+  // Until the pages are built, PagesBuilt does the rest.
+  if (!pagesBuilt_) return;
+  if (auto* profile = Redzone::Find(&Redzone::Session::profile)) profile->Save();
+  SetShown(win_.banner, false);
+  UpdateDay();
+}
+
+void CanvasLobby::UpdateDay() {
   if (menu_.dayText && Redzone::Find(&Redzone::Session::profile)) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();
     const int day = SurvivalDay(Redzone::Session::Current().Profile().startDay, now);
@@ -102,7 +119,6 @@ void CanvasLobby::OnEnable() {
                                                                                  {std::to_string(day)})
                                : std::to_string(day));
   }
-  UpdateStatusLine();
 }
 
 int CanvasLobby::SurvivalDay(Data::DateTime startDay, Data::DateTime now) {

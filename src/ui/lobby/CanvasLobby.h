@@ -204,8 +204,13 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   void ShowRanking(bool total);
   void RefreshReportList();
 
-  friend void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark,
-                               bool filesInMemory);
+  // The pages after the title are built: set them up as Awake and OnEnable
+  // would have.
+  void PagesBuilt();
+  void UpdateDay();
+
+  friend void BuildLobbyTitle(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
+  friend void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby);
   LobbyBackground background_;
   StatusLine status_;
   TitlePage title_;
@@ -228,6 +233,7 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   int lastMinute_ = -1;
   bool chatFetched_ = false;
   bool tutorialAsked_ = false;
+  bool pagesBuilt_ = false;
 };
 
 }  // namespace UI

@@ -63,7 +63,7 @@ WaitPopup BuildWaitPopup(Node& pages, CanvasLobby& lobby) {
   popup->AddComponent<engine::Modal>();
   Panel(*popup);
   popup->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
-  popup->AddComponent<ThemeRole>(Role::Frame);
+  MarkRole(*popup, Role::Frame);
   auto* column = popup->AddComponent<engine::VerticalLayoutGroup>();
   column->padding = {2, 2, 1, 1};
   column->spacing = 1;

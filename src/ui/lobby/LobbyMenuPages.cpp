@@ -108,7 +108,7 @@ void BuildProfile(Node& page, MenuPage& menu) {
   profile->rectTransform().SetRect(2, 1, 28, 8);
   Panel(*profile);
   profile->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
-  profile->AddComponent<ThemeRole>(Role::Frame);
+  MarkRole(*profile, Role::Frame);
   Node* lines = Column(*profile, "Lines");
   lines->rectTransform().SetStretch(2, 1, 2, 1);
   auto* name = Label(*lines->AddChild("Name"), "", Role::Accent);
@@ -121,7 +121,7 @@ void BuildProfile(Node& page, MenuPage& menu) {
   Node* bar = lines->AddChild("Bar");
   auto* barImage = bar->AddComponent<engine::Image>();
   barImage->type = engine::ImageType::Filled;
-  bar->AddComponent<ThemeRole>(Role::Accent);
+  MarkRole(*bar, Role::Accent);
   bar->AddComponent<engine::LayoutElement>()->preferredHeight = 1;
   menu.expBar = barImage;
   Spacer(*lines);
@@ -214,7 +214,7 @@ WinBanner BuildWinBanner(Node& lobbyNode) {
   banner->rectTransform().Anchor({0.5f, 1}, 60, 3, {0, -2});
   Panel(*banner);
   banner->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
-  banner->AddComponent<ThemeRole>(Role::Frame);
+  MarkRole(*banner, Role::Frame);
   Node* text = banner->AddChild("Text");
   text->rectTransform().SetStretch(2, 1, 2, 1);
   auto* t = Label(*text, "", Role::Accent);

@@ -168,9 +168,12 @@ SpriteList LobbyBackgrounds(const engine::ResourceStore& store, bool dark);
 // room badges, and a portrait for every class of `game`'s table.
 void RegisterLobbyTemplates(engine::ResourceStore& store, const Data::DataGame* game);
 
-// The lobby's views under `lobbyNode`, handed to `lobby`: the background
-// (of the dark or light set), the status line, every page and popup, and the
-// win banner. `filesInMemory`: the title page says nothing is kept.
-void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
+// The lobby's views under `lobbyNode`, handed to `lobby`, in two steps: what
+// the title page shows (the background of the dark or light set, the status
+// line, the title page; `filesInMemory`: it says nothing is kept), then, once
+// the title is painted, every other page and popup and the win banner. The
+// second step does nothing once they are built.
+void BuildLobbyTitle(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
+void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby);
 
 }  // namespace UI

@@ -5,28 +5,43 @@
 
 namespace UI {
 
-void BuildLobbyScreen(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory) {
+void BuildLobbyTitle(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory) {
   lobby.background_ = BuildLobbyBackground(lobbyNode, dark);
   lobby.status_ = BuildStatusLine(lobbyNode);
 
   engine::Node* pages = lobbyNode.AddChild("Pages");
   pages->rectTransform().SetStretch(0, 1, 0, 1);
   lobby.title_ = BuildTitlePage(*pages, lobby, filesInMemory);
-  lobby.newGame_ = BuildNewGamePage(*pages, lobby, lobby.title_);
-  lobby.menu_ = BuildMenuPage(*pages, lobby);
-  lobby.messenger_ = BuildMessengerPage(*pages, lobby);
-  lobby.nation_ = BuildNationPage(*pages, lobby);
-  lobby.leaderboard_ = BuildLeaderboardPage(*pages, lobby);
-  lobby.ranking_ = BuildRankingPage(*pages, lobby);
-  lobby.room_ = BuildRoomPage(*pages, lobby);
-  lobby.guides_ = BuildGuidePages(*pages, lobby);
-  // Popups over the pages.
-  lobby.options_ = BuildOptionPopups(*pages, lobby);
-  lobby.classPopup_ = BuildClassPopup(*pages, lobby);
-  lobby.wait_ = BuildWaitPopup(*pages, lobby);
+}
 
-  lobby.win_ = BuildWinBanner(lobbyNode);
+void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby) {
+  engine::Node* pages = lobbyNode.Find("Pages");
+  if (!pages || lobby.menu_.page) return;
+  // Built out of sight and moved in whole, so every view wakes with its
+  // fields set, as it would under a screen not shown yet.
+  engine::Node* staging = lobbyNode.AddChild("Staging");
+  staging->SetActive(false);
+  engine::Node* stagedPages = staging->AddChild("Pages");
+  lobby.newGame_ = BuildNewGamePage(*stagedPages, lobby, lobby.title_);
+  lobby.menu_ = BuildMenuPage(*stagedPages, lobby);
+  lobby.messenger_ = BuildMessengerPage(*stagedPages, lobby);
+  lobby.nation_ = BuildNationPage(*stagedPages, lobby);
+  lobby.leaderboard_ = BuildLeaderboardPage(*stagedPages, lobby);
+  lobby.ranking_ = BuildRankingPage(*stagedPages, lobby);
+  lobby.room_ = BuildRoomPage(*stagedPages, lobby);
+  lobby.guides_ = BuildGuidePages(*stagedPages, lobby);
+  // Popups over the pages.
+  lobby.options_ = BuildOptionPopups(*stagedPages, lobby);
+  lobby.classPopup_ = BuildClassPopup(*stagedPages, lobby);
+  lobby.wait_ = BuildWaitPopup(*stagedPages, lobby);
+  lobby.win_ = BuildWinBanner(*staging);
+
+  while (stagedPages->childCount() > 0) stagedPages->GetChild(0)->SetParent(pages);
+  if (lobby.win_.banner) lobby.win_.banner->SetParent(&lobbyNode);
+  engine::Destroy(staging);
+
   lobby.sprites_ = LoadLobbySprites(lobbyNode.stage().resources());
+  lobby.PagesBuilt();
 }
 
 }  // namespace UI

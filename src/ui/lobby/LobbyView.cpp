@@ -49,38 +49,49 @@ class ListKeys : public engine::Behaviour {
 
 }  // namespace
 
-void ApplyTheme(Node& root, bool dark) {
-  const Palette p = PaletteOf(dark);
-  for (ThemeRole* mark : root.GetComponentsInChildren<ThemeRole>(true)) {
-    Node& n = mark->node();
-    switch (mark->role) {
-      case Role::Panel:
-      case Role::Overlay:
-        if (auto* img = n.GetComponent<engine::Image>())
-          img->color = mark->role == Role::Panel ? p.panel : p.overlay;
-        break;
-      case Role::Frame:
-        if (auto* outline = n.GetComponent<engine::Outline>()) outline->color = p.frame;
-        break;
-      case Role::Text:
-      case Role::Dim:
-      case Role::Accent: {
-        const Color c = mark->role == Role::Text  ? p.text
-                        : mark->role == Role::Dim ? p.dim
-                                                  : p.accent;
-        if (auto* t = n.GetComponent<engine::Text>()) t->color = c;
-        if (auto* img = n.GetComponent<engine::Image>()) img->color = c;
-        break;
-      }
+namespace {
+
+void ApplyRole(const ThemeRole& mark, const Palette& p) {
+  Node& n = mark.node();
+  switch (mark.role) {
+    case Role::Panel:
+    case Role::Overlay:
+      if (auto* img = n.GetComponent<engine::Image>()) img->color = mark.role == Role::Panel ? p.panel : p.overlay;
+      break;
+    case Role::Frame:
+      if (auto* outline = n.GetComponent<engine::Outline>()) outline->color = p.frame;
+      break;
+    case Role::Text:
+    case Role::Dim:
+    case Role::Accent: {
+      const Color c = mark.role == Role::Text  ? p.text
+                      : mark.role == Role::Dim ? p.dim
+                                               : p.accent;
+      if (auto* t = n.GetComponent<engine::Text>()) t->color = c;
+      if (auto* img = n.GetComponent<engine::Image>()) img->color = c;
+      break;
     }
   }
+}
+
+}  // namespace
+
+void ApplyTheme(Node& root, bool dark) {
+  const Palette p = PaletteOf(dark);
+  for (ThemeRole* mark : root.GetComponentsInChildren<ThemeRole>(true)) ApplyRole(*mark, p);
+}
+
+ThemeRole* MarkRole(Node& n, Role role) {
+  auto* mark = n.AddComponent<ThemeRole>(role);
+  ApplyRole(*mark, PaletteOf(IsDarkTheme()));
+  return mark;
 }
 
 namespace LobbyView {
 
 engine::Text* Label(Node& n, const std::string& text, Role role) {
   auto* t = n.AddComponent<engine::Text>(text);
-  n.AddComponent<ThemeRole>(role);
+  MarkRole(n, role);
   return t;
 }
 
@@ -92,7 +103,7 @@ Node* LabelRow(Node& parent, const std::string& name, const std::string& text, R
 
 void Panel(Node& n, Role role) {
   n.AddComponent<engine::Image>()->sprite = BlankSprite();
-  n.AddComponent<ThemeRole>(role);
+  MarkRole(n, role);
 }
 
 // A button showing its key: "[S] Quick match".
@@ -147,7 +158,7 @@ Node* LobbyPopup(Node& parent, const std::string& name, const std::string& title
   popup->AddComponent<engine::Modal>();
   Panel(*popup);
   popup->AddComponent<engine::Outline>()->style = engine::Outline::Style::Rounded;
-  popup->AddComponent<ThemeRole>(Role::Frame);
+  MarkRole(*popup, Role::Frame);
   auto* column = popup->AddComponent<engine::VerticalLayoutGroup>();
   column->padding = {2, 2, 1, 1};
   column->spacing = 0;

@@ -20,7 +20,11 @@ class ThemeRole : public engine::Behaviour {
   explicit ThemeRole(Role r) : role(r) {}
   Role role;
 };
+// Colours every marked object under root (a change of theme).
 void ApplyTheme(engine::Node& root, bool dark);
+// Marks n with a role, coloured at once for the theme now set: what is built
+// later takes the theme as it is built.
+ThemeRole* MarkRole(engine::Node& n, ThemeRole::Role role);
 
 namespace LobbyView {
 

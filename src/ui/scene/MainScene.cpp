@@ -48,7 +48,49 @@ class GameRequestsHolder final : public engine::Behaviour {
   Protocol::GameRequests requests;
 };
 
-void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
+// The lobby's other pages and the game screen, mounted and wired.
+void BuildBehindTitle(const MainSceneConfig& config, Node& layout, CanvasLobby& lobby) {
+  Redzone::Session& session = Redzone::Session::Current();
+  Node* lobbyNode = &lobby.node();
+  BuildLobbyPages(*lobbyNode, lobby);
+
+  // The match screen, hidden until a match starts.
+  CanvasGame* gameCanvas = BuildGameScreen(layout, config.keys);
+  Node* game = &gameCanvas->node();
+  session.pad = game->GetComponentInChildren<ButtonCtrl>(true);
+  ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
+  AttachGameLog(*gameCanvas, gameLog);
+  gameCanvas->canvasLobby = lobbyNode;
+  gameCanvas->matchRecordDir = config.matchRecordDir;
+  gameCanvas->matchRecordKeep = config.matchRecordKeep;
+  // The record keeps the whole notice history, not only what the notice line showed.
+  gameCanvas->matchNotices = [] {
+    std::vector<Data::MatchNotice> out;
+    auto* notices = Redzone::Find(&Redzone::Session::notices);
+    if (!notices) return out;
+    for (const auto& n : notices->History())
+      out.push_back({n.time, engine::StripRichText(n.text)});
+    return out;
+  };
+  lobby.gameCanvas = game;
+  gameCanvas->lobbyReview = [l = &lobby] { l->Review(); };
+  gameCanvas->lobbyShowPageMenu = [l = &lobby] { l->ShowPageMenu(); };
+  // The screen's and the log's requests go out through the handlers; the
+  // object lives on the screen's node, so it dies with both.
+  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>(session)->requests);
+  Node* tutorial = gameCanvas->tutorialPanel().get();
+
+  session.gameScreen = gameCanvas;
+  session.tutorialPanel = tutorial;
+  session.gameView.Set(game->AddComponent<GameScreenPort>());
+  if (tutorial) session.tutorial.Set(tutorial->AddComponent<TutorialPort>());
+  const NodeRef& messenger = lobby.messenger().page;
+  session.lobbyLog = messenger ? messenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
+  session.gameLog = gameLog;
+}
+
+void BuildScene(engine::Stage& stage, const std::shared_ptr<const MainSceneConfig>& shared) {
+  const MainSceneConfig& config = *shared;
   Node* holders = stage.CreateNode("Holders");
   // The session first: every service below reaches the others through it.
   Redzone::Session& session = Redzone::Session::Create(*holders);
@@ -79,33 +121,7 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   };
   auto* lobby = lobbyNode->AddComponent<CanvasLobby>(services, config.addresses);
   session.lobby = lobby;
-  BuildLobbyScreen(*lobbyNode, *lobby, dark, config.filesInMemory || !config.store->IsPersistent());
-
-  // The match screen, hidden until a match starts.
-  CanvasGame* gameCanvas = BuildGameScreen(*layout, config.keys);
-  Node* game = &gameCanvas->node();
-  session.pad = game->GetComponentInChildren<ButtonCtrl>(true);
-  ScrollCtrl* gameLog = CreateLogView(GameLogArea(*gameCanvas), "Log");
-  AttachGameLog(*gameCanvas, gameLog);
-  gameCanvas->canvasLobby = lobbyNode;
-  gameCanvas->matchRecordDir = config.matchRecordDir;
-  gameCanvas->matchRecordKeep = config.matchRecordKeep;
-  // The record keeps the whole notice history, not only what the notice line showed.
-  gameCanvas->matchNotices = [] {
-    std::vector<Data::MatchNotice> out;
-    auto* notices = Redzone::Find(&Redzone::Session::notices);
-    if (!notices) return out;
-    for (const auto& n : notices->History())
-      out.push_back({n.time, engine::StripRichText(n.text)});
-    return out;
-  };
-  lobby->gameCanvas = game;
-  gameCanvas->lobbyReview = [lobby] { lobby->Review(); };
-  gameCanvas->lobbyShowPageMenu = [lobby] { lobby->ShowPageMenu(); };
-  // The screen's and the log's requests go out through the handlers; the
-  // object lives on the screen's node, so it dies with both.
-  AttachRequests(*gameCanvas, *gameLog, game->AddComponent<GameRequestsHolder>(session)->requests);
-  Node* tutorial = gameCanvas->tutorialPanel().get();
+  BuildLobbyTitle(*lobbyNode, *lobby, dark, config.filesInMemory || !config.store->IsPersistent());
 
   GlobalLayer* layer = GlobalLayer::Create(stage, config.overlay);
   Node* loading = BuildLoading(layer->node());
@@ -127,18 +143,13 @@ void BuildScene(engine::Stage& stage, const MainSceneConfig& config) {
   };
   session.account = holders->AddComponent<Platform::AccountService>(account, hooks);
 
-  ApplyTheme(stage.root(), dark);
-  session.gameScreen = gameCanvas;
-  session.tutorialPanel = tutorial;
-  session.gameView.Set(game->AddComponent<GameScreenPort>());
-  if (tutorial) session.tutorial.Set(tutorial->AddComponent<TutorialPort>());
-  const NodeRef& messenger = lobby->messenger().page;
-  session.lobbyLog = messenger ? messenger->GetComponentInChildren<ScrollCtrl>(true) : nullptr;
-  session.gameLog = gameLog;
-  // Everything is built: the lobby shows, the game screen waits for a match.
+  // The title shows; what it does not show is built at the start of the next
+  // frame, before any input or message can reach it.
   layout->SetActive(true);
-  game->SetActive(false);
   lobbyNode->SetActive(true);
+  stage.Defer([shared, layout = engine::Handle<Node>(layout), lobby = engine::Handle<CanvasLobby>(lobby)] {
+    if (layout && lobby) BuildBehindTitle(*shared, *layout, *lobby);
+  });
 }
 
 }  // namespace
@@ -148,7 +159,7 @@ void RegisterMainScene(engine::Stage& stage, MainSceneConfig config) {
   RegisterLobbyTemplates(stage.resources(), config.game);
   auto shared = std::make_shared<MainSceneConfig>(std::move(config));
   stage.RegisterScene("Main", [shared](engine::Stage& s) {
-    BuildScene(s, *shared);
+    BuildScene(s, shared);
     if (shared->built) shared->built(s);
   });
 }

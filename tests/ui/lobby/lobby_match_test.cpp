@@ -119,6 +119,7 @@ TEST_F(LobbyScene, JapaneseCityListsStartWithTokyo) {
     Data::KeyValueStoreLanguage(saved).SaveLanguage(GameStruct::Language::JAPANESE);
   }
   auto c = NewClient("jp.db");
+  c->stage.Step();  // the pages behind the title
   ASSERT_EQ(c->text.lang, GameStruct::Language::JAPANESE);
   const auto& lists = c->lobby().CityLists();
   ASSERT_EQ(lists.size(), 4u) << "cities, room creation, ranking tabs, statistics tabs";

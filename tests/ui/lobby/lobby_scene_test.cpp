@@ -211,6 +211,12 @@ TEST_F(LobbyScene, OptionsThemeAndLanguageAreSaved) {
 
 TEST_F(LobbyScene, TheSessionKnowsTheScreensAndTheirLogs) {
   auto c = NewClient();
+  // The first frame builds only what the title shows; the next one the rest.
+  EXPECT_TRUE(c->Active("Main/Lobby/Pages/Touch"));
+  EXPECT_EQ(c->stage.root().Find("Main/Lobby/Pages/Messenger"), nullptr);
+  EXPECT_EQ(c->stage.root().Find("Main/Game"), nullptr);
+  EXPECT_FALSE(Redzone::Session::Current().gameScreen);
+  c->stage.Step();
   auto* lobbyLog = c->stage.root().Find("Main/Lobby/Pages/Messenger")->GetComponentInChildren<UI::ScrollCtrl>(true);
   auto* gameLog = c->stage.root().Find("Main/Game")->GetComponentInChildren<UI::ScrollCtrl>(true);
   ASSERT_TRUE(lobbyLog && gameLog);

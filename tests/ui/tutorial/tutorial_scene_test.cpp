@@ -62,6 +62,7 @@ struct TutorialScene : ::testing::Test {
     UI::RegisterMainScene(stage.stage(), std::move(config));
     stage.stage().LoadScene("Main");
     stage.Step();
+    stage.Step();  // the screens behind the title
     // The lobby shows the game screen it is given; until the scene hands it
     // over itself, the test does.
     if (auto* lobby = Redzone::Find(&Redzone::Session::lobby); lobby && !lobby->gameCanvas)
