@@ -167,6 +167,10 @@ void NetworkManager::Disconnect() {
 
 bool NetworkManager::IsConnected() const { return kestrel && kestrel->is_connected(); }
 
+bool NetworkManager::IsConnecting() const {
+  return !IsConnected() && (LookupRunning() || (kestrel && kestrel->is_connecting()));
+}
+
 void NetworkManager::Send(Kestrel::CPacket msg) {
   NetworkLoading(static_cast<PROTOCOL>(msg.protocol_id));
   sending_queue.push_back(std::move(msg));

@@ -58,6 +58,9 @@ class NetworkManager : public engine::Behaviour {
   void Connect();
   void Disconnect();
   bool IsConnected() const;
+  // The lookup or the connect it led to is still under way: not connected
+  // yet, but not failed either.
+  bool IsConnecting() const;
   // Never fails and never checks the connection: queued until a frame finds
   // the connection up.
   void Send(Kestrel::CPacket msg);

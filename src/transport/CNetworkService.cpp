@@ -300,13 +300,18 @@ void CConnector::cancel() {
 }
 
 void CConnector::on_connect_completed(const std::error_code& error) {
+  auto failed = [this] {
+    for (auto& callback : failed_callback) callback();
+  };
   if (error || !client.is_open()) {
     spdlog::warn("Failed to connect. {}", error ? error.message() : std::string("cancelled"));
+    failed();
     return;
   }
   if (network_service.is_stopping()) {
     std::error_code ec;
     client.close(ec);
+    failed();
     return;
   }
   try {
@@ -317,6 +322,7 @@ void CConnector::on_connect_completed(const std::error_code& error) {
     network_service.begin_receive(token);
   } catch (const std::exception& e) {
     spdlog::warn("Failed to connect. {}", e.what());
+    failed();
   }
 }
 

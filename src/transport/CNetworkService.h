@@ -106,8 +106,8 @@ class CNetworkService {
 };
 
 // One outgoing connection attempt. connected_callback runs on an I/O thread
-// with the new client-side session; a failed connect only writes
-// "Failed to connect. {0}" to the log.
+// with the new client-side session; a failed connect writes
+// "Failed to connect. {0}" to the log and runs failed_callback there.
 class CConnector : public std::enable_shared_from_this<CConnector> {
  public:
   using ConnectedHandler = std::function<void(const std::shared_ptr<CUserToken>&)>;
@@ -118,6 +118,7 @@ class CConnector : public std::enable_shared_from_this<CConnector> {
   void cancel();
 
   std::vector<ConnectedHandler> connected_callback;
+  std::vector<std::function<void()>> failed_callback;
 
  private:
   explicit CConnector(CNetworkService& service);

@@ -19,6 +19,8 @@ void CKestrelClientService::connect(const std::string& host, std::uint16_t port)
   auto connector = Kestrel::CConnector::create(*service);
   connector->connected_callback.push_back(
       [this](const std::shared_ptr<Kestrel::CUserToken>& token) { on_connected_gameserver(token); });
+  connector->failed_callback.push_back([this] { connecting.store(false); });
+  connecting.store(true);
   connector->connect(endpoint);
 }
 
@@ -27,6 +29,7 @@ void CKestrelClientService::on_connected_gameserver(const std::shared_ptr<Kestre
   peer->set_eventmanager(event_manager);
   server_token->disable_auto_heartbeat();
   gameserver.store(peer);
+  connecting.store(false);
   event_manager->enqueue_network_event(NETWORK_EVENT::connected);
 }
 

@@ -28,6 +28,8 @@ class CKestrelClientService {
   // raises. A failed attempt only writes a diagnostic line.
   void connect(const std::string& host, std::uint16_t port);
   bool is_connected() const { return gameserver.load() != nullptr; }
+  // From connect() until the attempt has connected or failed.
+  bool is_connecting() const { return connecting.load(); }
 
   // The per-frame step: at most one packet, then at most one event, then the
   // heartbeat and the flush of everything sent this frame.
@@ -48,6 +50,7 @@ class CKestrelClientService {
   void on_connected_gameserver(const std::shared_ptr<Kestrel::CUserToken>& server_token);
 
   std::shared_ptr<CKestrelEventManager> event_manager;
+  std::atomic<bool> connecting{false};
   std::atomic<std::shared_ptr<CRemoteServerPeer>> gameserver;
   std::unique_ptr<Kestrel::CNetworkService> service;
 };

@@ -205,6 +205,34 @@ void CanvasLobby::ApplyRow(const PageRow& row) {
 }
 
 void CanvasLobby::TouchStart() {
+  if (touchWaiting_) return;
+  // The title can show before the lookup has answered: a touch then waits for
+  // the connection under way instead of calling it lost.
+  if (Redzone::Find(&Redzone::Session::network) && Redzone::Session::Current().Network().IsConnecting()) {
+    StartCoroutine(TouchWhenConnected());
+    return;
+  }
+  TouchConnected();
+}
+
+engine::Routine CanvasLobby::TouchWhenConnected() {
+  touchWaiting_ = true;
+  auto loading = [](bool shown) {
+    if (auto* network = Redzone::Find(&Redzone::Session::network); network && network->loadingScreen)
+      network->loadingScreen->SetActive(shown);
+  };
+  loading(true);
+  const double until = engine::Time::time + kConnectWaitSeconds;
+  co_await engine::WaitWhile{[until] {
+    auto* network = Redzone::Find(&Redzone::Session::network);
+    return network && network->IsConnecting() && engine::Time::time < until;
+  }};
+  loading(false);
+  touchWaiting_ = false;
+  TouchConnected();
+}
+
+void CanvasLobby::TouchConnected() {
   auto& store = Redzone::Session::Current().Profile().Store();
   if (auto name = store.GetString(Data::SaveKey::NAME)) {
     Redzone::Session::Current().Network().Intro().SendConnect(*name);

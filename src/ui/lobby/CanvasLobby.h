@@ -208,6 +208,11 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   // would have.
   void PagesBuilt();
   void UpdateDay();
+  // The title's touch, once the connection is made or has failed.
+  void TouchConnected();
+  engine::Routine TouchWhenConnected();
+  // Longest wait for a connection under way before the touch calls it lost.
+  static constexpr double kConnectWaitSeconds = 5;
 
   friend void BuildLobbyTitle(engine::Node& lobbyNode, CanvasLobby& lobby, bool dark, bool filesInMemory);
   friend void BuildLobbyPages(engine::Node& lobbyNode, CanvasLobby& lobby);
@@ -234,6 +239,7 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
   bool chatFetched_ = false;
   bool tutorialAsked_ = false;
   bool pagesBuilt_ = false;
+  bool touchWaiting_ = false;
 };
 
 }  // namespace UI

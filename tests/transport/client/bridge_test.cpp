@@ -158,11 +158,18 @@ TEST_F(Bridge, FailuresBeforeAConnection) {
     RawServer gone;
     closed_port = gone.port();
   }
+  EXPECT_FALSE(client.is_connecting());
   client.connect("127.0.0.1", closed_port);
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(wait_until([&] { return !client.is_connecting(); })) << "a refused attempt is over";
   client.update(0.016f);
   EXPECT_FALSE(client.is_connected());
   EXPECT_TRUE(events.empty()) << "a failed connect reports no event";
+  // A good attempt is under way until it has connected.
+  client.connect("127.0.0.1", server.port());
+  EXPECT_TRUE(client.is_connecting());
+  ASSERT_TRUE(server.accept());
+  EXPECT_TRUE(wait_until([&] { return client.is_connected(); }));
+  EXPECT_FALSE(client.is_connecting());
 }
 
 TEST_F(Bridge, QuitDisconnectsAndAThrowingHandlerIsContained) {

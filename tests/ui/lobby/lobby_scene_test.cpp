@@ -118,6 +118,51 @@ TEST_F(LobbyScene, StoppedServerShowsTheLossPopupAndTheTitleAgain) {
   EXPECT_TRUE(c->Shows(c->T("CODE_POPUP_SERVER"))) << c->stage.Screen();
 }
 
+// The title shows before the lookup has answered; a touch then waits for the
+// connection under way, and only a lookup that fails ends in the popup.
+TEST_F(LobbyScene, TouchWhileTheLookupIsUnderWayWaitsForTheConnection) {
+  enum class Then { NewPlayer, SavedName, LookupFails };
+  for (const Then then : {Then::NewPlayer, Then::SavedName, Then::LookupFails}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    RawServer lookup;
+    const std::string save = "held" + std::to_string(static_cast<int>(then)) + ".db";
+    auto c = std::make_unique<Client>(lookup.port(), dir.path() / save);
+    c->profile().record.Tutorial = true;
+    if (then == Then::SavedName) c->store.SetString("name", "Ivan");
+    ASSERT_TRUE(Redzone::Session::Current().Network().LookupRunning());
+    c->stage.PressChar(U'x');
+    c->stage.Step(3);
+    EXPECT_FALSE(c->Shows(c->T("CODE_POPUP_SERVER").substr(0, 10))) << c->stage.Screen();
+    EXPECT_TRUE(c->Active("Main/Lobby/Pages/Touch"));
+    EXPECT_TRUE(c->Active("Global/Loading"));
+    c->stage.PressChar(U'y');  // a second touch while waiting changes nothing
+    c->stage.Step();
+
+    auto query = lookup.accept();
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(query->read_exact(9));
+    if (then == Then::LookupFails) {
+      query->close();
+      ASSERT_TRUE(c->WaitFor(c->T("CODE_POPUP_SERVER").substr(0, 10))) << c->stage.Screen();
+      EXPECT_FALSE(c->Active("Global/Loading"));
+      continue;
+    }
+    query->send_all(Bytes{'1', '2', '7', '.', '0', '.', '0', '.', '1'});
+    ASSERT_TRUE(query->read_exact(11));
+    const std::string port = std::to_string(server->GamePort());
+    query->send_all(Bytes(port.begin(), port.end()));
+    if (then == Then::NewPlayer) {
+      ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/NewGame"); }));
+      EXPECT_FALSE(c->Active("Global/Loading"));
+      c->stage.Type("Judy");
+      c->stage.Press(Key::Enter);
+    }
+    ASSERT_TRUE(c->StepUntil([&] { return c->Active("Main/Lobby/Pages/Menu"); })) << c->stage.Screen();
+    EXPECT_EQ(c->match().player->Name, then == Then::NewPlayer ? "Judy" : "Ivan");
+    EXPECT_FALSE(c->Shows(c->T("CODE_POPUP_SERVER").substr(0, 10)));
+  }
+}
+
 TEST_F(LobbyScene, LoadingOverlayShownWhileARequestWaits) {
   auto c = NewClient();
   FirstLogin(*c, "Erin");
