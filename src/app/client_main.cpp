@@ -82,9 +82,15 @@ int main(int argc, char** argv) {
   std::string failure;
   try {
     const auto dataDir = Data::FindDataDir(settings.dataDir, Data::ExecutableDir());
+    // A broken, read-only or full save folder never stops the game: the
+    // store and the embedded server fall back to memory for this run. The
+    // store opens on a worker of its own while the others are started.
+    auto opening = std::async(std::launch::async, [&settings] {
+      return std::make_unique<Data::KeyValueStore>(settings.saveDir / "save.db");
+    });
     // The tables and the embedded server (which reads them) come up on a
-    // worker while the save store and the texts open here: neither side
-    // needs the other until the scene is built.
+    // worker while the save store and the texts open: neither side needs the
+    // other until the scene is built.
     struct Backend {
       std::shared_ptr<Data::DataGame> game;
       double tablesMs = 0;
@@ -106,14 +112,14 @@ int main(int argc, char** argv) {
       return b;
     });
 
-    // The localization tables parse on workers of their own: only taking
-    // out the language's texts needs the store.
+    // The localization tables parse on workers of their own, and take out
+    // the texts of the language the player most likely has: only checking
+    // it needs the store.
     const auto textsStart = Clock::now();
-    Data::LocalizationLoader localization(dataDir);
+    Data::LocalizationLoader localization(dataDir, settings.lang ? *settings.lang : Data::SystemLanguage(Data::ProcessEnv));
 
-    // A broken, read-only or full save folder never stops the game: the
-    // store and the embedded server fall back to memory for this run.
-    Data::KeyValueStore store(settings.saveDir / "save.db");
+    const std::unique_ptr<Data::KeyValueStore> opened = opening.get();
+    Data::KeyValueStore& store = *opened;
     RunLanguage language(store, settings.lang);
     Data::DataText text(language, localization);
     const double textsMs = MillisSince(textsStart);

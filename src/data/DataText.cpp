@@ -1,6 +1,8 @@
 #include "data/DataText.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <future>
@@ -210,55 +212,112 @@ DataText::TextMap TableTexts(const std::filesystem::path& file, const pugi::xml_
 
 }  // namespace
 
-// One worker per table: each parses its file at once, then waits for the
-// language and takes out that language's texts.
-struct LocalizationLoader::Work {
-  std::promise<std::optional<Language>> language;
-  std::shared_future<std::optional<Language>> chosen = language.get_future().share();
-  std::vector<std::future<DataText::TextMap>> tables;
-  bool given = false;
-
-  // Lets every worker finish, with or without texts to take.
-  void Release(std::optional<Language> lang) {
-    if (given) return;
-    given = true;
-    language.set_value(lang);
-  }
+// A few workers parse the tables at once and take out the texts of the
+// likely language; the last one done merges every table's, so a start in
+// the likely language finds its texts ready. Another language is taken out
+// of the parsed tables when asked for. Fewer workers than tables: on a fresh
+// process a new thread costs about as much as parsing a small table.
+struct LocalizationLoader::Table {
+  std::filesystem::path file;
+  pugi::xml_document doc;
+  std::exception_ptr broken;       // parsing failed
+  DataText::TextMap texts;         // of the likely language
+  std::exception_ptr textsBroken;  // taking them out failed
 };
 
-LocalizationLoader::LocalizationLoader(std::filesystem::path dataDir)
-    : dataDir_(std::move(dataDir)), work_(std::make_unique<Work>()) {
-  try {
-    for (const char* table : DataText::kTables) {
-      work_->tables.push_back(std::async(std::launch::async, [file = TableFile(dataDir_, table),
-                                                              chosen = work_->chosen] {
-        pugi::xml_document doc;
-        ParseTable(file, doc);
-        const std::optional<Language> lang = chosen.get();
-        return lang ? TableTexts(file, doc, *lang) : DataText::TextMap{};
-      }));
-    }
-  } catch (...) {
-    work_->Release(std::nullopt);
-    throw;
+struct LocalizationLoader::Work {
+  std::vector<std::unique_ptr<Table>> tables;  // in reading order
+  std::vector<std::future<void>> workers;
+  std::atomic<std::size_t> left{0};
+  // The likely language's texts of every table, later tables winning; unset
+  // when some table failed.
+  std::optional<DataText::TextMap> merged;
+};
+
+namespace {
+
+// Later tables win: each earlier one only adds the keys still missing.
+DataText::TextMap Merge(std::vector<DataText::TextMap> tables) {
+  std::size_t entries = 0;
+  for (const auto& t : tables) entries += t.size();
+  DataText::TextMap texts = std::move(tables.back());
+  texts.reserve(entries);
+  for (std::size_t i = tables.size() - 1; i-- > 0;) texts.merge(tables[i]);
+  return texts;
+}
+
+}  // namespace
+
+LocalizationLoader::LocalizationLoader(std::filesystem::path dataDir, std::optional<Language> likely)
+    : dataDir_(std::move(dataDir)), likely_(likely), work_(std::make_unique<Work>()) {
+  Work& work = *work_;
+  // The tables shared out by size, the largest first, each to the least loaded worker.
+  std::vector<std::pair<std::uintmax_t, std::size_t>> sizes;
+  for (const char* name : DataText::kTables) {
+    auto table = std::make_unique<Table>();
+    table->file = TableFile(dataDir_, name);
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(table->file, ignored);
+    sizes.emplace_back(ignored ? 0 : size, work.tables.size());
+    work.tables.push_back(std::move(table));
+  }
+  std::sort(sizes.begin(), sizes.end(), std::greater<>());
+  constexpr std::size_t kWorkers = 2;
+  std::array<std::vector<Table*>, kWorkers> shares;
+  std::array<std::uintmax_t, kWorkers> load{};
+  for (const auto& [size, index] : sizes) {
+    const std::size_t w = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    shares[w].push_back(work.tables[index].get());
+    load[w] += size + 1;
+  }
+  std::size_t used = 0;
+  for (const auto& share : shares) used += share.empty() ? 0 : 1;
+  work.left = used;
+  for (auto& share : shares) {
+    if (share.empty()) continue;
+    work.workers.push_back(std::async(std::launch::async, [share = std::move(share), likely, &work] {
+      for (Table* table : share) {
+        try {
+          ParseTable(table->file, table->doc);
+        } catch (...) {
+          table->broken = std::current_exception();
+        }
+        if (!likely || table->broken) continue;
+        try {
+          table->texts = TableTexts(table->file, table->doc, *likely);
+        } catch (...) {
+          table->textsBroken = std::current_exception();
+        }
+      }
+      if (work.left.fetch_sub(1) != 1 || !likely) return;
+      std::vector<DataText::TextMap> all;
+      for (const auto& t : work.tables) {
+        if (t->broken || t->textsBroken) return;
+        all.push_back(std::move(t->texts));
+      }
+      work.merged = Merge(std::move(all));
+    }));
   }
 }
 
 LocalizationLoader::~LocalizationLoader() {
-  if (work_) work_->Release(std::nullopt);
+  // Workers still parsing are waited for; nothing they made is kept.
+  if (work_)
+    for (auto& w : work_->workers) w.wait();
 }
 
 DataText::TextMap LocalizationLoader::Take(Language lang) {
-  if (!work_ || work_->given) throw LocalizationError(dataDir_.string() + ": the localization tables were taken already");
-  work_->Release(lang);
-  // Waits for every table; the first broken one in reading order is the error.
+  if (!work_) throw LocalizationError(dataDir_.string() + ": the localization tables were taken already");
+  const auto work = std::move(work_);
+  for (auto& w : work->workers) w.get();
+  if (lang == likely_ && work->merged) return std::move(*work->merged);
+  // The first broken table in reading order is the error.
   std::vector<DataText::TextMap> tables;
-  tables.reserve(work_->tables.size());
-  for (auto& table : work_->tables) tables.push_back(table.get());
-  // Later tables win: each earlier one only adds the keys still missing.
-  DataText::TextMap texts = std::move(tables.back());
-  for (std::size_t i = tables.size() - 1; i-- > 0;) texts.merge(tables[i]);
-  return texts;
+  for (const auto& t : work->tables) {
+    if (t->broken) std::rethrow_exception(t->broken);
+    tables.push_back(TableTexts(t->file, t->doc, lang));
+  }
+  return Merge(std::move(tables));
 }
 
 DataText::DataText(ILanguageStore& store, std::filesystem::path dataDir, const EnvLookup& env)
@@ -290,7 +349,7 @@ void DataText::SetLanguage(Language value) {
 
 void DataText::ReadLocalization() {
   // Read into a fresh map so a broken table leaves the holder as it was.
-  LocalizationLoader loader(dataDir_);
+  LocalizationLoader loader(dataDir_, lang);
   aliasData_ = loader.Take(lang);
 }
 

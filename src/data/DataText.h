@@ -99,15 +99,17 @@ class DataText {
 
 // The localization tables read on workers from the moment this is made:
 // parsing needs no language, so it runs while the store that knows the
-// language opens; once DataText hands it the language, each table's texts of
-// that language are taken out on its worker too. Errors (LocalizationError)
-// come out of DataText's constructor.
+// language opens. The texts of the likely language (the system's, as a rule)
+// are taken out on the workers too; DataText asking for another one takes
+// them out then. Errors (LocalizationError) come out of DataText's
+// constructor.
 class LocalizationLoader {
  public:
-  explicit LocalizationLoader(std::filesystem::path dataDir);
+  explicit LocalizationLoader(std::filesystem::path dataDir,
+                              std::optional<GameStruct::Language> likely = std::nullopt);
   LocalizationLoader(const LocalizationLoader&) = delete;
   LocalizationLoader& operator=(const LocalizationLoader&) = delete;
-  // Waits for the workers; never taken, they stop after parsing.
+  // Waits for the workers.
   ~LocalizationLoader();
 
   const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -117,8 +119,10 @@ class LocalizationLoader {
   // Once: the texts of lang from every table, later tables winning.
   DataText::TextMap Take(GameStruct::Language lang);
 
+  struct Table;
   struct Work;
   std::filesystem::path dataDir_;
+  std::optional<GameStruct::Language> likely_;
   std::unique_ptr<Work> work_;
 };
 

@@ -155,7 +155,7 @@ bool KeyValueStore::Open(const std::filesystem::path& file) {
         why = error;
         sqlite3_free(error);
       }
-      if (code == SQLITE_OK) {
+      if (code == SQLITE_OK && !fresh) {
         // A store from elsewhere with a table of that name but other columns.
         Statement shape(db_, "SELECT key, kind, value FROM kv LIMIT 0");
         if (!shape) {

@@ -159,33 +159,54 @@ TEST(DataTextTables, LaterEntriesReplaceEarlierAndOnlyTheLanguageIsRead) {
 }
 
 // Read on workers while the language is chosen, the tables give the holder
-// the texts of that language, later tables winning; a loader that is never
-// asked, or that met a broken table, still lets its workers finish.
+// the texts of that language, later tables winning, whichever language the
+// workers took out ahead; a loader that is never asked, or that met a broken
+// table, still lets its workers finish.
 TEST(DataTextTables, LoadedOnWorkersTheTablesGiveTheChosenLanguage) {
   TableDir dir;
   dir.Write("localization_zone", Entry("A", "zone") + Entry("Z", "z", "제트"));
   dir.Write("localization_ref", Entry("A", "a", "에이"));
   dir.Write("localization", Entry("B", "b", "비") + Entry("B", "b2", "비2"));
-  {
-    Data::LocalizationLoader loader(dir.path());
-    MemoryLanguageStore english;
-    const DataText en(english, loader, Env({{"LANG", "en_US.UTF-8"}}));
-    EXPECT_EQ(english.saved, Language::ENGLISH);
-    EXPECT_EQ(en.GetText("A"), "a");
-    EXPECT_EQ(en.GetText("B"), "b2");
-    EXPECT_EQ(en.GetText("Z"), "z");
-    EXPECT_EQ(en.Texts().size(), 3u);
+  for (const std::optional<Language> likely : {std::optional<Language>{}, std::optional{Language::ENGLISH},
+                                               std::optional{Language::KOREAN}}) {
+    SCOPED_TRACE(likely ? static_cast<int>(*likely) : -1);
+    {
+      Data::LocalizationLoader loader(dir.path(), likely);
+      MemoryLanguageStore english;
+      const DataText en(english, loader, Env({{"LANG", "en_US.UTF-8"}}));
+      EXPECT_EQ(english.saved, Language::ENGLISH);
+      EXPECT_EQ(en.GetText("A"), "a");
+      EXPECT_EQ(en.GetText("B"), "b2");
+      EXPECT_EQ(en.GetText("Z"), "z");
+      EXPECT_EQ(en.Texts().size(), 3u);
+    }
+    {
+      Data::LocalizationLoader loader(dir.path(), likely);
+      MemoryLanguageStore korean;
+      korean.saved = Language::KOREAN;
+      const DataText ko(korean, loader, Env({}));
+      EXPECT_EQ(ko.GetText("A"), "에이");
+      EXPECT_EQ(ko.GetText("Z"), "제트");
+      EXPECT_EQ(ko.GetText("B"), "비2");
+    }
+    { Data::LocalizationLoader unused(dir.path(), likely); }
   }
-  {
-    Data::LocalizationLoader loader(dir.path());
+  // A language some table lacks fails only when it is the one chosen.
+  dir.Write("localization_help", "<item><alias>H</alias><eng>h</eng></item>");
+  for (const auto likely : {Language::ENGLISH, Language::KOREAN}) {
+    Data::LocalizationLoader loader(dir.path(), likely);
     MemoryLanguageStore korean;
     korean.saved = Language::KOREAN;
-    const DataText ko(korean, loader, Env({}));
-    EXPECT_EQ(ko.GetText("A"), "에이");
-    EXPECT_EQ(ko.GetText("Z"), "제트");
-    EXPECT_EQ(ko.GetText("B"), "비2");
+    try {
+      DataText text(korean, loader, Env({}));
+      ADD_FAILURE() << "loaded";
+    } catch (const Data::LocalizationError& e) {
+      EXPECT_NE(std::string(e.what()).find("localization_help.xml"), std::string::npos) << e.what();
+    }
+    Data::LocalizationLoader again(dir.path(), likely);
+    MemoryLanguageStore english;
+    EXPECT_EQ(DataText(english, again, Env({})).GetText("H"), "h");
   }
-  { Data::LocalizationLoader unused(dir.path()); }
 
   dir.Write("localization_help", "<item><alias>A</alias>");
   Data::LocalizationLoader loader(dir.path());

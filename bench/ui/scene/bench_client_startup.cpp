@@ -77,14 +77,15 @@ void BM_TablesAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_TablesAlone)->Unit(benchmark::kMillisecond);
 
-// The client up to its painted title, as the client starts: the tables and
-// the localization files parse on workers while the store opens here; the
-// texts of the store's language are taken out on the workers too.
+// The client up to its painted title, as the client starts: the store, the
+// tables and the localization files each come up on workers; the texts of
+// the system's language are taken out on the workers too.
 struct Client {
   explicit Client(const std::filesystem::path& dir) {
+    auto opening = std::async(std::launch::async, [&dir] { return std::make_unique<Data::KeyValueStore>(dir / "save.db"); });
     auto tables = std::async(std::launch::async, [] { return std::make_unique<Data::DataGame>(DataDir()); });
-    Data::LocalizationLoader localization(DataDir());
-    store = std::make_unique<Data::KeyValueStore>(dir / "save.db");
+    Data::LocalizationLoader localization(DataDir(), Data::SystemLanguage(English));
+    store = opening.get();
     language = std::make_unique<Data::KeyValueStoreLanguage>(*store);
     text = std::make_unique<Data::DataText>(*language, localization, English);
     game = tables.get();
