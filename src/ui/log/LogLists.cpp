@@ -562,8 +562,9 @@ void ScrollCtrl::BuildItemList(bool force) {
     currentText = title;
     // The verb that takes an item, at the right end of the title's line.
     if (LogEntryKeys* keys = KeysOf(node()); keys && !items.empty()) {
-      // Shortened to the key alone where the line has no room for the words.
-      const int room = static_cast<int>(node().rect().width) - engine::DisplayWidth(Localize("CODE_ITEM_TITLE")) - 2;
+      // Shortened to the key alone where the line has no room for the words;
+      // the room leaves the line's two margins and a blank after the title.
+      const int room = static_cast<int>(node().rect().width) - engine::DisplayWidth(Localize("CODE_ITEM_TITLE")) - 3;
       std::string hint = "[" + keys->pickUp + "] " + Localize("UI_KEY_HINT_PICKUP");
       if (engine::DisplayWidth(hint) > room) hint = "[" + keys->pickUp + "]";
       Node* n = title->node().AddChild("Hint");

@@ -24,7 +24,9 @@ KeyEvent K(Key k) { return KeyEvent::Of(k); }
 // A zone with items and creatures shown in the log, and a full bag.
 class KeyTable : public testing::Test {
  protected:
-  explicit KeyTable(const UI::GameKeyMap& keys = UI::GameKeyMap()) : w(GameStruct::Language::ENGLISH, 80, 24, keys) {
+  explicit KeyTable(const UI::GameKeyMap& keys = UI::GameKeyMap(),
+                    GameStruct::Language lang = GameStruct::Language::ENGLISH, int width = 80)
+      : w(lang, width, 24, keys) {
     auto& log = w.log();
     log.onPickupItem = [this](int32_t zone, const std::shared_ptr<GameStruct::Item>& item) {
       w.requests.calls.push_back("Pickup(" + std::to_string(zone) + "," + std::to_string(item->Index) + ")");
@@ -115,6 +117,30 @@ TEST_F(KeyTable, EveryZoneItemIsPickedUpInTwoKeys) {
   std::sort(letters.begin(), letters.end());
   EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end());
   EXPECT_EQ(letters.size(), 11u);
+}
+
+// The verb at the end of the list's title line keeps a blank between them,
+// or gives way to the key alone, in every language and width.
+TEST(KeyHints, ThePickUpHintNeverTouchesTheListTitle) {
+  struct Shown : KeyTable {
+    Shown(GameStruct::Language lang, int width) : KeyTable(UI::GameKeyMap(), lang, width) {}
+    void TestBody() override {}
+    using KeyTable::w;
+  };
+  for (const auto lang : {GameStruct::Language::ENGLISH, GameStruct::Language::KOREAN, GameStruct::Language::JAPANESE,
+                          GameStruct::Language::CHINESE_TRADITIONAL, GameStruct::Language::CHINESE_SIMPLIFIED})
+    for (const int width : {80, 120}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(lang)) + " at " + std::to_string(width));
+      Shown t(lang, width);
+      const std::string screen = t.w.h().Screen();
+      const std::string title = t.w.Text("CODE_ITEM_TITLE");
+      const auto at = screen.find(title);
+      ASSERT_NE(at, std::string::npos) << screen;
+      const auto key = screen.find("[G]", at);
+      ASSERT_LT(key, screen.find('\n', at)) << screen;
+      EXPECT_GT(key, at + title.size()) << screen;
+      EXPECT_EQ(screen[key - 1], ' ') << screen.substr(at, screen.find('\n', at) - at);
+    }
 }
 
 TEST_F(KeyTable, EveryCreatureIsFoughtOrLookedAtInTwoKeys) {
