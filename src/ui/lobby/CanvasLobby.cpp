@@ -110,6 +110,10 @@ void CanvasLobby::OnEnable() {
   UpdateDay();
 }
 
+// A hidden lobby's routines stop: a touch still waiting for the connection
+// is given up with them.
+void CanvasLobby::OnDisable() { touchWaiting_ = false; }
+
 void CanvasLobby::UpdateDay() {
   if (menu_.dayText && Redzone::Find(&Redzone::Session::profile)) {
     const auto now = services_.clock ? services_.clock() : Data::LocalNow();

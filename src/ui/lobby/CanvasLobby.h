@@ -182,6 +182,7 @@ class CanvasLobby : public engine::Behaviour, public Protocol::IClientScreens {
  protected:
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   void Update(float dt) override;
   bool NeedsFrames() const override { return false; }
 
