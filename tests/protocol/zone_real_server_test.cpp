@@ -168,15 +168,20 @@ TEST_F(RealServerZone, APlayerWalksTheCityReadsWhereItIsAndLootsAndEquips) {
 
     // Pick up the first thing lying here; a pickup adds to what is carried.
     // Every zone holds something: its list comes with the zone's contents,
-    // which the server answers on its next tick.
-    StepUntil([&] { return ItemList() != nullptr; }, 10s);
-    engine::Button* offer = nullptr;
-    if (engine::Node* list = ItemList(); list && InZone())
-      for (engine::Node* e : list->children())
-        if (!e->pendingDestroy() && e->GetComponent<UI::LogItemEntry>()) {
-          offer = e->GetComponent<engine::Button>();
-          break;
-        }
+    // which the server answers on its next tick, and its entries follow the
+    // list's title as the log types it out.
+    auto firstOffer = [&]() -> engine::Button* {
+      if (engine::Node* list = ItemList(); list && InZone())
+        for (engine::Node* e : list->children())
+          if (!e->pendingDestroy() && e->GetComponent<UI::LogItemEntry>()) return e->GetComponent<engine::Button>();
+      return nullptr;
+    };
+    StepUntil([&] {
+      const auto& data = world.match().zoneData;
+      const bool nothingHere = ItemList() && data && data->ItemList && data->ItemList->empty();
+      return firstOffer() != nullptr || nothingHere;
+    }, 10s);
+    engine::Button* offer = firstOffer();
     if (offer) {
       const int32_t before = Carried();
       offer->Press();
