@@ -227,11 +227,12 @@ struct LocalizationLoader::Table {
 
 struct LocalizationLoader::Work {
   std::vector<std::unique_ptr<Table>> tables;  // in reading order
-  std::vector<std::future<void>> workers;
   std::atomic<std::size_t> left{0};
   // The likely language's texts of every table, later tables winning; unset
   // when some table failed.
   std::optional<DataText::TextMap> merged;
+  // Last, so destroying the work waits for the workers before anything they use goes.
+  std::vector<std::future<void>> workers;
 };
 
 namespace {
@@ -270,9 +271,7 @@ LocalizationLoader::LocalizationLoader(std::filesystem::path dataDir, std::optio
     shares[w].push_back(work.tables[index].get());
     load[w] += size + 1;
   }
-  std::size_t used = 0;
-  for (const auto& share : shares) used += share.empty() ? 0 : 1;
-  work.left = used;
+  work.left = static_cast<std::size_t>(std::count_if(shares.begin(), shares.end(), [](const auto& s) { return !s.empty(); }));
   for (auto& share : shares) {
     if (share.empty()) continue;
     work.workers.push_back(std::async(std::launch::async, [share = std::move(share), likely, &work] {
